@@ -1,0 +1,317 @@
+// The package library: the .pkg format, the volume files of a package on one
+// or more disks, the messages through which every question and error of the
+// system is shown, reading entries (with explode) and creating packages (with
+// implode).
+//
+// The library is portable C++ and touches the outside world only through a
+// PkgHost (below) that the program supplies: volume file operations, drive
+// queries, full paths, string texts, message boxes and the clock. The retry
+// loops, disk prompts and message choices live here, above that seam.
+//
+// Which host: one process talks to one platform, so the host is set once with
+// PkgSetHost before the first call. Every context remembers the host that was
+// current when PkgOpen or PkgCreate made it; PkgMessage, PkgIsRemovableDrive
+// and the creation of contexts use the current host.
+//
+// Conventions: operations report success with true / a nonzero value, and
+// failure with false, -1 or null, after the user has been told (where the
+// message was shown is where it happened; callers add no further message).
+// Integers in the package are little-endian. Texts and paths are in the
+// Windows character set (code page 1252); the host converts for its system.
+#ifndef TAV_PACKAGE_PACKAGE_H
+#define TAV_PACKAGE_PACKAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Message box styles and results: the values of the Windows message box, so a
+// Win32 host hands them on unchanged.
+
+constexpr unsigned PKG_MB_OK = 0x0000;
+constexpr unsigned PKG_MB_OKCANCEL = 0x0001;
+constexpr unsigned PKG_MB_YESNO = 0x0004;
+constexpr unsigned PKG_MB_ICONHAND = 0x0010;
+constexpr unsigned PKG_MB_ICONQUESTION = 0x0020;
+constexpr unsigned PKG_MB_ICONASTERISK = 0x0040;
+constexpr unsigned PKG_MB_DEFBUTTON2 = 0x0100;
+
+constexpr int PKG_IDOK = 1;
+constexpr int PKG_IDCANCEL = 2;
+constexpr int PKG_IDYES = 6;
+constexpr int PKG_IDNO = 7;
+
+// ---------------------------------------------------------------------------
+// String numbers of the texts the package library shows (resources/strings.inc
+// holds the texts). Other subsystems use the same numbers for their messages.
+
+enum PkgStringId : unsigned {
+    PKG_IDS_PACKAGE = 1001,            // "Package": caption while creating
+    PKG_IDS_UNPACKAGE = 1002,          // "Unpackage": caption while reading
+    PKG_IDS_ABORT = 1005,              // "Are you sure you want to abort?"
+    PKG_IDS_INSERT_DISK = 1011,        // "Insert disk #%u into drive %c."
+    PKG_IDS_INSERT_DISK_FILE = 1012,   // "Insert disk #%u containing file %s into drive %c."
+    PKG_IDS_OK = 1019,                 // "OK.": the kit's error id while nothing failed
+    PKG_IDS_NO_MEMORY = 1020,          // "Unable to allocate global memory."
+    PKG_IDS_BAD_NAME = 1021,           // "File name %s is not a valid file name."
+    PKG_IDS_OVERWRITE_PACKAGE = 1022,  // "File %s already exists and its contents ... Continue?"
+    PKG_IDS_OPEN = 1023,
+    PKG_IDS_OPEN_RETRY = 1024,
+    PKG_IDS_CREATE = 1025,
+    PKG_IDS_CREATE_RETRY = 1026,
+    PKG_IDS_CLOSE = 1027,
+    PKG_IDS_CLOSE_RETRY = 1028,
+    PKG_IDS_READ = 1029,
+    PKG_IDS_READ_RETRY = 1030,
+    PKG_IDS_WRITE = 1031,
+    PKG_IDS_WRITE_RETRY = 1032,
+    PKG_IDS_SEEK = 1033,
+    PKG_IDS_SEEK_RETRY = 1034,
+    PKG_IDS_CORRUPT = 1036,            // "File %s is corrupt.  Unpackaging has been cancelled."
+    PKG_IDS_NOT_PACKAGE = 1037,
+    PKG_IDS_BAD_TIME_STAMP = 1038,
+    PKG_IDS_NOT_PACKAGE_RETRY = 1039,
+    PKG_IDS_WRONG_DISK = 1040,
+    PKG_IDS_COMPRESS_ERROR = 1041,
+    PKG_IDS_EXPAND_ERROR = 1042,
+    PKG_IDS_DISK_TOO_FULL = 1045,
+};
+
+// ---------------------------------------------------------------------------
+// The package format's numbers.
+
+constexpr uint16_t PKG_HEADER_MARK = 1;
+constexpr uint32_t PKG_VOLUME_HEADER_SIZE = 26;
+constexpr uint32_t PKG_LONG_RECORD_SIZE = 28;   // entry header, data start, piece, end
+constexpr uint32_t PKG_SHORT_RECORD_SIZE = 24;  // chunk header, entry end
+constexpr uint16_t PKG_CHUNK_SIZE = 16384;      // data bytes per chunk that this system writes
+constexpr uint32_t PKG_MAX_CHUNK = 65535;       // longest chunk a 16-bit length can carry
+constexpr size_t PKG_PATH_SIZE = 128;           // a path field, with its terminating zero
+
+enum PkgRecordType : uint16_t {
+    PKG_REC_ENTRY_HEADER = 2,
+    PKG_REC_CHUNK_HEADER = 3,
+    PKG_REC_ENTRY_END = 4,
+    PKG_REC_DATA_START = 5,
+    PKG_REC_DATA_PIECE = 6,
+    PKG_REC_DATA_END = 7,
+};
+
+constexpr uint16_t PKG_CHUNK_STORED = 0x0001;  // chunk flag: stored although the entry is compressed
+
+// Signatures and entry ids of this system's packages.
+constexpr uint32_t PKG_SIGNATURE1 = 1992;
+constexpr uint32_t PKG_SIGNATURE2 = 0;
+constexpr uint32_t PKG_FILE_LIST_ENTRY = 1;
+constexpr uint32_t PkgFileEntryId(uint32_t index) { return index * 65536u + 2u; }
+
+// File open modes (PkgOpenFile, PkgHost::Open), as OpenFile's.
+constexpr unsigned PKG_OF_READ = 0;
+constexpr unsigned PKG_OF_WRITE = 1;
+constexpr unsigned PKG_OF_READWRITE = 2;
+
+// Seek origins.
+constexpr int PKG_SEEK_SET = 0;
+constexpr int PKG_SEEK_CUR = 1;
+
+// Progress notification: the library is still working (sent while skipping).
+constexpr uint16_t PKG_PROGRESS_WORKING = 1;
+
+// ---------------------------------------------------------------------------
+// Host seam.
+
+// An owner window, as the host knows it (an HWND on Win32); may be null.
+using PkgWindow = void*;
+// A volume file handle. Hosts never give out 0; -1 means failure.
+using PkgFile = intptr_t;
+constexpr PkgFile PKG_NO_FILE = 0;
+constexpr PkgFile PKG_FILE_ERROR = -1;
+
+class PkgHost {
+public:
+    virtual ~PkgHost() = default;
+
+    // Volume files; single operations, no prompts. Paths are full paths as
+    // FullPath made them. Results: a handle or -1; 0 or -1; bytes or -1.
+    virtual PkgFile Open(const char* path, unsigned mode) = 0;
+    virtual PkgFile Create(const char* path, unsigned attribute) = 0;
+    virtual int Close(PkgFile file) = 0;
+    virtual int32_t Read(PkgFile file, void* buffer, uint32_t count) = 0;
+    virtual int32_t Write(PkgFile file, const void* buffer, uint32_t count) = 0;
+    virtual int32_t Seek(PkgFile file, int32_t offset, int origin) = 0;  // new position or -1
+    virtual int Truncate(PkgFile file) = 0;  // cut the file at its current position; 0 or -1
+    virtual int Delete(const char* path) = 0;  // 0 or -1
+    virtual bool Exists(const char* path) = 0;
+    virtual void ClearReadOnly(const char* path) = 0;  // nothing when there is no such file
+
+    // Drives: the drive that holds the path.
+    virtual bool IsRemovable(const char* path) = 0;
+    virtual uint32_t FreeSpace(const char* path) = 0;  // bytes, 32 bits (capped); 0 on failure
+
+    // The full path of a given one (OpenFile with OF_PARSE), in the Windows
+    // character set; false when the given text is not a valid file name.
+    virtual bool FullPath(const char* given, std::string* full) = 0;
+
+    // Messages. StringText: false when the string table has no such number.
+    // ShowMessage gets the string number too, for hosts that answer by it.
+    virtual bool StringText(unsigned id, std::string* text) = 0;
+    virtual int ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
+                            const char* caption, unsigned style) = 0;
+    virtual void RepaintOwner(PkgWindow owner) = 0;
+
+    // Seconds since the start of 1970 (the package time stamp).
+    virtual uint32_t Now() = 0;
+};
+
+void PkgSetHost(PkgHost* host);
+PkgHost* PkgGetHost();
+
+// ---------------------------------------------------------------------------
+// Records.
+
+struct PkgVolumeHeader {
+    uint16_t headerMark;
+    uint32_t signature1;
+    uint32_t signature2;
+    uint16_t volumeNumber;
+    uint16_t headerBlockSize;
+    uint32_t timeStamp;
+};
+
+struct PkgEntryHeader {
+    uint16_t reserved;  // repeated in the entry's chunk headers and entry end
+    uint32_t entryId;
+    uint16_t compressed;
+    uint16_t chunkSize;
+};
+
+// One file of the file list (entry 1).
+struct PkgFileItem {
+    char name[15];  // at most 14 characters, zero-terminated
+    uint16_t date;  // MS-DOS file date
+    uint16_t time;  // MS-DOS file time
+    uint32_t size;
+};
+
+// The package summary that the header block gives the destination dialog.
+struct PkgSummary {
+    uint16_t headerValue;  // offset 10 of the header block; not interpreted
+    uint32_t requiredKB;   // offset 12: the space the package's files need
+};
+
+// The file list's decoding: false when the list is shorter than its count
+// says (12 + 28 * n bytes); the caller reports that as corrupt (1036).
+bool PkgDecodeFileList(const void* list, uint32_t length, std::vector<PkgFileItem>* items);
+// The summary from the first bytes of a header block. Bytes that a short block
+// lacks count as zero, so a block shorter than 16 bytes gives requiredKB 0
+// (or the part of it that is there); nothing past the block is read.
+PkgSummary PkgDecodeSummary(const void* block, size_t length);
+
+// ---------------------------------------------------------------------------
+// The context: one per open package, from PkgOpen or PkgCreate to PkgClose.
+
+struct PkgContext;
+
+// Progress callback: code PKG_PROGRESS_WORKING with four zero values while the
+// library skips entries; nonzero stops the search for an entry (no message).
+using PkgProgressFn = int32_t (*)(PkgContext* context, uint16_t code, uint16_t v1,
+                                  uint16_t v2, uint16_t v3, uint16_t v4);
+// Data callback of PkgReadEntryData: one chunk's data (length <= 65535); any
+// result but the length stops the reading (the callback reports the problem).
+using PkgDataFn = int (*)(void* app, const char* data, unsigned length);
+// Read callback of PkgWriteEntryData: fill at most `largest` bytes; the count,
+// 0 at the end of the entry's data, or -1 on a failure it has reported.
+using PkgReadFn = int (*)(void* app, char* buffer, unsigned largest);
+
+struct PkgContext {
+    PkgWindow ownerWindow;
+    char path[PKG_PATH_SIZE];  // full path, the same for every volume
+    uint32_t signature1;
+    uint32_t signature2;
+    PkgFile fileHandle;  // PKG_NO_FILE when no volume file is open
+    uint16_t mode;       // PKG_MODE_CREATE or PKG_MODE_READ
+    uint16_t volumeNumber;  // the next volume to open or create; k + 1 while volume k is open
+    bool removable;
+    PkgEntryHeader currentEntry;
+    uint8_t* headerBlock;  // owned; null when there is none
+    uint16_t headerBlockSize;
+    uint32_t timeStamp;
+    PkgProgressFn progressCallback;
+    void* progressData;
+    PkgHost* host;  // the host current when the context was made
+};
+
+constexpr uint16_t PKG_MODE_CREATE = 0;
+constexpr uint16_t PKG_MODE_READ = 1;
+
+// ---------------------------------------------------------------------------
+// Messages: load the caption and the message by number, format the message
+// with the values that follow (const char* for %s, unsigned for %u, int for %c,
+// unsigned long for %lu), show them and return the button pressed. A caption
+// or text that cannot be loaded shows nothing and counts as PKG_IDCANCEL.
+
+int PkgMessage(PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
+// Owner and caption from the context: 1002 "Unpackage" when reading, 1001
+// "Package" when creating.
+int PkgContextMessage(PkgContext* context, unsigned message, unsigned style, ...);
+
+// ---------------------------------------------------------------------------
+// Volume file operations on the context's path / open volume file. With retry
+// set a failure is reported (OK repeats it on a removable drive); with retry
+// clear the raw result comes back silently.
+
+PkgFile PkgOpenFile(PkgContext* context, unsigned mode, bool retry);
+PkgFile PkgCreateFile(PkgContext* context, unsigned attribute, bool retry);
+int PkgCloseFile(PkgContext* context, bool retry);
+int PkgDeleteFile(PkgContext* context);  // never reports
+int32_t PkgRead(PkgContext* context, void* buffer, uint32_t count, bool retry);
+int32_t PkgWrite(PkgContext* context, const void* buffer, uint32_t count, bool retry);
+int32_t PkgSeek(PkgContext* context, int32_t offset, int origin, bool retry);
+// Cuts the volume file at its current position (a zero-byte write on the
+// original platform); reported as a failed write.
+int PkgTruncate(PkgContext* context, bool retry);
+
+bool PkgIsRemovableDrive(const char* path);
+uint32_t PkgFreeSpace(PkgContext* context);
+// Closes the open volume file and asks for the next disk (volumeNumber + 1).
+bool PkgNextDisk(PkgContext* context);
+// Opens, validates and positions the next volume of a package being read.
+bool PkgOpenVolume(PkgContext* context);
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1, uint32_t signature2);
+bool PkgClose(PkgContext* context);  // a null context is ignored
+
+void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
+void* PkgGetProgressData(PkgContext* context);
+bool PkgIsRemovable(PkgContext* context);
+const char* PkgGetPath(PkgContext* context);
+char PkgGetDriveLetter(PkgContext* context);
+// Copies min(headerBlockSize, largest) bytes; true when at least one was copied.
+bool PkgGetHeaderBlock(PkgContext* context, void* buffer, uint16_t largest);
+
+// Reading: find the entry (skipping those before it). Creating: write its
+// entry header. Entries are taken in the order in which they stand.
+bool PkgBeginEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
+bool PkgReadEntryData(PkgContext* context, PkgDataFn callback, void* app);
+bool PkgEndEntry(PkgContext* context);
+// The whole data of an entry in one new block (free it with PkgFreeBlock), its
+// length in *length when given; null on failure or for an entry with no data.
+void* PkgReadEntry(PkgContext* context, uint32_t entryId, uint32_t* length = nullptr);
+void PkgFreeBlock(void* block);
+
+// ---------------------------------------------------------------------------
+// Creation.
+
+// A header block of size 0 means none: the volumes carry block size 0.
+PkgContext* PkgCreate(PkgWindow owner, const char* path, uint32_t signature1,
+                      uint32_t signature2, const void* headerBlock, uint16_t headerBlockSize);
+bool PkgWriteEntryData(PkgContext* context, PkgReadFn callback, void* app);
+bool PkgAddEntry(PkgContext* context, uint32_t entryId, uint16_t compressed, const void* data,
+                 uint32_t length);
+
+#endif  // TAV_PACKAGE_PACKAGE_H
