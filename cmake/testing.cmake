@@ -1,17 +1,21 @@
-# GoogleTest: Debian's package natively; built from Debian's sources for Windows.
+# GoogleTest: Debian's package natively; built from Debian's sources for
+# Windows (they define the GTest:: targets themselves).
 if(CMAKE_CROSSCOMPILING)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
 else()
   find_package(GTest REQUIRED)
 endif()
 
 set(TAV_TEST_RESULTS "${CMAKE_BINARY_DIR}/test-results")
+# Under Wine a path needs its drive: Z: is the Unix root.
+if(CMAKE_CROSSCOMPILING)
+  set(TAV_TEST_RESULTS_ARG "Z:${TAV_TEST_RESULTS}")
+else()
+  set(TAV_TEST_RESULTS_ARG "${TAV_TEST_RESULTS}")
+endif()
 
 # tav_add_gtest(NAME SOURCES... [LIBS lib...] [LABELS label...])
 # One GoogleTest program, one CTest test. Every test case writes its result to
@@ -25,7 +29,7 @@ function(tav_add_gtest name)
       TAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       TAV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${name}
-           COMMAND ${name} --gtest_output=xml:${TAV_TEST_RESULTS}/${name}.xml)
+           COMMAND ${name} --gtest_output=xml:${TAV_TEST_RESULTS_ARG}/${name}.xml)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
