@@ -1,0 +1,230 @@
+// Expanding implode streams. One decoding loop serves both forms: it writes
+// into a byte array that holds the dictionary in front of the new data (the
+// caller's own output buffer, or a window in the work buffer that is handed
+// to the write callback and slid down whenever it fills).
+#include "dcl/dcl.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "dcl/codes.h"
+
+namespace dcl {
+namespace {
+
+using namespace codes;
+
+inline uint64_t load64(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+#else
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+#endif
+}
+
+// The compressed bits. `count` is how many bits of `bits` are real input; it
+// goes negative when a code reaches past the end of the input, which is how a
+// truncated stream is caught: codes there decode from whatever bits are above
+// `count`, and the result is refused before it is used.
+struct Input {
+  const uint8_t* p;
+  const uint8_t* end;
+  uint64_t bits = 0;
+  int count = 0;
+  // Where more input comes from once [p, end) is used up (none for a buffer).
+  ReadFn read = nullptr;
+  void* param = nullptr;
+  uint8_t* buf = nullptr;
+  unsigned bufSize = 0;
+
+  bool more() {
+    if (!read) return false;
+    unsigned size = bufSize;
+    unsigned got = read(reinterpret_cast<char*>(buf), &size, param);
+    if (got == 0) {
+      read = nullptr;  // the end was reported: do not ask again
+      return false;
+    }
+    if (got > bufSize) got = bufSize;  // a callback that overstates is not trusted
+    p = buf;
+    end = buf + got;
+    return true;
+  }
+
+  // Afterwards at least 56 bits are buffered, unless the input has ended.
+  // Bits above `count` may already hold the following bytes; adding them
+  // again at the same place changes nothing.
+  void refill() {
+    if (end - p >= 8) {
+      bits |= load64(p) << count;
+      p += (63 - count) >> 3;
+      count |= 56;
+      return;
+    }
+    while (count <= 56 && (p != end || more())) {
+      bits |= uint64_t{*p++} << count;
+      count += 8;
+    }
+  }
+
+  void consume(unsigned n) {
+    bits >>= n;
+    count -= static_cast<int>(n);
+  }
+};
+
+struct Output {
+  uint8_t* buf;
+  std::size_t pos;  // bytes in buf; all of them are dictionary for what follows
+  std::size_t cap;
+};
+
+enum class Stop { kEnd, kFlush, kFull, kBad };
+
+// Copies a match of `len` bytes from `dist` bytes back (1 <= dist <= pos, the
+// copy may overlap itself). Whole words where the room allows.
+inline void copyMatch(Output& out, unsigned dist, unsigned len) {
+  uint8_t* dst = out.buf + out.pos;
+  const uint8_t* src = dst - dist;
+  out.pos += len;
+  if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else if (dist >= 8 && out.cap - out.pos >= 8) {
+    for (unsigned i = 0; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else {
+    for (unsigned i = 0; i < len; ++i) dst[i] = src[i];
+  }
+}
+
+// Decodes until the end-of-stream code, an error, a full output or (for the
+// window) until `flushAt` bytes are in the output.
+template <bool Ascii>
+Stop decode(Input& in, Output& out, unsigned dictBits, std::size_t flushAt) {
+  const unsigned dictMask = (1u << dictBits) - 1;
+  for (;;) {
+    if (out.pos >= flushAt) return Stop::kFlush;
+    in.refill();
+    if ((in.bits & 1) == 0) {
+      unsigned lit;
+      if (Ascii) {
+        unsigned code = (in.bits >> 1) & 0x1FFF;
+        lit = kLitTable.symbol[code];
+        in.consume(1 + kLitTable.bits[code]);
+      } else {
+        lit = (in.bits >> 1) & 0xFF;
+        in.consume(9);
+      }
+      if (in.count < 0) return Stop::kBad;
+      if (out.pos == out.cap) return Stop::kFull;
+      out.buf[out.pos++] = static_cast<uint8_t>(lit);
+      continue;
+    }
+    unsigned code = (in.bits >> 1) & 0xFF;
+    unsigned sym = kLenTable.symbol[code];
+    unsigned used = 1 + kLenTable.bits[code];
+    unsigned len = 2 + kLenBase[sym] +
+                   static_cast<unsigned>((in.bits >> used) & ((1u << kLenExtra[sym]) - 1));
+    in.consume(used + kLenExtra[sym]);
+    if (len == kEndOfStream) return in.count < 0 ? Stop::kBad : Stop::kEnd;
+    code = in.bits & 0xFF;
+    sym = kDistTable.symbol[code];
+    used = kDistTable.bits[code];
+    unsigned dist;
+    if (len == 2) {
+      dist = (sym << 2 | static_cast<unsigned>((in.bits >> used) & 3)) + 1;
+      in.consume(used + 2);
+    } else {
+      dist = (sym << dictBits | static_cast<unsigned>((in.bits >> used) & dictMask)) + 1;
+      in.consume(used + dictBits);
+    }
+    if (in.count < 0 || dist > out.pos) return Stop::kBad;
+    if (len > out.cap - out.pos) return Stop::kFull;
+    copyMatch(out, dist, len);
+  }
+}
+
+// Reads the two header bytes; kOk and the dictionary bits and mode, or why not.
+unsigned readHeader(Input& in, unsigned* mode, unsigned* dictBits) {
+  in.refill();
+  unsigned m = in.bits & 0xFF;
+  unsigned d = (in.bits >> 8) & 0xFF;
+  in.consume(16);
+  if (in.count < 0) return kBadData;
+  if (d < 4 || d > 6) return kInvalidDictSize;
+  if (m > kAscii) return kInvalidMode;
+  *mode = m;
+  *dictBits = d;
+  return kOk;
+}
+
+Stop run(Input& in, Output& out, unsigned mode, unsigned dictBits, std::size_t flushAt) {
+  return mode == kAscii ? decode<true>(in, out, dictBits, flushAt)
+                        : decode<false>(in, out, dictBits, flushAt);
+}
+
+// The callback form's work buffer: compressed input, then the window.
+constexpr unsigned kInSize = 4096;
+constexpr std::size_t kHistory = 4096;  // the largest dictionary
+constexpr std::size_t kFlushAt = kHistory + 16384;
+constexpr std::size_t kWindowSize = kFlushAt + kMaxMatch + 8;
+static_assert(kInSize + kWindowSize <= kExplodeWorkSize, "explode work buffer too small");
+
+void emit(WriteFn write, void* param, uint8_t* data, std::size_t n) {
+  if (n == 0) return;
+  unsigned size = static_cast<unsigned>(n);
+  write(reinterpret_cast<char*>(data), &size, param);
+}
+
+unsigned resultOf(Stop stop) {
+  switch (stop) {
+    case Stop::kEnd: return kOk;
+    case Stop::kFull: return kOutputFull;
+    default: return kBadData;
+  }
+}
+
+}  // namespace
+
+unsigned explode(ReadFn read, WriteFn write, char* work, void* param) {
+  auto* base = reinterpret_cast<uint8_t*>(work);
+  Input in;
+  in.read = read;
+  in.param = param;
+  in.buf = base;
+  in.bufSize = kInSize;
+  in.p = in.end = base;
+  unsigned mode, dictBits;
+  if (unsigned r = readHeader(in, &mode, &dictBits)) return r;
+
+  Output out{base + kInSize, 0, kWindowSize};
+  std::size_t unwritten = 0;  // start of the window's bytes not yet handed to write
+  Stop stop;
+  while ((stop = run(in, out, mode, dictBits, kFlushAt)) == Stop::kFlush) {
+    emit(write, param, out.buf + unwritten, out.pos - unwritten);
+    std::memmove(out.buf, out.buf + out.pos - kHistory, kHistory);
+    out.pos = unwritten = kHistory;
+  }
+  emit(write, param, out.buf + unwritten, out.pos - unwritten);
+  return resultOf(stop);
+}
+
+unsigned explodeBuffer(const void* in, std::size_t inLen, void* out, std::size_t outCap,
+                       std::size_t* outLen) {
+  Input input;
+  input.p = static_cast<const uint8_t*>(in);
+  input.end = input.p + inLen;
+  *outLen = 0;
+  unsigned mode, dictBits;
+  if (unsigned r = readHeader(input, &mode, &dictBits)) return r;
+  Output output{static_cast<uint8_t*>(out), 0, outCap};
+  Stop stop = run(input, output, mode, dictBits, std::numeric_limits<std::size_t>::max());
+  *outLen = output.pos;
+  return resultOf(stop);
+}
+
+}  // namespace dcl
