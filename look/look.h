@@ -7,6 +7,19 @@
 // place.
 #pragma once
 
+// Style bits 11 to 15 of a look dialog. They are macros so that the dialog
+// templates of the resource script can use them too. The Win32 dialog
+// manager reads 0x0800 to 0x2000 as DS_CENTER, DS_CENTERMOUSE and
+// DS_CONTEXTHELP; of those the program's templates use only DLS_NOCENTER, on
+// the message box, which places itself after creation in any case.
+#define DLS_NOCENTER 0x0800L        // do not centre the dialog when it is created
+#define DLS_BUTTONS_LEFT 0x1000L    // fit the panel's left inset to the first standard button
+#define DLS_BUTTONS_TOP 0x2000L     // ... its top inset
+#define DLS_BUTTONS_RIGHT 0x4000L   // ... its right inset
+#define DLS_BUTTONS_BOTTOM 0x8000L  // ... its bottom inset
+
+#ifndef RC_INVOKED
+
 #include <windows.h>
 
 // ---------------------------------------------------------------------------
@@ -26,7 +39,10 @@ struct LookGlobals {
   BYTE colorDisplay;      // 1 unless the screen has one bit per pixel in all
   int btnClsExtraBase;    // class extra bytes of the system button, made even
   int btnWndExtraBase;    // window extra bytes of the system button, made even
-  WNDPROC buttonProc;     // the system button's procedure, saved once
+  // The system button's procedure, saved once. The look classes are ANSI
+  // classes, so this is the button's ANSI procedure: call it through
+  // CallWindowProcA.
+  WNDPROC buttonProc;
   WNDPROC dialogProc, txtBtnProc, visualProc;
 };
 extern LookGlobals lookGlobals;
@@ -252,13 +268,6 @@ LRESULT CALLBACK VELTDLGVISUALWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
 // ---------------------------------------------------------------------------
 // The dialog window
 
-// Style bits 11 to 15 of a look dialog, unused by the dialog manager.
-constexpr DWORD DLS_NOCENTER = 0x0800;
-constexpr DWORD DLS_BUTTONS_LEFT = 0x1000;
-constexpr DWORD DLS_BUTTONS_TOP = 0x2000;
-constexpr DWORD DLS_BUTTONS_RIGHT = 0x4000;
-constexpr DWORD DLS_BUTTONS_BOTTOM = 0x8000;
-
 // Inset codes of LM_GETVALUE and LM_SETVALUE; LI_FROMCONTROL fits them to a
 // control instead of setting a number.
 constexpr UINT LI_LEFT = 0x1001;
@@ -317,3 +326,5 @@ int LookMessageBox(HWND owner, LPSTR text, LPCSTR caption, UINT style);
 
 // ---------------------------------------------------------------------------
 // Declarations of the dialog window, text button and visual frame modules.
+
+#endif  // RC_INVOKED
