@@ -1,0 +1,160 @@
+#include "cli/console.h"
+
+#include "cli/volume_host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+bool g_statusShown = false;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+std::string TerminalText(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+// The disk questions: after each the library opens the disk's volume again.
+bool IsDiskQuestion(unsigned id) {
+    switch (id) {
+    case PKG_IDS_INSERT_DISK_FILE:
+    case PKG_IDS_WRONG_DISK:
+    case PKG_IDS_BAD_TIME_STAMP:
+    case PKG_IDS_NOT_PACKAGE_RETRY:
+    case PKG_IDS_OPEN_RETRY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Prompt(const char* text) {
+    ClearStatusLine();
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+bool CanAsk() { return isatty(0) && isatty(2); }
+bool StatusLineWanted() { return isatty(2); }
+
+void InstallInterruptHandler() {
+#ifdef _WIN32
+    std::signal(SIGINT, OnInterrupt);
+#else
+    // No SA_RESTART: a question waiting for its answer ends at Ctrl-C.
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+bool Interrupted() { return g_interrupted != 0; }
+
+bool ReadAnswer(std::string* line) {
+    line->clear();
+    for (;;) {
+        if (g_interrupted) return false;
+        char c;
+        const auto n = ::read(0, &c, 1);
+        if (n <= 0) {
+            std::fputc('\n', stderr);
+            return false;
+        }
+        if (c == '\n') break;
+        if (c != '\r') *line += c;
+    }
+    return !g_interrupted;
+}
+
+void ShowStatusLine(const std::string& text) {
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fflush(stderr);
+    g_statusShown = true;
+}
+
+void ClearStatusLine() {
+    if (!g_statusShown) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    g_statusShown = false;
+}
+
+void PrintMessage(const std::string& text) {
+    ClearStatusLine();
+    std::fprintf(stderr, "tavpkg: %s\n", TerminalText(text).c_str());
+    std::fflush(stderr);
+}
+
+bool TerminalPrompter::AskYesNo(const std::string& question, bool defaultYes) {
+    for (;;) {
+        Prompt((question + (question.empty() ? "" : " ") + (defaultYes ? "[Y/n] " : "[y/N] "))
+                   .c_str());
+        std::string answer;
+        if (!ReadAnswer(&answer)) return false;
+        if (answer.empty()) return defaultYes;
+        if (answer == "y" || answer == "Y" || answer == "yes") return true;
+        if (answer == "n" || answer == "N" || answer == "no") return false;
+    }
+}
+
+int TerminalPrompter::AskForDisk(unsigned messageId) {
+    const unsigned disk = volumes_->WantedIndex() + 1;
+    const std::string note = volumes_->WantedFileNote();
+    if (!note.empty() && messageId != PKG_IDS_INSERT_DISK_FILE)
+        PrintMessage("(disk #" + std::to_string(disk) + " is the file " + note + ")");
+    if (!interactive_) {
+        if (messageId == PKG_IDS_INSERT_DISK_FILE)
+            PrintMessage("disk #" + std::to_string(disk) +
+                         " is needed: name its volume file after the package");
+        return PKG_IDCANCEL;
+    }
+    Prompt(("Volume file of disk #" + std::to_string(disk) +
+            " (Enter tries again, q gives up): ").c_str());
+    std::string answer;
+    if (!ReadAnswer(&answer) || answer == "q") return PKG_IDCANCEL;
+    if (!answer.empty()) volumes_->SetPath(volumes_->WantedIndex(), answer);
+    return PKG_IDOK;
+}
+
+int TerminalPrompter::Ask(unsigned messageId, const char* text, const char*, unsigned style) {
+    // Without a terminal the question whether to abort answers itself.
+    if (interactive_ || messageId != PKG_IDS_ABORT) PrintMessage(text);
+    if (volumes_ != nullptr && !volumes_->reading() && messageId == PKG_IDS_OVERWRITE_PACKAGE &&
+        !volumes_->WantedFileNote().empty())
+        PrintMessage("(disk #" + std::to_string(volumes_->WantedIndex() + 1) + " is the file " +
+                     volumes_->WantedFileNote() + ")");
+    const unsigned buttons = style & 0x000F;
+    if (buttons == PKG_MB_OKCANCEL) {
+        if (Interrupted()) return PKG_IDCANCEL;
+        if (volumes_ != nullptr && volumes_->reading() && IsDiskQuestion(messageId))
+            return AskForDisk(messageId);
+        if (!interactive_) return PKG_IDCANCEL;
+        Prompt("Enter tries again, q gives up: ");
+        std::string answer;
+        return ReadAnswer(&answer) && answer != "q" ? PKG_IDOK : PKG_IDCANCEL;
+    }
+    if (buttons == PKG_MB_YESNO) {
+        // Asked to abort, a run that cannot ask gives up; every other
+        // question without an answer is declined.
+        const bool giveUp = messageId == PKG_IDS_ABORT;
+        if (!interactive_ || Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
+        const bool yes = AskYesNo("", (style & PKG_MB_DEFBUTTON2) == 0);
+        if (Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
+        return yes ? PKG_IDYES : PKG_IDNO;
+    }
+    return PKG_IDOK;
+}

@@ -1,0 +1,166 @@
+// list and info: what a package holds. list reads only the file list; info
+// reads every entry to the end, to count the volumes it spans.
+#include "cli/commands.h"
+#include "cli/dos_time.h"
+#include "cli/progress.h"
+#include "cli/session.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> Volumes(const Arguments& args) {
+    return std::vector<std::string>(args.operands.begin() + 1, args.operands.end());
+}
+
+PkgSummary Summary(PkgContext* context) {
+    uint8_t block[PKG_LONG_RECORD_SIZE] = {};
+    const uint16_t size = context->headerBlockSize < sizeof block ? context->headerBlockSize
+                                                                  : uint16_t(sizeof block);
+    PkgGetHeaderBlock(context, block, size);
+    return PkgDecodeSummary(block, size);
+}
+
+std::string UtcText(uint32_t seconds) {
+    const std::time_t moment = seconds;
+    std::tm t = {};
+#ifdef _WIN32
+    gmtime_s(&t, &moment);
+#else
+    gmtime_r(&moment, &t);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t);
+    return text;
+}
+
+}  // namespace
+
+int RunList(const Arguments& args) {
+    ReadSession session;
+    std::vector<PkgFileItem> files;
+    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+        return kExitFailed;
+    const PkgSummary summary = Summary(session.context());
+
+    if (args.Has("--json")) {
+        std::string out = "{\"files\":[";
+        for (size_t i = 0; i < files.size(); ++i) {
+            const PkgFileItem& f = files[i];
+            out += (i ? ",{" : "{") + std::string("\"name\":") +
+                   JsonString(PosixFromPackageText(f.name)) +
+                   ",\"size\":" + std::to_string(f.size) + ",\"modified\":\"" +
+                   DosTimeText(f.date, f.time, 'T') + "\"}";
+        }
+        out += "],\"requiredKB\":" + std::to_string(summary.requiredKB) +
+               ",\"headerValue\":" + std::to_string(summary.headerValue) + "}\n";
+        std::fputs(out.c_str(), stdout);
+        return kExitOk;
+    }
+
+    uint64_t total = 0;
+    std::printf("%10s  %-19s  %s\n", "Size", "Modified", "Name");
+    std::printf("----------  -------------------  -------------\n");
+    for (const PkgFileItem& f : files) {
+        std::printf("%10" PRIu32 "  %s  %s\n", f.size, DosTimeText(f.date, f.time, ' ').c_str(),
+                    PosixFromPackageText(f.name).c_str());
+        total += f.size;
+    }
+    std::printf("----------                       -------------\n");
+    std::printf("%10" PRIu64 "                       %zu file%s\n", total, files.size(),
+                files.size() == 1 ? "" : "s");
+    std::printf("Space required: %" PRIu32 " KB\n", summary.requiredKB);
+    return kExitOk;
+}
+
+int RunInfo(const Arguments& args) {
+    ReadSession session;
+    std::vector<PkgFileItem> files;
+    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+        return kExitFailed;
+    PkgContext* context = session.context();
+    // The volume header as the first volume gave it.
+    const uint32_t signature1 = context->signature1, signature2 = context->signature2;
+    const uint16_t blockSize = context->headerBlockSize;
+    const uint32_t timeStamp = context->timeStamp;
+    const PkgSummary summary = Summary(context);
+
+    struct Entry {
+        uint32_t id;
+        std::string name;
+        bool compressed;
+        uint32_t chunks;
+        uint64_t bytes;
+    };
+    std::vector<Entry> entries;
+    bool complete = true;
+    for (size_t i = 0; i < files.size() && complete; ++i) {
+        Entry e = {PkgFileEntryId(uint32_t(i)), PosixFromPackageText(files[i].name), false, 0, 0};
+        complete = session.ReadEntry(e.id, [&](const char*, unsigned length) {
+            ++e.chunks;
+            e.bytes += length;
+            return true;
+        });
+        e.compressed = context->currentEntry.compressed != 0;
+        if (complete) entries.push_back(e);
+    }
+    const unsigned volumes = context->volumeNumber;
+
+    if (args.Has("--json")) {
+        std::string out = "{\"package\":" + JsonString(context->path) +
+                          ",\"headerMark\":1,\"signature1\":" + std::to_string(signature1) +
+                          ",\"signature2\":" + std::to_string(signature2) +
+                          ",\"headerBlockSize\":" + std::to_string(blockSize) +
+                          ",\"timeStamp\":" + std::to_string(timeStamp) +
+                          ",\"headerValue\":" + std::to_string(summary.headerValue) +
+                          ",\"requiredKB\":" + std::to_string(summary.requiredKB) +
+                          ",\"volumes\":" + std::to_string(volumes) +
+                          ",\"complete\":" + (complete ? "true" : "false") + ",\"entries\":[";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            out += (i ? ",{" : "{") + std::string("\"id\":") + std::to_string(e.id) +
+                   ",\"name\":" + JsonString(e.name) +
+                   ",\"compressed\":" + (e.compressed ? "true" : "false") +
+                   ",\"chunks\":" + std::to_string(e.chunks) +
+                   ",\"bytes\":" + std::to_string(e.bytes) + "}";
+        }
+        std::fputs((out + "]}\n").c_str(), stdout);
+        return complete ? kExitOk : kExitFailed;
+    }
+
+    std::printf("Package:          %s\n", context->path);
+    std::printf("Header mark:      1\n");
+    std::printf("Signatures:       %" PRIu32 ", %" PRIu32 "\n", signature1, signature2);
+    std::printf("Header block:     %u bytes\n", unsigned(blockSize));
+    std::printf("Time stamp:       %" PRIu32 " (%s)\n", timeStamp, UtcText(timeStamp).c_str());
+    std::printf("Header value:     %u\n", unsigned(summary.headerValue));
+    std::printf("Space required:   %" PRIu32 " KB\n", summary.requiredKB);
+    std::printf("Volumes seen:     %u%s\n", volumes, complete ? "" : " (reading stopped)");
+    std::printf("Entries:          %zu (the file list and %zu files)\n", files.size() + 1,
+                files.size());
+    std::printf("%10s  %-10s  %6s  %10s  %s\n", "Entry id", "Compressed", "Chunks", "Bytes",
+                "Name");
+    for (const Entry& e : entries)
+        std::printf("%10" PRIu32 "  %-10s  %6" PRIu32 "  %10" PRIu64 "  %s\n", e.id,
+                    e.compressed ? "yes" : "no", e.chunks, e.bytes, e.name.c_str());
+    return complete ? kExitOk : kExitFailed;
+}

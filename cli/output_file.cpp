@@ -1,0 +1,144 @@
+#include "cli/output_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <sys/utime.h>
+#include <windows.h>
+#else
+#include <sys/time.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+int MakeDirectory(const char* path) { return _mkdir(path); }
+#else
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+int MakeDirectory(const char* path) { return ::mkdir(path, 0777); }
+#endif
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+bool SetModified(int fd, std::time_t modified) {
+    if (modified == std::time_t(-1)) return true;
+#ifdef _WIN32
+    struct _utimbuf times = {modified, modified};
+    return _futime(fd, &times) == 0;
+#else
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    return ::futimens(fd, times) == 0;
+#endif
+}
+
+// Puts the complete file in the place of whatever stood at the path.
+bool Replace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) {
+#ifdef _WIN32
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+#endif
+}
+
+bool IsDirectory(const std::string& path, bool followLink) {
+    struct stat st;
+#ifdef _WIN32
+    (void)followLink;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#else
+    const int r = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    return r == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+bool MakeDirectories(const std::string& path, std::string* failed) {
+    // Walk the components from the first one below the root, as far as they
+    // exist, then make the rest in turn.
+    size_t at = path.find_first_not_of("/\\");
+    if (at == std::string::npos) at = path.size();
+    while (at <= path.size()) {
+        size_t end = path.find_first_of("/\\", at);
+        if (end == std::string::npos) end = path.size();
+        const std::string partial = path.substr(0, end);
+        if (!partial.empty() && !IsDirectory(partial, true) && MakeDirectory(partial.c_str()) != 0) {
+            *failed = partial;
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+bool OutputFile::Open(const std::string& path, bool replacing) {
+    Abandon();
+    path_ = path;
+    replacing_ = replacing;
+    if (!replacing) {
+        fd_ = ::open(path.c_str(), kCreateFlags, 0666);
+        return fd_ >= 0;
+    }
+    const std::string directory = DirectoryOf(path);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = directory + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++counter) + ".tmp";
+        fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) temp_.clear();
+    return fd_ >= 0;
+}
+
+size_t OutputFile::Write(const char* data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const auto n = ::write(fd_, data + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool OutputFile::Commit(std::time_t modified) {
+    // A date that cannot be set is left as it is, as the unpack run does.
+    SetModified(fd_, modified);
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!replacing_) return closed;
+    const bool placed = closed && Replace(temp_, path_);
+    if (!placed) ::unlink(temp_.c_str());
+    temp_.clear();
+    return placed;
+}
+
+void OutputFile::Abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (replacing_) ::unlink(temp_.c_str());
+    temp_.clear();
+}

@@ -1,0 +1,52 @@
+// The files that extract writes, so that nothing outside the destination is
+// touched and no existing file is lost:
+// - a link standing at an output path is never followed: a new file is made
+//   only where nothing is (O_EXCL, O_NOFOLLOW), and an existing entry (file or
+//   link) is replaced as a whole by renaming a complete file over it;
+// - new content for an existing file goes to a temporary file in the same
+//   directory and replaces the old file only when it is complete; abandoned,
+//   the temporary file is removed and the old file stays as it was;
+// - a new file cut short stays as far as it was written;
+// - the replaced file's read-only attribute goes with it: the new file is an
+//   ordinary writable one.
+#ifndef TAV_CLI_OUTPUT_FILE_H
+#define TAV_CLI_OUTPUT_FILE_H
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+// Whether anything (a file, a directory, a link, even a dangling one) stands
+// at the path.
+bool PathExists(const std::string& path);
+// A directory; `followLink`: also a link to one.
+bool IsDirectory(const std::string& path, bool followLink);
+// Makes the directory and those above it that are missing; on failure the
+// path of the one that could not be made is in *failed.
+bool MakeDirectories(const std::string& path, std::string* failed);
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Abandon(); }
+
+    // `replacing`: something stands at the path already.
+    bool Open(const std::string& path, bool replacing);
+    // The number of bytes written: `length` unless the write failed.
+    size_t Write(const char* data, size_t length);
+    // Gives the file its time of last change (unless it is -1) and puts it in
+    // place; false when it could not be put there (nothing is then lost).
+    bool Commit(std::time_t modified);
+    // Stops writing: see above for what stays.
+    void Abandon();
+
+private:
+    int fd_ = -1;
+    bool replacing_ = false;
+    std::string path_;
+    std::string temp_;
+};
+
+#endif  // TAV_CLI_OUTPUT_FILE_H

@@ -1,0 +1,17 @@
+#include "cli/progress.h"
+
+#include "cli/console.h"
+
+void Progress::Add(uint32_t kilobytes) {
+    doneKB_ += kilobytes;
+    if (!shown_) return;
+    constexpr unsigned kWidth = 30;
+    const uint32_t done = doneKB_ < totalKB_ ? doneKB_ : totalKB_;
+    const unsigned filled = totalKB_ == 0 ? kWidth : unsigned(uint64_t(done) * kWidth / totalKB_);
+    std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " +
+                      std::to_string(doneKB_) + " of " + std::to_string(totalKB_) + " KB";
+    // Redrawn only when it changes, so that a terminal is not flooded.
+    if (bar == drawn_) return;
+    drawn_ = bar;
+    ShowStatusLine(bar);
+}

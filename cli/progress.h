@@ -1,0 +1,26 @@
+// The progress bar of extract: kilobytes done of the total, counted as the
+// unpack run counts them (every started kilobyte of a block or of a skipped
+// file counts whole). Drawn on the status line only when there is a terminal.
+#ifndef TAV_CLI_PROGRESS_H
+#define TAV_CLI_PROGRESS_H
+
+#include <cstdint>
+#include <string>
+
+// A byte count in kilobytes, every started kilobyte whole.
+inline uint32_t Kilobytes(uint32_t bytes) { return uint32_t((uint64_t(bytes) + 1023) / 1024); }
+
+class Progress {
+public:
+    Progress(uint32_t totalKB, bool shown) : totalKB_(totalKB), shown_(shown) {}
+    void Add(uint32_t kilobytes);
+    uint32_t doneKB() const { return doneKB_; }
+
+private:
+    uint32_t totalKB_;
+    uint32_t doneKB_ = 0;
+    bool shown_;
+    std::string drawn_;
+};
+
+#endif  // TAV_CLI_PROGRESS_H

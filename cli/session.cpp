@@ -1,0 +1,77 @@
+#include "cli/session.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// The most of the file list that is kept: a list of 65535 files (the count
+// is 16 bits); bytes of the entry past it are read, not kept.
+constexpr size_t kLargestFileList = 12 + 28 * size_t(65535);
+
+int32_t StopWhenInterrupted(PkgContext*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {
+    return Interrupted() ? 1 : 0;
+}
+
+int PassChunk(void* app, const char* data, unsigned length) {
+    return (*static_cast<const ChunkSink*>(app))(data, length) ? int(length) : -1;
+}
+
+}  // namespace
+
+std::string StringTableText(unsigned id, ...) {
+    std::string format;
+    PkgHost* host = PkgGetHost();
+    if (host == nullptr || !host->StringText(id, &format)) return std::string();
+    char text[1024];
+    va_list values;
+    va_start(values, id);
+    if (std::vsnprintf(text, sizeof text, format.c_str(), values) < 0) text[0] = '\0';
+    va_end(values);
+    return text;
+}
+
+ReadSession::ReadSession() : prompter_(CanAsk()), host_(&prompter_, &volumes_, {}) {
+    prompter_.SetVolumes(&volumes_);
+    PkgSetHost(&host_);
+}
+
+ReadSession::~ReadSession() {
+    PkgClose(context_);
+    PkgSetHost(nullptr);
+}
+
+bool ReadSession::Open(const std::string& package, const std::vector<std::string>& named) {
+    std::string full;
+    if (!host_.FullPath(package.c_str(), &full)) full = package;
+    volumes_.SetReading(full, named);
+    context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
+    if (context_ == nullptr) return false;
+    volumes_.Attach(context_);
+    PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);
+    return true;
+}
+
+bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
+    return PkgBeginEntry(context_, entryId, 1) && ReadData(sink);
+}
+
+bool ReadSession::ReadData(const ChunkSink& sink) {
+    return PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&sink)) &&
+           PkgEndEntry(context_);
+}
+
+bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
+    std::vector<char> list;
+    const bool read = ReadEntry(PKG_FILE_LIST_ENTRY, [&](const char* data, unsigned length) {
+        const size_t room = kLargestFileList - list.size();
+        list.insert(list.end(), data, data + (length < room ? length : room));
+        return true;
+    });
+    if (!read) return false;
+    if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
+        PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, context_->path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+// What every command that reads a package shares: the prompter, the volume
+// map and the host, the open package and its file list.
+#ifndef TAV_CLI_SESSION_H
+#define TAV_CLI_SESSION_H
+
+#include "cli/console.h"
+#include "cli/volume_host.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Formats string-table text `id` with the values that follow.
+std::string StringTableText(unsigned id, ...);
+
+// Takes one chunk's data; false stops the reading (it has said why).
+using ChunkSink = std::function<bool(const char* data, unsigned length)>;
+
+class ReadSession {
+public:
+    ReadSession();
+    ~ReadSession();
+    ReadSession(const ReadSession&) = delete;
+    ReadSession& operator=(const ReadSession&) = delete;
+
+    // Opens the package: `named` are the volume files of disks 2, 3, ...
+    bool Open(const std::string& package, const std::vector<std::string>& named);
+    // Reads entry 1, the file list; a list shorter than its count is corrupt.
+    bool ReadFileList(std::vector<PkgFileItem>* files);
+    // Begins the entry, hands each chunk of its data to the sink, ends it.
+    bool ReadEntry(uint32_t entryId, const ChunkSink& sink);
+    // The same for an entry begun already.
+    bool ReadData(const ChunkSink& sink);
+
+    PkgContext* context() const { return context_; }
+    TerminalPrompter& prompter() { return prompter_; }
+
+private:
+    TerminalPrompter prompter_;
+    VolumeMap volumes_;
+    VolumeHost host_;
+    PkgContext* context_ = nullptr;
+};
+
+#endif  // TAV_CLI_SESSION_H

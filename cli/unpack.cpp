@@ -1,0 +1,222 @@
+// test and extract: the unpack run for a terminal. Every file of the list is
+// read and expanded; extract writes each to the destination, with the
+// overwrite question, the names checked, the dates restored, the progress
+// bar and Ctrl-C as a confirmed Cancel.
+#include "cli/commands.h"
+#include "cli/dos_time.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
+#include "cli/session.h"
+
+#include <cstdio>
+
+namespace {
+
+std::vector<std::string> Volumes(const Arguments& args) {
+    return std::vector<std::string>(args.operands.begin() + 1, args.operands.end());
+}
+
+void PrintLine(const std::string& line) {
+    ClearStatusLine();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A name of the list that names a file inside the destination: not empty,
+// not "." or "..", no drive colon or path separator, no control character,
+// and every character one of code page 1252 (so that it converts both ways).
+bool IsPlainName(const char* name) {
+    const std::string text = name;
+    if (text.empty() || text == "." || text == "..") return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
+    return PosixToPackageText(PosixFromPackageText(name).c_str()) == text;
+}
+
+// What the overwrite question answers, as its four buttons do.
+// The policy of the run is kAsk, kYesToAll or kNoToAll.
+enum class Overwrite { kAsk, kYes, kNo, kYesToAll, kNoToAll, kFailed };
+
+Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
+    PrintMessage(StringTableText(1013, path.c_str()));
+    if (!prompter.interactive()) {
+        PrintMessage("no terminal to answer: give --overwrite=always or --overwrite=never");
+        return Overwrite::kFailed;
+    }
+    for (;;) {
+        std::fputs("[y]es, [n]o, ye[s] to all, n[o] to all (Enter: no): ", stderr);
+        std::fflush(stderr);
+        std::string a;
+        if (!ReadAnswer(&a)) return Overwrite::kFailed;
+        if (a.empty() || a == "n" || a == "no") return Overwrite::kNo;
+        if (a == "y" || a == "yes") return Overwrite::kYes;
+        if (a == "s" || a == "all") return Overwrite::kYesToAll;
+        if (a == "o" || a == "none") return Overwrite::kNoToAll;
+    }
+}
+
+// The destination: made after asking, unless it exists.
+bool MakeDestination(TerminalPrompter& prompter, const std::string& destination, bool yes) {
+    if (IsDirectory(destination, true)) return true;
+    if (!yes) {
+        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1018,
+                                      PKG_MB_YESNO | PKG_MB_ICONQUESTION, destination.c_str());
+        if (answer != PKG_IDYES) {
+            if (!prompter.interactive()) PrintMessage("no terminal to answer: give --yes");
+            return false;
+        }
+    }
+    std::string failed;
+    if (MakeDirectories(destination, &failed)) return true;
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, 1046, PKG_MB_ICONHAND, failed.c_str());
+    return false;
+}
+
+struct Counts {
+    unsigned written = 0, skipped = 0, failed = 0;
+};
+
+// Writes one file of the list; false when the run ends (the user was told).
+bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
+                 const std::string& path, bool replacing, Progress& progress) {
+    PkgContext* context = session.context();
+    if (IsDirectory(path, false)) {
+        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        return false;
+    }
+    OutputFile output;
+    if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
+    if (!output.Open(path, replacing)) {
+        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        return false;
+    }
+    uint64_t bytes = 0;
+    const bool read = session.ReadData([&](const char* data, unsigned length) {
+        if (Interrupted()) return false;
+        size_t done = output.Write(data, length);
+        // The package is read as from a removable drive: a failed write may
+        // be tried again once the user has made room.
+        while (done < length) {
+            if (PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
+                                  path.c_str()) != PKG_IDOK)
+                return false;
+            done += output.Write(data + done, length - done);
+        }
+        bytes += length;
+        progress.Add(Kilobytes(length));
+        return true;
+    });
+    if (!read || Interrupted()) return false;
+    if (bytes != item.size) {
+        PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
+        return false;
+    }
+    if (!output.Commit(DosToLocalTime(item.date, item.time))) {
+        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunTest(const Arguments& args) {
+    InstallInterruptHandler();
+    ReadSession session;
+    std::vector<PkgFileItem> files;
+    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+        return kExitFailed;
+    Counts counts;
+    for (uint32_t i = 0; i < files.size(); ++i) {
+        const std::string name = PosixFromPackageText(files[i].name);
+        uint64_t bytes = 0;
+        const bool read = session.ReadEntry(PkgFileEntryId(i), [&](const char*, unsigned length) {
+            bytes += length;
+            return !Interrupted();
+        });
+        if (read && bytes != files[i].size)
+            PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, name.c_str());
+        const bool ok = read && bytes == files[i].size;
+        PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
+        if (!ok) ++counts.failed;
+        // After a failure of the library the package's position is lost.
+        if (!read) break;
+    }
+    if (Interrupted()) {
+        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1017, PKG_MB_OK);
+        return kExitFailed;
+    }
+    if (counts.failed != 0) {
+        PrintLine("Testing found errors in " + std::to_string(counts.failed) + " of " +
+                  std::to_string(files.size()) + " files.");
+        return kExitFailed;
+    }
+    PrintLine("All " + std::to_string(files.size()) + " files are OK.");
+    return kExitOk;
+}
+
+int RunExtract(const Arguments& args) {
+    const std::string mode = args.Value("--overwrite", "ask");
+    Overwrite policy;
+    if (mode == "ask") policy = Overwrite::kAsk;
+    else if (mode == "always") policy = Overwrite::kYesToAll;
+    else if (mode == "never") policy = Overwrite::kNoToAll;
+    else return UsageError(args, "--overwrite takes ask, always or never");
+    const bool quiet = args.Has("-q");
+    std::string destination = args.Value("-C", ".");
+    if (destination.empty()) return UsageError(args, "-C needs a directory");
+
+    InstallInterruptHandler();
+    ReadSession session;
+    if (!MakeDestination(session.prompter(), destination, args.Has("--yes"))) return kExitFailed;
+    std::vector<PkgFileItem> files;
+    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+        return kExitFailed;
+
+    uint32_t totalKB = 0;
+    for (const PkgFileItem& f : files) totalKB += Kilobytes(f.size);
+    Progress progress(totalKB, !quiet && StatusLineWanted());
+    progress.Add(0);
+    if (destination.back() != '/') destination += '/';
+
+    Counts counts;
+    bool ok = true;
+    for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
+        const PkgFileItem& item = files[i];
+        if (!IsPlainName(item.name)) {
+            PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
+                              PosixFromPackageText(item.name).c_str());
+            ok = false;
+            break;
+        }
+        const std::string path = destination + PosixFromPackageText(item.name);
+        const bool exists = PathExists(path);
+        Overwrite answer = Overwrite::kYes;
+        if (exists) {
+            answer = policy == Overwrite::kAsk ? AskOverwrite(session.prompter(), path) : policy;
+            // "to all" answers stand for the rest of the run.
+            if (answer == Overwrite::kYesToAll || answer == Overwrite::kNoToAll) policy = answer;
+        }
+        if (answer == Overwrite::kFailed) {
+            ok = false;
+        } else if (answer == Overwrite::kNo || answer == Overwrite::kNoToAll) {
+            ++counts.skipped;
+            progress.Add(Kilobytes(item.size));
+            if (!quiet) PrintLine(" skipped: " + path);
+        } else {
+            if (!quiet) PrintLine(" writing: " + path);
+            ok = ExtractFile(session, i, item, path, exists, progress);
+            if (ok) ++counts.written;
+        }
+    }
+    ClearStatusLine();
+    if (Interrupted()) {
+        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1017, PKG_MB_OK);
+        return kExitFailed;
+    }
+    if (!ok) return kExitFailed;
+    if (!quiet)
+        PrintLine(StringTableText(1004) + " " + std::to_string(counts.written) + " written, " +
+                  std::to_string(counts.skipped) + " skipped, " + std::to_string(totalKB) + " KB.");
+    return kExitOk;
+}

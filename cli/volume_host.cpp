@@ -1,0 +1,100 @@
+#include "cli/volume_host.h"
+
+#include "cli/output_file.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+void VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& named) {
+    reading_ = true;
+    package_ = package;
+    paths_.assign(1, package);
+    paths_.insert(paths_.end(), named.begin(), named.end());
+}
+
+void VolumeMap::SetCreating(const std::string& package, bool spanning) {
+    reading_ = false;
+    spanning_ = spanning;
+    package_ = package;
+    paths_.clear();
+}
+
+unsigned VolumeMap::WantedIndex() const { return context_ ? context_->volumeNumber : 0; }
+
+bool VolumeMap::Known(unsigned index) const { return index < paths_.size(); }
+
+std::string VolumeMap::PathFor(unsigned index) const {
+    if (!reading_) {
+        if (!spanning_) return package_;
+        return DirectoryOf(package_) + "/disk" + std::to_string(index + 1) + "/" + NameOf(package_);
+    }
+    // A disk nobody has named yet: the last one known, which the library
+    // then finds to be the wrong disk and says so.
+    return index < paths_.size() ? paths_[index] : paths_.back();
+}
+
+void VolumeMap::SetPath(unsigned index, const std::string& path) {
+    if (index >= paths_.size()) paths_.resize(index + 1, paths_.back());
+    paths_[index] = path;
+}
+
+std::string VolumeMap::WantedFileNote() const {
+    const std::string file = PathFor(WantedIndex());
+    return file == package_ ? std::string() : file;
+}
+
+std::string VolumeMap::Resolve(const char* path, bool current) const {
+    if (package_ != path) return path;
+    return PathFor(current ? current_ : WantedIndex());
+}
+
+VolumeHost::VolumeHost(PosixPrompter* prompter, VolumeMap* volumes, PosixHostOptions options)
+    : inner_(prompter, options), volumes_(volumes) {}
+
+PkgFile VolumeHost::Open(const char* path, unsigned mode) {
+    volumes_->Opened();
+    return inner_.Open(volumes_->Resolve(path, false).c_str(), mode);
+}
+
+PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
+    const std::string file = volumes_->Resolve(path, false);
+    // Each disk of a spanning package is a directory of its own.
+    std::string failed;
+    if (volumes_->spanning()) MakeDirectories(DirectoryOf(file), &failed);
+    volumes_->Opened();
+    return inner_.Create(file.c_str(), attribute);
+}
+
+int VolumeHost::Delete(const char* path) {
+    return inner_.Delete(volumes_->Resolve(path, true).c_str());
+}
+
+bool VolumeHost::Exists(const char* path) {
+    return inner_.Exists(volumes_->Resolve(path, false).c_str());
+}
+
+void VolumeHost::ClearReadOnly(const char* path) {
+    inner_.ClearReadOnly(volumes_->Resolve(path, false).c_str());
+}
+
+bool VolumeHost::IsRemovable(const char*) {
+    return volumes_->reading() || volumes_->spanning();
+}
+
+uint32_t VolumeHost::FreeSpace(const char* path) {
+    return inner_.FreeSpace(volumes_->Resolve(path, true).c_str());
+}
+
+int VolumeHost::ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
+                            const char* caption, unsigned style) {
+    // A disk that is known already is "inserted" without a question: the
+    // next named volume, or the next directory of a spanning package.
+    if (messageId == PKG_IDS_INSERT_DISK) return PKG_IDOK;
+    if (messageId == PKG_IDS_INSERT_DISK_FILE && volumes_->Known(volumes_->WantedIndex()))
+        return PKG_IDOK;
+    return inner_.ShowMessage(owner, messageId, text, caption, style);
+}

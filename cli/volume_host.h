@@ -1,0 +1,91 @@
+// The volumes of a package as tavpkg sees them. The package library knows one
+// path for every volume of a package, as on a floppy drive where the user
+// changes disks; tavpkg keeps each disk's volume in a file of its own, so its
+// host hands the library's operations on that one path to the file of the
+// disk wanted: when reading, the package itself for disk 1, the volumes named
+// after it for disks 2, 3, ..., or a path the user typed when asked; when
+// creating across disks, DIR/disk1/NAME, DIR/disk2/NAME, ... beside PKG.
+#ifndef TAV_CLI_VOLUME_HOST_H
+#define TAV_CLI_VOLUME_HOST_H
+
+#include "platform/posix/posix_host.h"
+
+#include <string>
+#include <vector>
+
+class VolumeMap {
+public:
+    // Reading: `package` is the package's full path; `named` the volumes
+    // given for disks 2, 3, ...
+    void SetReading(const std::string& package, const std::vector<std::string>& named);
+    // Creating across disks: volume k goes to DIR/disk<k+1>/NAME for the
+    // package's full path DIR/NAME.
+    void SetCreating(const std::string& package, bool spanning);
+    // The open context: from then on it says which disk is wanted.
+    void Attach(const PkgContext* context) { context_ = context; }
+
+    bool spanning() const { return spanning_; }
+    bool reading() const { return reading_; }
+    // The volume the library wants next (0 for disk 1), and the file of one.
+    unsigned WantedIndex() const;
+    bool Known(unsigned index) const;
+    std::string PathFor(unsigned index) const;
+    void SetPath(unsigned index, const std::string& path);
+    // The disk a volume file belongs to, for messages: the file of the disk
+    // wanted when it differs from the package's own path, else empty.
+    std::string WantedFileNote() const;
+
+    // The file behind a path that the library gives: the package's path means
+    // the volume wanted (or, with `current`, the one opened last).
+    std::string Resolve(const char* path, bool current) const;
+    void Opened() { current_ = WantedIndex(); }
+
+private:
+    std::string package_;
+    std::vector<std::string> paths_;  // reading: by volume index
+    bool reading_ = true;
+    bool spanning_ = false;
+    unsigned current_ = 0;
+    const PkgContext* context_ = nullptr;
+};
+
+// The host: the POSIX host's operations on the files that the map chooses.
+// Every package is read as from a removable drive; a package is created on
+// "removable" disks only when it spans them.
+class VolumeHost : public PkgHost {
+public:
+    VolumeHost(PosixPrompter* prompter, VolumeMap* volumes, PosixHostOptions options);
+
+    PkgFile Open(const char* path, unsigned mode) override;
+    PkgFile Create(const char* path, unsigned attribute) override;
+    int Close(PkgFile file) override { return inner_.Close(file); }
+    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
+        return inner_.Read(file, buffer, count);
+    }
+    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
+        return inner_.Write(file, buffer, count);
+    }
+    int32_t Seek(PkgFile file, int32_t offset, int origin) override {
+        return inner_.Seek(file, offset, origin);
+    }
+    int Truncate(PkgFile file) override { return inner_.Truncate(file); }
+    int Delete(const char* path) override;
+    bool Exists(const char* path) override;
+    void ClearReadOnly(const char* path) override;
+    bool IsRemovable(const char* path) override;
+    uint32_t FreeSpace(const char* path) override;
+    bool FullPath(const char* given, std::string* full) override {
+        return inner_.FullPath(given, full);
+    }
+    bool StringText(unsigned id, std::string* text) override { return inner_.StringText(id, text); }
+    int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
+                    unsigned style) override;
+    void RepaintOwner(PkgWindow owner) override { inner_.RepaintOwner(owner); }
+    uint32_t Now() override { return inner_.Now(); }
+
+private:
+    PosixHost inner_;
+    VolumeMap* volumes_;
+};
+
+#endif  // TAV_CLI_VOLUME_HOST_H
