@@ -1,0 +1,171 @@
+#include "tests/cli/harness.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavtest {
+namespace {
+
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& directory) {
+    if (::chdir(directory.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TAVPKG_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TAVPKG_PATH, argv.data());
+    _exit(127);
+}
+
+int ExitStatus(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string SampleText(size_t n, unsigned seed) {
+    static const char* const words[] = {"disk ", "package ", "file ", "chunk ", "volume ",
+                                        "list ", "Tavrin ", "record\n"};
+    std::string text;
+    unsigned state = seed;
+    while (text.size() < n) {
+        state = state * 1103515245u + 12345u;
+        text += words[(state >> 16) % 8];
+    }
+    text.resize(n);
+    return text;
+}
+
+RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
+                    const std::string& input) {
+    const std::string outPath = directory + "/.stdout", errPath = directory + "/.stderr";
+    int in[2];
+    if (::pipe(in) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        Exec(args, directory);
+    }
+    ::close(in[0]);
+    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {}
+    ::close(in[1]);
+    RunResult r;
+    r.status = ExitStatus(pid);
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return r;
+}
+
+RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
+                        const std::vector<TerminalStep>& steps) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) Exec(args, directory);
+    RunResult r;
+    size_t step = 0, searched = 0;
+    for (;;) {
+        if (step < steps.size() && r.out.find(steps[step].waitFor, searched) != std::string::npos) {
+            searched = r.out.find(steps[step].waitFor, searched) + steps[step].waitFor.size();
+            if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {}
+            ++step;
+            continue;
+        }
+        struct pollfd p = {master, POLLIN, 0};
+        // A run that waits for an answer that never comes ends the test.
+        if (::poll(&p, 1, 20000) <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        r.out.append(buffer, size_t(n));
+    }
+    ::close(master);
+    r.status = ExitStatus(pid);
+    return r;
+}
+
+void CliTest::SetUp() {
+    char pattern[] = "/tmp/tavpkg-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+}
+
+void CliTest::TearDown() {
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir, ignored);
+}
+
+std::vector<std::string> CliTest::PutVolumes(const std::string& name,
+                                             const std::vector<Bytes>& volumes) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        paths.push_back(i == 0 ? name : name + "." + std::to_string(i + 1));
+        WriteFile(Path(paths.back()), AsString(volumes[i]));
+    }
+    return paths;
+}
+
+std::vector<Bytes> CliTest::Package(const std::vector<ListedFile>& files,
+                                    const std::vector<std::string>& contents,
+                                    WriterOptions options, int damaged) {
+    if (options.headerBlock.empty()) options.headerBlock.assign(28, 0);
+    TestWriter writer(options);
+    writer.AddEntry(1, true, MakeFileList(files));
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const uint32_t id = uint32_t(i) * 65536 + 2;
+        if (int(i) != damaged) {
+            writer.AddEntry(id, true, AsBytes(contents[i]));
+            continue;
+        }
+        Bytes header = TestWriter::Record(2, 0, id, 1 | (16384u << 16), 0, 28);
+        writer.AddRecord(header);
+        const Bytes good = StormImplode(AsBytes(contents[i].substr(0, 16384)));
+        const Bytes bad = {7, 6, 0x55, 0x55, 0x55, 0x55};  // literal mode 7 does not exist
+        for (const Bytes* stored : {&good, &bad}) {
+            writer.AddRecord(TestWriter::Record(3, 0, id, uint32_t(stored->size()), 0, 24));
+            writer.AddRecord(TestWriter::Record(5, 0, 0, uint32_t(stored->size()), 0, 28));
+            writer.AddPiece(*stored);
+            writer.AddRecord(TestWriter::Record(7, 0, 0, 0, 0, 28));
+        }
+        writer.AddRecord(TestWriter::Record(4, 0, id, 0, 0, 24));
+    }
+    return writer.Volumes();
+}
+
+}  // namespace tavtest

@@ -1,0 +1,67 @@
+// Runs the built tavpkg for the tests: without a terminal (pipes and files)
+// or on a pseudo-terminal that answers its questions; a scratch directory per
+// test; packages of the independent test writer put into files.
+#ifndef TAV_TESTS_CLI_HARNESS_H
+#define TAV_TESTS_CLI_HARNESS_H
+
+#include "tests/support/test_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavtest {
+
+struct RunResult {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;  // standard output (on a terminal: everything shown)
+    std::string err;  // standard error
+};
+
+// Runs tavpkg with the arguments in `directory`; standard input is `input`,
+// neither stream a terminal.
+RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
+                    const std::string& input = "");
+
+// One step of a terminal session: wait until the output shows `waitFor`,
+// then type `send` ("\x03" is Ctrl-C).
+struct TerminalStep {
+    std::string waitFor;
+    std::string send;
+};
+// Runs tavpkg on a pseudo-terminal; everything it shows is in `out`.
+RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
+                        const std::vector<TerminalStep>& steps);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string AsString(const Bytes& bytes);
+Bytes AsBytes(const std::string& text);
+// Text that implodes well, `n` bytes of it.
+std::string SampleText(size_t n, unsigned seed = 1);
+
+// A scratch directory for each test, removed at its end.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    // Writes the volumes: the first as `name`, the others as name.2, name.3...
+    // returned in order.
+    std::vector<std::string> PutVolumes(const std::string& name, const std::vector<Bytes>& volumes);
+    // A package of this system holding the files, as the test writer makes it.
+    // The entry of file `damaged` gets its first 16384 bytes of content in
+    // a good chunk, then a chunk whose stored bytes are no implode stream.
+    std::vector<Bytes> Package(const std::vector<ListedFile>& files,
+                               const std::vector<std::string>& contents,
+                               WriterOptions options = {}, int damaged = -1);
+    RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+        return RunTavpkg(args, dir, input);
+    }
+    std::string dir;
+};
+
+}  // namespace tavtest
+
+#endif  // TAV_TESTS_CLI_HARNESS_H

@@ -1,0 +1,185 @@
+// list, info and test on packages of the independent test writer: the list's
+// golden output, volumes named, missing, out of order or of another package,
+// and damage that only reading the entries finds.
+#include "tests/cli/harness.h"
+
+#include <functional>
+
+namespace tavtest {
+namespace {
+
+constexpr uint16_t Date(unsigned y, unsigned m, unsigned d) {
+    return uint16_t(((y - 1980) << 9) | (m << 5) | d);
+}
+constexpr uint16_t Time(unsigned h, unsigned m, unsigned s) {
+    return uint16_t((h << 11) | (m << 5) | (s / 2));
+}
+
+Bytes HeaderBlock(uint16_t value, uint32_t requiredKB) {
+    Bytes block(28, 0);
+    block[10] = uint8_t(value);
+    block[11] = uint8_t(value >> 8);
+    for (int i = 0; i < 4; ++i) block[12 + i] = uint8_t(requiredKB >> (8 * i));
+    return block;
+}
+
+class ReadTest : public CliTest {
+protected:
+    // Three files over as many volumes as 700-byte disks need.
+    std::vector<std::string> SpanningPackage(uint32_t timeStamp = 0x12345678,
+                                             const std::string& name = "demo.pkg") {
+        WriterOptions options;
+        options.volumeSize = 700;
+        options.timeStamp = timeStamp;
+        std::vector<std::string> contents = {SampleText(900, 1), SampleText(1500, 2),
+                                             SampleText(2100, 3)};
+        // Text that does not repeat: no imploding makes it fit one disk.
+        uint32_t state = timeStamp;
+        for (std::string& c : contents)
+            for (char& ch : c) {
+                state = state * 1103515245u + 12345u;
+                ch = char(' ' + (state >> 16) % 95);
+            }
+        return PutVolumes(name, Package({{"ONE.TXT", Date(2001, 2, 3), Time(4, 5, 6), 900},
+                                         {"TWO.TXT", Date(2001, 2, 3), Time(4, 5, 6), 1500},
+                                         {"THREE.TXT", Date(2001, 2, 3), Time(4, 5, 6), 2100}},
+                                        contents, options));
+    }
+};
+
+TEST_F(ReadTest, ListShowsTheFileListAsGolden) {
+    WriterOptions options;
+    options.headerBlock = HeaderBlock(7, 3);
+    PutVolumes("demo.pkg",
+               Package({{"README.TXT", Date(1994, 5, 1), Time(12, 30, 10), 13},
+                        {"EMPTY", Date(1980, 1, 1), Time(0, 0, 0), 0},
+                        {"caf\xE9.doc", Date(2107, 12, 31), Time(23, 59, 58), 1025}},
+                       {"Hello, world.", "", std::string(1025, 'x')}, options));
+    const RunResult r = Run({"list", "demo.pkg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "      Size  Modified             Name\n"
+              "----------  -------------------  -------------\n"
+              "        13  1994-05-01 12:30:10  README.TXT\n"
+              "         0  1980-01-01 00:00:00  EMPTY\n"
+              "      1025  2107-12-31 23:59:58  caf\xC3\xA9.doc\n"
+              "----------                       -------------\n"
+              "      1038                       3 files\n"
+              "Space required: 3 KB\n");
+    EXPECT_EQ(r.err, "");
+
+    const RunResult json = Run({"list", "demo.pkg", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "{\"files\":[{\"name\":\"README.TXT\",\"size\":13,\"modified\":\"1994-05-01T12:30:10\"},"
+              "{\"name\":\"EMPTY\",\"size\":0,\"modified\":\"1980-01-01T00:00:00\"},"
+              "{\"name\":\"caf\xC3\xA9.doc\",\"size\":1025,\"modified\":\"2107-12-31T23:59:58\"}],"
+              "\"requiredKB\":3,\"headerValue\":7}\n");
+}
+
+TEST_F(ReadTest, NamedVolumesAreTheFollowingDisks) {
+    const std::vector<std::string> volumes = SpanningPackage();
+    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> args = {"test"};
+    args.insert(args.end(), volumes.begin(), volumes.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ONE.TXT: OK\nTWO.TXT: OK\nTHREE.TXT: OK\nAll 3 files are OK.\n");
+
+    args[0] = "info";
+    args.push_back("--json");
+    const RunResult info = Run(args);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"volumes\":" + std::to_string(volumes.size())), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("\"timeStamp\":305419896"), std::string::npos) << info.out;
+}
+
+// A volume that is not the disk wanted: what the run says, without a
+// terminal to ask for another, and that it fails.
+struct WrongVolumeCase {
+    const char* what;
+    // The volumes named after the package, from the package's own volumes
+    // and those of another package of the same name.
+    std::function<std::vector<std::string>(const std::vector<std::string>& own,
+                                           const std::vector<std::string>& other)>
+        named;
+    std::vector<std::string> shown;
+};
+
+class WrongVolumeTest : public ReadTest, public ::testing::WithParamInterface<WrongVolumeCase> {};
+
+TEST_P(WrongVolumeTest, FailsNamingTheDisk) {
+    const std::vector<std::string> own = SpanningPackage();
+    ::mkdir(Path("other").c_str(), 0777);
+    std::vector<std::string> other = SpanningPackage(0x12345679, "other/demo.pkg");
+    WriteFile(Path("junk.pkg"), std::string(100, 'j'));
+    std::vector<std::string> args = {"test", own[0]};
+    const std::vector<std::string> named = GetParam().named(own, other);
+    args.insert(args.end(), named.begin(), named.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ONE.TXT: FAILED"), std::string::npos) << r.out;
+    for (const std::string& text : GetParam().shown)
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, WrongVolumeTest,
+    ::testing::Values(
+        WrongVolumeCase{"missing", [](auto&, auto&) { return std::vector<std::string>{}; },
+                        {"Insert disk #2 containing file ", "disk #2 is needed"}},
+        WrongVolumeCase{"out of order",
+                        [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
+                        {"You have inserted disk #3 containing file ", "Please insert disk #2."}},
+        WrongVolumeCase{"another package",
+                        [](auto&, auto& other) { return std::vector<std::string>{other[1]}; },
+                        {"file has an invalid time stamp.  Please insert disk #2 containing the "
+                         "correct file."}},
+        WrongVolumeCase{"not a package",
+                        [](auto&, auto&) { return std::vector<std::string>{"junk.pkg"}; },
+                        {"is not a valid Tavrin package presentation file."}}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+TEST_F(ReadTest, ListReadsOnlyTheFileList) {
+    // The list promises a file whose entry is damaged: list does not read
+    // it, test does.
+    PutVolumes("demo.pkg", Package({{"BIG.DAT", 0, 0, 20000}}, {SampleText(20000)}, {}, 0));
+    EXPECT_EQ(Run({"list", "demo.pkg"}).status, 0);
+    const RunResult r = Run({"test", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("BIG.DAT: FAILED"), std::string::npos);
+    EXPECT_NE(r.err.find("Error occured uncompressing file."), std::string::npos) << r.err;
+}
+
+TEST_F(ReadTest, TestComparesTheBytesWithTheListedSize) {
+    PutVolumes("demo.pkg", Package({{"SHORT.TXT", 0, 0, 100}, {"RIGHT.TXT", 0, 0, 5}},
+                                   {std::string(90, 's'), "right"}));
+    const RunResult r = Run({"test", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "SHORT.TXT: FAILED\nRIGHT.TXT: OK\nTesting found errors in 1 of 2 files.\n");
+    EXPECT_NE(r.err.find("File SHORT.TXT is corrupt.  Unpackaging has been cancelled."),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ReadTest, AFileListShorterThanItsCountIsCorrupt) {
+    Bytes list = MakeFileList({{"A", 0, 0, 1}, {"B", 0, 0, 1}});
+    list.resize(list.size() - 10);
+    WriterOptions options;
+    options.headerBlock.assign(28, 0);
+    TestWriter writer(options);
+    writer.AddEntry(1, true, list);
+    PutVolumes("demo.pkg", writer.Volumes());
+    const RunResult r = Run({"list", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("demo.pkg is corrupt."), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tavtest

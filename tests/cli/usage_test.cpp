@@ -1,0 +1,46 @@
+// Wrong usage ends with status 2 and a hint; help and version with 0.
+#include "tests/cli/harness.h"
+
+namespace tavtest {
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // in standard output or standard error
+};
+
+class UsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, ExitStatusAndMessage) {
+    const UsageCase& c = GetParam();
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsageTest,
+    ::testing::Values(
+        UsageCase{{}, 2, "no command given"},
+        UsageCase{{"unpack", "x.pkg"}, 2, "unknown command 'unpack'"},
+        UsageCase{{"list"}, 2, "missing operand for list"},
+        UsageCase{{"list", "x.pkg", "--verbose"}, 2, "unknown option '--verbose' for list"},
+        UsageCase{{"extract", "x.pkg", "--overwrite=maybe"}, 2, "ask, always or never"},
+        UsageCase{{"extract", "x.pkg", "-C"}, 2, "option '-C' needs a value"},
+        UsageCase{{"extract", "x.pkg", "--yes=1"}, 2, "takes no value"},
+        UsageCase{{"create", "x.pkg"}, 2, "missing operand for create"},
+        UsageCase{{"create", "x.pkg", "a", "--disk-size", "12"}, 2, "--disk-size takes"},
+        UsageCase{{"create", "x.pkg", "a", "--disk-size=1.2M"}, 2, "--disk-size takes"},
+        UsageCase{{"implode", "--dict", "512"}, 2, "--dict takes 1024, 2048 or 4096"},
+        UsageCase{{"explode", "file"}, 2, "explode takes no operands"},
+        UsageCase{{"--help"}, 0, "Usage: tavpkg COMMAND"},
+        UsageCase{{"extract", "--help"}, 0, "--overwrite=never"},
+        UsageCase{{"create", "--help"}, 0, "--disk-size SIZE"},
+        UsageCase{{"--version"}, 0, "tavpkg "},
+        // A failed operation is status 1, in the string table's words.
+        UsageCase{{"list", "missing.pkg"}, 1, "Unable to open file"},
+        UsageCase{{"test", "missing.pkg"}, 1, "Unable to open file"}));
+
+}  // namespace
+}  // namespace tavtest
