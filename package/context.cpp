@@ -1,0 +1,66 @@
+// What reading and creating share: the context's accessors, the entry
+// operations that act by the context's mode, and closing.
+#include "package/internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1,
+                          uint32_t signature2, uint16_t mode) {
+    auto* c = static_cast<PkgContext*>(std::calloc(1, sizeof(PkgContext)));
+    if (c == nullptr) {
+        PkgMessage(owner, mode == PKG_MODE_READ ? PKG_IDS_UNPACKAGE : PKG_IDS_PACKAGE,
+                   PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
+        return nullptr;
+    }
+    c->host = PkgGetHost();
+    c->ownerWindow = owner;
+    c->mode = mode;
+
+    // A path that does not fit the path field is refused, never cut short.
+    std::string full;
+    if (!c->host->FullPath(path, &full) || full.size() >= PKG_PATH_SIZE) {
+        PkgContextMessage(c, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, path);
+        std::free(c);
+        return nullptr;
+    }
+    std::memcpy(c->path, full.c_str(), full.size() + 1);
+    c->signature1 = signature1;
+    c->signature2 = signature2;
+    c->removable = PkgIsRemovableDrive(c->path);
+    return c;
+}
+
+bool PkgClose(PkgContext* c) {
+    if (c == nullptr) return true;
+    if (c->fileHandle != PKG_NO_FILE) PkgCloseFile(c, false);
+    std::free(c->headerBlock);
+    std::free(c);
+    return true;
+}
+
+void PkgSetProgressCallback(PkgContext* c, PkgProgressFn callback, void* data) {
+    c->progressCallback = callback;
+    c->progressData = data;
+}
+
+void* PkgGetProgressData(PkgContext* c) { return c->progressData; }
+bool PkgIsRemovable(PkgContext* c) { return c->removable; }
+const char* PkgGetPath(PkgContext* c) { return c->path; }
+char PkgGetDriveLetter(PkgContext* c) { return c->path[0]; }
+
+bool PkgGetHeaderBlock(PkgContext* c, void* buffer, uint16_t largest) {
+    if (c->headerBlock == nullptr) return false;
+    const uint16_t n = c->headerBlockSize < largest ? c->headerBlockSize : largest;
+    std::memcpy(buffer, c->headerBlock, n);
+    return n > 0;
+}
+
+bool PkgBeginEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
+    return c->mode == PKG_MODE_READ ? PkgBeginReadEntry(c, entryId)
+                                    : PkgBeginWriteEntry(c, entryId, compressed);
+}
+
+bool PkgEndEntry(PkgContext* c) {
+    return c->mode == PKG_MODE_READ ? PkgEndReadEntry(c) : PkgEndWriteEntry(c);
+}

@@ -1,0 +1,86 @@
+// The package library's operations that stay inside it: one record across
+// volume boundaries, finding, skipping and reading chunks, writing records and
+// pieces, the kit calls, and the reports that several modules share.
+#ifndef TAV_PACKAGE_INTERNAL_H
+#define TAV_PACKAGE_INTERNAL_H
+
+#include "package/package.h"
+#include "package/records.h"
+
+#include <cstdint>
+
+// --- Reports (volume.cpp) --------------------------------------------------
+
+// The file operations whose failures are reported in the package's words.
+enum PkgFileOp { PKG_OP_OPEN, PKG_OP_CREATE, PKG_OP_CLOSE, PKG_OP_READ, PKG_OP_WRITE, PKG_OP_SEEK };
+
+// Reports a failed file operation on the context's path. True when the user
+// asked to try it again (OK on a removable drive); on another drive the
+// message is shown once and the answer is false.
+bool PkgAskRetry(PkgContext* context, PkgFileOp op);
+// "File %s is corrupt." with the context's path; always false.
+bool PkgReportCorrupt(PkgContext* context);
+// Calls the progress callback, if there is one; 0 means go on.
+int32_t PkgCallProgress(PkgContext* context, uint16_t code);
+
+// --- Contexts (context.cpp) -----------------------------------------------
+
+// A zero-filled context for the mode with its owner, full path, signatures
+// and drive type; null after the message when there is no memory for it or
+// the path is not a valid name (or does not fit the path field).
+PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1,
+                          uint32_t signature2, uint16_t mode);
+
+// --- Reading (read.cpp) ----------------------------------------------------
+
+bool PkgReadRecord(PkgContext* context, PkgRecord* record, uint32_t size);
+bool PkgFindEntry(PkgContext* context, uint32_t entryId, PkgEntryHeader* found);
+bool PkgSkipData(PkgContext* context, uint32_t storedLength);
+// Reads the stored bytes of the chunk whose header has just been read into
+// buffer, which holds at least storedLength bytes; the number read or -1.
+int32_t PkgReadData(PkgContext* context, uint8_t* buffer, uint32_t storedLength);
+bool PkgBeginReadEntry(PkgContext* context, uint32_t entryId);
+bool PkgEndReadEntry(PkgContext* context);
+
+// --- Creation (create.cpp) -------------------------------------------------
+
+bool PkgCreateVolume(PkgContext* context);
+// position: where the record was written, when wanted (may be null).
+bool PkgWriteRecord(PkgContext* context, const PkgRecord& record, uint32_t size,
+                    int32_t* position);
+bool PkgWriteData(PkgContext* context, const uint8_t* bytes, uint32_t length);
+int32_t PkgWritePiece(PkgContext* context, const uint8_t* bytes, uint32_t count);
+bool PkgBeginWriteEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
+bool PkgEndWriteEntry(PkgContext* context);
+
+// --- The kit calls (kit.cpp) -----------------------------------------------
+
+// One expansion or compression: the input, and the output block (malloc'd,
+// owned by the caller after success; free it with PkgFreeBlock).
+struct PkgKitRequest {
+    const uint8_t* input;
+    uint32_t inputLength;
+    uint8_t* output;
+    uint32_t outputLength;
+};
+
+// The transfer state of one kit call, handed to the callbacks as their param.
+struct PkgKitTransfer {
+    const uint8_t* input;
+    uint32_t inputLength;
+    uint32_t consumed;
+    uint8_t* output;
+    uint32_t outputLength;
+    uint32_t outputPosition;
+    uint32_t outputCapacity;
+    unsigned errorId;    // PKG_IDS_OK while nothing has failed
+    unsigned overflowId; // the error id when the output outgrows PKG_MAX_CHUNK
+};
+
+unsigned PkgKitRead(char* buffer, unsigned* size, void* param);
+void PkgKitWrite(char* buffer, unsigned* size, void* param);
+// Both give the error id (a string number) in *errorId: PKG_IDS_OK on success.
+bool PkgExplode(unsigned* errorId, PkgKitRequest* request);
+bool PkgImplode(unsigned* errorId, PkgKitRequest* request);
+
+#endif  // TAV_PACKAGE_INTERNAL_H

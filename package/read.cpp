@@ -1,0 +1,241 @@
+// Reading a package: opening it, finding an entry by reading forward, reading
+// and expanding its chunks into one chunk buffer, and checking its end.
+#include "package/internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A chunk buffer that grows, and never shrinks, to the longest chunk seen.
+// Zero-filled, as every block of package data is.
+class ChunkBuffer {
+public:
+    ~ChunkBuffer() { std::free(bytes_); }
+    bool Reserve(uint32_t size) {
+        if (size == 0) size = 1;
+        if (size <= size_) return true;
+        auto* grown = static_cast<uint8_t*>(std::realloc(bytes_, size));
+        if (grown == nullptr) return false;
+        std::memset(grown + size_, 0, size - size_);
+        bytes_ = grown;
+        size_ = size;
+        return true;
+    }
+    uint8_t* data() { return bytes_; }
+
+private:
+    uint8_t* bytes_ = nullptr;
+    uint32_t size_ = 0;
+};
+
+bool ReadTyped(PkgContext* c, PkgRecord* r, uint32_t size, uint16_t type) {
+    if (!PkgReadRecord(c, r, size)) return false;
+    return PkgRecordType(*r) == type || PkgReportCorrupt(c);
+}
+
+int32_t CorruptData(PkgContext* c) {
+    PkgReportCorrupt(c);
+    return -1;
+}
+
+bool NoMemory(PkgContext* c) {
+    PkgContextMessage(c, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
+    return false;
+}
+
+}  // namespace
+
+PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1,
+                    uint32_t signature2) {
+    PkgContext* c = PkgNewContext(owner, path, signature1, signature2, PKG_MODE_READ);
+    if (c == nullptr) return nullptr;
+    if (!PkgOpenVolume(c)) {
+        PkgClose(c);
+        return nullptr;
+    }
+    return c;
+}
+
+bool PkgReadRecord(PkgContext* c, PkgRecord* record, uint32_t size) {
+    for (;;) {
+        const int32_t got = PkgRead(c, record->bytes, size, false);
+        if (got >= 0 && uint32_t(got) == size) return true;
+        if (got == -1) {
+            if (PkgAskRetry(c, PKG_OP_READ)) continue;
+            return false;
+        }
+        // The volume ends inside the record: drop the fragment and read the
+        // whole record from the start of the next volume's stream.
+        if (!c->removable) {
+            PkgContextMessage(c, PKG_IDS_READ, PKG_MB_ICONHAND, c->path);
+            return false;
+        }
+        if (!PkgNextDisk(c) || !PkgOpenVolume(c)) return false;
+    }
+}
+
+bool PkgFindEntry(PkgContext* c, uint32_t entryId, PkgEntryHeader* found) {
+    for (;;) {
+        PkgRecord r;
+        if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_ENTRY_HEADER)) return false;
+        const PkgEntryHeader entry = PkgGetEntryHeader(r);
+        if (entry.entryId == entryId) {
+            *found = entry;
+            return true;
+        }
+        // Skip this entry, chunk by chunk, letting the application serve its
+        // windows (and stop the search) after each.
+        for (;;) {
+            if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
+            const uint16_t type = PkgRecordType(r);
+            if (type == PKG_REC_ENTRY_END) break;
+            if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
+            if (!PkgSkipData(c, PkgChunkStoredLength(r))) return false;
+            if (PkgCallProgress(c, PKG_PROGRESS_WORKING) != 0) return false;
+        }
+    }
+}
+
+// The pieces of one chunk may add up to its stored length at most, and no
+// chunk can be longer than a 16-bit length says: anything else is corrupt,
+// whether the bytes are read or passed over.
+static bool PieceFits(uint32_t sum, uint32_t piece, uint32_t storedLength) {
+    return storedLength <= PKG_MAX_CHUNK && piece <= storedLength - sum;
+}
+
+bool PkgSkipData(PkgContext* c, uint32_t storedLength) {
+    PkgRecord r;
+    if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_DATA_START)) return false;
+    uint32_t sum = 0;
+    for (;;) {
+        if (!PkgReadRecord(c, &r, PKG_LONG_RECORD_SIZE)) return false;
+        const uint16_t type = PkgRecordType(r);
+        if (type == PKG_REC_DATA_END) return true;
+        if (type != PKG_REC_DATA_PIECE) return PkgReportCorrupt(c);
+        const uint32_t piece = PkgDataLength(r);
+        if (!PieceFits(sum, piece, storedLength)) return PkgReportCorrupt(c);
+        sum += piece;
+        // Moving past a volume's end is found by the next record read.
+        if (PkgSeek(c, int32_t(piece), PKG_SEEK_CUR, true) == -1) return false;
+    }
+}
+
+int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
+    PkgRecord r;
+    if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_DATA_START)) return -1;
+    uint32_t sum = 0;
+    for (;;) {
+        if (!PkgReadRecord(c, &r, PKG_LONG_RECORD_SIZE)) return -1;
+        const uint16_t type = PkgRecordType(r);
+        if (type == PKG_REC_DATA_END) return int32_t(sum);
+        if (type != PKG_REC_DATA_PIECE) return CorruptData(c);
+        const uint32_t piece = PkgDataLength(r);
+        if (!PieceFits(sum, piece, storedLength)) return CorruptData(c);
+        const int32_t got = PkgRead(c, buffer + sum, piece, true);
+        if (got >= 0 && uint32_t(got) == piece) {
+            sum += piece;
+        } else if (got == 0 && c->removable) {
+            // The piece's bytes are not on this volume: go on with the next
+            // record of the next one.
+            if (!PkgNextDisk(c) || !PkgOpenVolume(c)) return -1;
+        } else {
+            return -1;
+        }
+    }
+}
+
+bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
+    return PkgFindEntry(c, entryId, &c->currentEntry);
+}
+
+bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
+    ChunkBuffer buffer;
+    if (!buffer.Reserve(c->currentEntry.chunkSize)) return NoMemory(c);
+    for (;;) {
+        PkgRecord r;
+        if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
+        const uint16_t type = PkgRecordType(r);
+        if (type == PKG_REC_ENTRY_END) {
+            // Step back so that PkgEndEntry reads the entry end again.
+            return PkgSeek(c, -int32_t(PKG_SHORT_RECORD_SIZE), PKG_SEEK_CUR, true) != -1;
+        }
+        if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
+
+        const uint32_t storedLength = PkgChunkStoredLength(r);
+        const uint16_t flags = PkgChunkFlags(r);
+        if (storedLength > PKG_MAX_CHUNK) return PkgReportCorrupt(c);
+        if (!buffer.Reserve(storedLength)) return NoMemory(c);
+
+        const int32_t stored = PkgReadData(c, buffer.data(), storedLength);
+        if (stored == -1) return false;
+        uint32_t length = uint32_t(stored);
+
+        if (c->currentEntry.compressed != 0 && (flags & PKG_CHUNK_STORED) == 0) {
+            PkgKitRequest request{buffer.data(), length, nullptr, 0};
+            unsigned errorId = PKG_IDS_OK;
+            if (!PkgExplode(&errorId, &request)) {
+                PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
+                return false;
+            }
+            const bool kept = buffer.Reserve(request.outputLength);
+            if (kept && request.outputLength > 0)
+                std::memcpy(buffer.data(), request.output, request.outputLength);
+            PkgFreeBlock(request.output);
+            if (!kept) return NoMemory(c);
+            length = request.outputLength;
+        }
+
+        if (callback(app, reinterpret_cast<const char*>(buffer.data()), length) != int(length))
+            return false;
+    }
+}
+
+bool PkgEndReadEntry(PkgContext* c) {
+    PkgRecord r;
+    return ReadTyped(c, &r, PKG_SHORT_RECORD_SIZE, PKG_REC_ENTRY_END);
+}
+
+namespace {
+
+// The entry block of PkgReadEntry, grown as each chunk arrives.
+struct EntryBlock {
+    PkgContext* context;
+    uint8_t* bytes;
+    uint32_t length;
+};
+
+int AppendChunk(void* app, const char* data, unsigned length) {
+    auto* block = static_cast<EntryBlock*>(app);
+    const uint32_t grown = block->length + length;
+    // An entry longer than 32 bits of length cannot be held in one block.
+    auto* bytes = grown < block->length
+                      ? nullptr
+                      : static_cast<uint8_t*>(std::realloc(block->bytes, grown ? grown : 1));
+    if (bytes == nullptr) {
+        NoMemory(block->context);
+        std::free(block->bytes);
+        block->bytes = nullptr;
+        return -1;
+    }
+    std::memcpy(bytes + block->length, data, length);
+    block->bytes = bytes;
+    block->length = grown;
+    return int(length);
+}
+
+}  // namespace
+
+void* PkgReadEntry(PkgContext* c, uint32_t entryId, uint32_t* length) {
+    EntryBlock block{c, nullptr, 0};
+    const bool ok = PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, AppendChunk, &block) &&
+                    PkgEndEntry(c);
+    if (!ok) {
+        std::free(block.bytes);
+        return nullptr;
+    }
+    if (length != nullptr) *length = block.length;
+    return block.bytes;
+}
+
+void PkgFreeBlock(void* block) { std::free(block); }

@@ -1,0 +1,193 @@
+#include "platform/posix/posix_host.h"
+
+#include "resources/string_table.h"
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Handles are descriptors plus one, so that no handle is 0.
+int Fd(PkgFile file) { return int(file) - 1; }
+PkgFile Handle(int fd) { return fd < 0 ? PKG_FILE_ERROR : PkgFile(fd) + 1; }
+
+uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Converts between character sets; a character the target lacks, or a byte
+// that is not one of the source, becomes '?'.
+std::string Convert(const char* from, const char* to, const char* text) {
+    std::string out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return text;
+    std::string in(text);
+    char* src = &in[0];
+    size_t srcLeft = in.size();
+    std::vector<char> buffer(in.size() * 4 + 4);
+    while (srcLeft > 0) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer.data(), size_t(dst - buffer.data()));
+        if (r == size_t(-1) && (errno == EILSEQ || errno == EINVAL)) {
+            out += '?';
+            // Skip the whole offending character: one byte, or a UTF-8 sequence.
+            size_t skip = 1;
+            while (skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80 &&
+                   std::string(from) == "UTF-8")
+                ++skip;
+            src += skip;
+            srcLeft -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else if (r == size_t(-1) && errno != E2BIG) {
+            break;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
+    : prompter_(prompter), options_(options) {}
+
+PkgFile PosixHost::Open(const char* path, unsigned mode) {
+    const int flags = mode == PKG_OF_WRITE ? O_WRONLY : mode == PKG_OF_READWRITE ? O_RDWR : O_RDONLY;
+    return Handle(::open(path, flags | O_CLOEXEC));
+}
+
+PkgFile PosixHost::Create(const char* path, unsigned) {
+    return Handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+int PosixHost::Close(PkgFile file) { return ::close(Fd(file)) == 0 ? 0 : -1; }
+
+int32_t PosixHost::Read(PkgFile file, void* buffer, uint32_t count) {
+    if (count > INT32_MAX) return -1;
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(Fd(file), static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? int32_t(done) : -1;
+        if (n == 0) break;
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
+    if (count > INT32_MAX) return -1;
+    if (options_.diskCapacity != 0) {
+        // A disk of the given size: nothing is stored past its end.
+        const off_t at = ::lseek(Fd(file), 0, SEEK_CUR);
+        if (at < 0) return -1;
+        const uint64_t room = uint64_t(at) < options_.diskCapacity
+                                  ? options_.diskCapacity - uint64_t(at) : 0;
+        if (count > room) count = uint32_t(room);
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(Fd(file), static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 || errno == ENOSPC ? int32_t(done) : -1;
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t PosixHost::Seek(PkgFile file, int32_t offset, int origin) {
+    const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
+    return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
+}
+
+int PosixHost::Truncate(PkgFile file) {
+    const off_t at = ::lseek(Fd(file), 0, SEEK_CUR);
+    return at >= 0 && ::ftruncate(Fd(file), at) == 0 ? 0 : -1;
+}
+
+int PosixHost::Delete(const char* path) { return ::unlink(path) == 0 ? 0 : -1; }
+
+bool PosixHost::Exists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+void PosixHost::ClearReadOnly(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+        ::chmod(path, (st.st_mode & 07777) | S_IWUSR);
+}
+
+bool PosixHost::IsRemovable(const char*) { return options_.removable; }
+
+uint32_t PosixHost::FreeSpace(const char* path) {
+    if (options_.diskCapacity != 0) {
+        struct stat st;
+        const uint64_t used = ::stat(path, &st) == 0 ? uint64_t(st.st_size) : 0;
+        return used < options_.diskCapacity ? uint32_t(options_.diskCapacity - used) : 0;
+    }
+    struct statvfs vfs;
+    if (::statvfs(DirectoryOf(path).c_str(), &vfs) != 0) return 0;
+    return Cap32((unsigned long long)vfs.f_bavail * vfs.f_frsize);
+}
+
+// Makes the given path absolute and drops "." and ".." components, as parsing
+// a name does: the file itself need not exist.
+bool PosixHost::FullPath(const char* given, std::string* full) {
+    std::string path(given);
+    if (path.empty() || path.back() == '/') return false;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+        path = std::string(cwd) + "/" + path;
+    }
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return false;
+    full->clear();
+    for (const std::string& part : parts) *full += "/" + part;
+    return true;
+}
+
+bool PosixHost::StringText(unsigned id, std::string* text) {
+    const char* s = TavStringText(id);
+    if (s == nullptr) return false;
+    *text = PosixFromPackageText(s);
+    return true;
+}
+
+int PosixHost::ShowMessage(PkgWindow, unsigned messageId, const char* text, const char* caption,
+                           unsigned style) {
+    return prompter_ != nullptr ? prompter_->Ask(messageId, text, caption, style) : PKG_IDCANCEL;
+}
+
+void PosixHost::RepaintOwner(PkgWindow) {}
+
+uint32_t PosixHost::Now() { return uint32_t(std::time(nullptr)); }
+
+std::string PosixFromPackageText(const char* text) { return Convert("CP1252", "UTF-8", text); }
+std::string PosixToPackageText(const char* utf8) { return Convert("UTF-8", "CP1252", utf8); }

@@ -1,0 +1,53 @@
+// What the package tests share: a test host made current, packages put onto
+// its disks, and entries read back through the library.
+#ifndef TAV_TESTS_PACKAGE_FIXTURE_H
+#define TAV_TESTS_PACKAGE_FIXTURE_H
+
+#include "package/package.h"
+#include "tests/support/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Bytes that implode well, and bytes that do not.
+Bytes TextBytes(size_t n, uint32_t seed = 1);
+Bytes NoiseBytes(size_t n, uint32_t seed = 1);
+
+class PackageTest : public ::testing::Test {
+protected:
+    TestHost host;
+    ScopedHost current{&host};
+
+    static constexpr const char* kFloppyPath = "A:\\DEMO.PKG";
+    static constexpr const char* kFixedPath = "C:\\PKG\\DEMO.PKG";
+
+    // Puts each volume on a disk of its own; the first goes into the drive.
+    // The disks are kept in `disks` for the changing of disks.
+    void PutVolumes(const std::string& path, const std::vector<Bytes>& volumes);
+    std::vector<DiskPtr> disks;
+    // Answers every "insert disk" question by putting in the disk asked for
+    // (the next of `disks`, or a new one of `capacity` bytes when creating).
+    // With retryWrites, OK also answers the write's Retry question that a
+    // record meets when only part of it fits on a full disk.
+    void ChangeDisksOnRequest(char drive, uint32_t capacity = UINT32_MAX);
+    bool retryWrites = false;
+
+    // The volume files of a path, in the order of the disks.
+    std::vector<Bytes> VolumesOn(const std::string& path) const;
+
+    // One entry's data through PkgBeginEntry, PkgReadEntryData, PkgEndEntry;
+    // false if any of them fails.
+    static bool ReadWhole(PkgContext* c, uint32_t entryId, Bytes* data,
+                          std::vector<size_t>* chunkLengths = nullptr);
+};
+
+}  // namespace tavtest
+
+#endif  // TAV_TESTS_PACKAGE_FIXTURE_H
