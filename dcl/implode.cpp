@@ -1,0 +1,437 @@
+// Compressing into the implode format. The codes are fixed, so the size of
+// any encoding of a block is known exactly before it is written: each block is
+// encoded along the cheapest path through its positions, where a step is a
+// literal or a match and its weight is the bits it takes. A binary tree of the
+// dictionary's positions (sorted by the bytes that follow them, newest at the
+// top) yields, for every length, the nearest match of that length, which is
+// also its cheapest since distance codes grow with distance.
+//
+// Everything lives in the work buffer: the input block behind up to 4096
+// bytes of dictionary, the tree, the path arrays and the output bytes.
+#include "dcl/dcl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "dcl/codes.h"
+
+namespace dcl {
+namespace {
+
+using namespace codes;
+
+constexpr unsigned kHistory = 4096;      // the largest dictionary
+constexpr unsigned kBlock = 16384;       // input bytes parsed as one path
+constexpr unsigned kTreeSlots = 8192;    // > kHistory + 1, a power of two
+constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first three bytes
+#ifndef DEPTH
+#define DEPTH 48
+#endif
+#ifndef NICE
+#define NICE 128
+#endif
+constexpr unsigned kDepthLimit = DEPTH;     // tree nodes visited per position
+constexpr unsigned kNiceLength = NICE;    // a match this long is taken whole
+constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
+
+// Buffer index 0 is never data, so 0 in the tree means "no position". Each
+// block is read to kBlockStart, behind the dictionary (empty at first).
+constexpr unsigned kDataStart = 1;
+constexpr unsigned kBlockStart = kDataStart + kHistory;
+constexpr unsigned kBufferSize = kBlockStart + kBlock + 8;
+static_assert(kBlock % kTreeSlots == 0, "sliding by a block keeps tree slots");
+// A block's codes: at most 14 bits a byte, plus header, end code and a word.
+constexpr unsigned kOutSize = (kBlock * 14 + 7) / 8 + 16;
+
+// A position of the cheapest path: the bits it takes to reach it and the step
+// that does (len 1 = a literal); after the path is traced, the step leaving it.
+struct Step {
+  uint32_t cost;
+  uint16_t len;
+  uint16_t dist;
+};
+
+// Positions are buffer indices, which fit 16 bits.
+using Pos = uint16_t;
+static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
+
+struct Work {
+  Pos pairs[65536];  // by its first two bytes, the last position
+  Pos roots[kRootCount];
+  Pos tree[2 * kTreeSlots];  // per position: its smaller and larger subtrees
+  Step path[kBlock + 1];
+  uint8_t data[kBufferSize];
+  uint8_t out[kOutSize];
+};
+static_assert(sizeof(Work) + alignof(Work) <= kImplodeWorkSize, "implode work buffer too small");
+
+// The index of the lowest set bit of x (nonzero), counted from bit 0 of the
+// first byte in memory: little-endian words.
+inline unsigned firstDifference(uint64_t x) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+  unsigned n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
+#endif
+}
+
+struct Match {
+  unsigned len, dist;
+};
+
+// Bits of a match's length code, indexed by length 2..518.
+struct LengthCosts {
+  uint8_t bits[kMaxMatch + 1] = {};
+  constexpr LengthCosts() {
+    for (unsigned len = 2; len <= kMaxMatch; ++len) {
+      unsigned s = lenSymbol(len);
+      bits[len] = static_cast<uint8_t>(1 + kLenBits[s] + kLenExtra[s]);
+    }
+  }
+};
+inline constexpr LengthCosts kLengthCosts;
+
+class BitWriter {
+ public:
+  explicit BitWriter(uint8_t* out) : out_(out), p_(out) {}
+  void put(uint32_t value, unsigned n) {
+    acc_ |= uint64_t{value} << count_;
+    count_ += n;
+    if (count_ >= 32) {
+      for (int i = 0; i < 4; ++i) *p_++ = static_cast<uint8_t>(acc_ >> (8 * i));
+      acc_ >>= 32;
+      count_ -= 32;
+    }
+  }
+  // Moves the whole bytes out; the bits of a partial byte stay for later.
+  std::size_t take() {
+    while (count_ >= 8) {
+      *p_++ = static_cast<uint8_t>(acc_);
+      acc_ >>= 8;
+      count_ -= 8;
+    }
+    std::size_t n = static_cast<std::size_t>(p_ - out_);
+    p_ = out_;
+    return n;
+  }
+  // Pads the last byte with zero bits.
+  void pad() { count_ = (count_ + 7) & ~7u; }
+
+ private:
+  uint8_t* out_;
+  uint8_t* p_;
+  uint64_t acc_ = 0;
+  unsigned count_ = 0;
+};
+
+// Where the output goes: the write callback, or a buffer of limited room.
+struct Sink {
+  WriteFn write = nullptr;
+  void* param = nullptr;
+  uint8_t* buf = nullptr;
+  std::size_t cap = 0;
+  std::size_t len = 0;
+  bool full = false;
+
+  void put(uint8_t* data, std::size_t n) {
+    if (n == 0) return;
+    if (write) {
+      unsigned size = static_cast<unsigned>(n);
+      write(reinterpret_cast<char*>(data), &size, param);
+      return;
+    }
+    if (full || n > cap - len) {
+      full = true;
+      return;
+    }
+    std::memcpy(buf + len, data, n);
+    len += n;
+  }
+};
+
+// Where the input comes from: the read callback, or a buffer.
+struct Source {
+  ReadFn read = nullptr;
+  void* param = nullptr;
+  const uint8_t* p = nullptr;
+  std::size_t left = 0;
+
+  // Fills dst with up to n bytes; fewer only at the end of the input.
+  unsigned get(uint8_t* dst, unsigned n) {
+    if (!read) {
+      unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, left));
+      if (k) std::memcpy(dst, p, k);
+      p += k;
+      left -= k;
+      return k;
+    }
+    unsigned got = 0;
+    while (got < n) {
+      unsigned size = n - got;
+      unsigned k = read(reinterpret_cast<char*>(dst + got), &size, param);
+      if (k == 0) {
+        read = nullptr;
+        p = nullptr;
+        left = 0;
+        break;
+      }
+      got += std::min(k, n - got);
+    }
+    return got;
+  }
+};
+
+class Imploder {
+ public:
+  Imploder(Work& w, unsigned mode, unsigned dictBits)
+      : w_(w), dictBits_(dictBits), dictSize_(1u << (6 + dictBits)), bits_(w.out) {
+    std::memset(w_.pairs, 0, sizeof w_.pairs);
+    std::memset(w_.roots, 0, sizeof w_.roots);
+    for (unsigned b = 0; b < 256; ++b)
+      litCost_[b] = static_cast<uint8_t>(mode == kAscii ? 1 + kLitBits[b] : 9);
+    ascii_ = mode == kAscii;
+  }
+
+  unsigned run(Source& src, Sink& sink) {
+    bits_.put(ascii_ ? kAscii : kBinary, 8);
+    bits_.put(dictBits_, 8);
+    for (;;) {
+      unsigned n = src.get(w_.data + kBlockStart, kBlock);
+      if (n) {
+        parse(kBlockStart, kBlockStart + n);
+        encode(kBlockStart, n);
+        sink.put(w_.out, bits_.take());
+      }
+      if (n < kBlock) break;
+      slide();
+    }
+    putLength(kEndOfStream);
+    bits_.pad();
+    sink.put(w_.out, bits_.take());
+    return sink.full ? kOutputFull : kOk;
+  }
+
+ private:
+  // After a full block, its last kHistory bytes become the dictionary of the
+  // next one, in front of it; positions in the tree move down with them. The
+  // shift is a multiple of the tree's slot count, so every node keeps its slot.
+  void slide() {
+    std::memmove(w_.data + kDataStart, w_.data + kDataStart + kBlock, kHistory);
+    auto down = [](Pos& v) { v = static_cast<Pos>(v > kBlock ? v - kBlock : 0); };
+    std::for_each(std::begin(w_.pairs), std::end(w_.pairs), down);
+    std::for_each(std::begin(w_.roots), std::end(w_.roots), down);
+    std::for_each(std::begin(w_.tree), std::end(w_.tree), down);
+    firstValid_ = kDataStart;
+  }
+
+  static uint64_t word(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+
+  // Inserts `pos` into the dictionary and lists in `found` the nearest match
+  // of each length up to `limit`, by increasing length; returns the count.
+  // Length 2 comes from the last position with the same two bytes; longer
+  // matches from a binary tree of the positions whose first three bytes hash
+  // alike. The walk down the tree is written without branches where the way
+  // is hard to foresee: which side to go, whether a match is the longest yet.
+  unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, Match* found) {
+    const uint8_t* d = w_.data;
+    unsigned count = 0, best = 1;
+    const unsigned pair = d[pos] | d[pos + 1] << 8;
+    const unsigned last = w_.pairs[pair];
+    w_.pairs[pair] = static_cast<Pos>(pos);
+    if (last >= lowest && pos - last <= 256) {
+      found[count++] = {2, pos - last};
+      best = 2;
+    }
+    if (limit < 3) return count;
+
+    const unsigned root = static_cast<unsigned>(((word(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 16) &
+                          (kRootCount - 1);
+    unsigned cand = w_.roots[root];
+    w_.roots[root] = static_cast<Pos>(pos);
+    // Where the subtrees of smaller and of larger positions get attached.
+    Pos* tree = w_.tree;
+    unsigned smaller = (pos & (kTreeSlots - 1)) * 2, larger = smaller + 1;
+    unsigned lenSmaller = 0, lenLarger = 0;
+    for (unsigned depth = kDepthLimit; cand >= lowest && depth; --depth) {
+      const unsigned node = (cand & (kTreeSlots - 1)) * 2;
+      const unsigned left = tree[node], right = tree[node + 1];
+      unsigned len = std::min(lenSmaller, lenLarger);
+      uint64_t a = word(d + cand + len), b = word(d + pos + len);
+      while (a == b && len + 8 < limit) {
+        len += 8;
+        a = word(d + cand + len);
+        b = word(d + pos + len);
+      }
+      const unsigned shift = a == b ? 64 : firstDifference(a ^ b) & ~7u;
+      len += shift >> 3;
+      if (len >= limit) {  // as long as it may be: this node's place is taken
+        found[count++] = {limit, pos - cand};
+        tree[smaller] = static_cast<Pos>(left);
+        tree[larger] = static_cast<Pos>(right);
+        return count;
+      }
+      found[count] = {len, pos - cand};
+      count += len > best;
+      best = std::max(best, len);
+      const bool below = ((a >> shift) & 0xFF) < ((b >> shift) & 0xFF);
+      tree[below ? smaller : larger] = static_cast<Pos>(cand);
+      smaller = below ? node + 1 : smaller;
+      larger = below ? larger : node;
+      lenSmaller = below ? len : lenSmaller;
+      lenLarger = below ? lenLarger : len;
+      cand = below ? right : left;
+    }
+    tree[smaller] = tree[larger] = 0;
+    return count;
+  }
+
+  unsigned distCost(unsigned len, unsigned dist) const {
+    unsigned low = len == 2 ? 2 : dictBits_;
+    return kDistBits[(dist - 1) >> low] + low;
+  }
+
+  // Whether a step is an improvement is hard to foresee: select, do not branch.
+  static void relax(Step& at, uint32_t cost, unsigned len, unsigned dist) {
+    const Step old = at;
+    const Step step{cost, static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
+    at = cost < old.cost ? step : old;
+  }
+
+  // The cheapest path through the block [begin, end): afterwards path[i].len
+  // and .dist say how the path leaves each position i on it.
+  void parse(unsigned begin, unsigned end) {
+    const unsigned n = end - begin;
+    Step* path = w_.path;
+    path[0].cost = 0;
+    for (unsigned i = 1; i <= n; ++i) path[i].cost = kInfinity;
+    Match found[kMaxMatch + 1];
+    unsigned coveredUntil = 0;  // inside a long match taken whole: no new steps
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned pos = begin + i;
+      const uint32_t here = path[i].cost;
+      const uint32_t lit = here + litCost_[w_.data[pos]];
+      relax(path[i + 1], lit, 1, 0);
+      const unsigned limit = std::min(kMaxMatch, n - i);
+      if (limit < 2) continue;
+      unsigned count = findMatches(pos, limit, std::max(firstValid_, pos - dictSize_), found);
+      if (i < coveredUntil) continue;
+      unsigned l = 2;
+      for (unsigned k = 0; k < count; ++k) {
+        const unsigned d = found[k].dist;
+        if (l == 2) {
+          if (d <= 256) {
+            relax(path[i + 2], here + distCost(2, d) + kLengthCosts.bits[2], 2, d);
+          }
+          l = 3;
+        }
+        const uint32_t base = here + distCost(3, d);
+        for (; l <= found[k].len; ++l) relax(path[i + l], base + kLengthCosts.bits[l], l, d);
+      }
+      if (count && found[count - 1].len >= kNiceLength) coveredUntil = i + found[count - 1].len;
+    }
+    // Turn the links back into steps forward.
+    unsigned at = n;
+    Step step = path[n];
+    while (at > 0) {
+      unsigned from = at - step.len;
+      Step next = path[from];
+      path[from] = step;
+      at = from;
+      step = next;
+    }
+  }
+
+  void putLength(unsigned length) {
+    unsigned s = lenSymbol(length);
+    bits_.put(1 | kLenCode[s] << 1, 1 + kLenBits[s]);
+    if (kLenExtra[s]) bits_.put(length - 2 - kLenBase[s], kLenExtra[s]);
+  }
+
+  void encode(unsigned begin, unsigned n) {
+    for (unsigned i = 0; i < n;) {
+      unsigned l = w_.path[i].len;
+      if (l == 1) {
+        unsigned b = w_.data[begin + i];
+        if (ascii_)
+          bits_.put(kLitCode[b] << 1, 1 + kLitBits[b]);
+        else
+          bits_.put(b << 1, 9);
+      } else {
+        unsigned d = w_.path[i].dist - 1u;
+        unsigned low = l == 2 ? 2 : dictBits_;
+        putLength(l);
+        unsigned s = d >> low;
+        bits_.put(kDistCode[s], kDistBits[s]);
+        bits_.put(d & ((1u << low) - 1), low);
+      }
+      i += l;
+    }
+  }
+
+  Work& w_;
+  unsigned dictBits_;
+  unsigned dictSize_;
+  bool ascii_;
+  unsigned firstValid_ = kBlockStart;  // the oldest position a match may use
+  uint8_t litCost_[256];
+  BitWriter bits_;
+};
+
+Work& workOf(char* work) {
+  auto addr = reinterpret_cast<std::uintptr_t>(work);
+  addr = (addr + alignof(Work) - 1) & ~std::uintptr_t{alignof(Work) - 1};
+  return *reinterpret_cast<Work*>(addr);
+}
+
+unsigned dictBitsOf(unsigned dictSize) {
+  switch (dictSize) {
+    case 1024: return 4;
+    case 2048: return 5;
+    case 4096: return 6;
+    default: return 0;
+  }
+}
+
+unsigned start(char* work, unsigned mode, unsigned dictSize, Source& src, Sink& sink) {
+  unsigned dictBits = dictBitsOf(dictSize);
+  if (!dictBits) return kInvalidDictSize;
+  if (mode > kAscii) return kInvalidMode;
+  Imploder imploder(workOf(work), mode, dictBits);
+  return imploder.run(src, sink);
+}
+
+}  // namespace
+
+unsigned implode(ReadFn read, WriteFn write, char* work, void* param, unsigned* type,
+                 unsigned* dictSize) {
+  Source src;
+  src.read = read;
+  src.param = param;
+  Sink sink;
+  sink.write = write;
+  sink.param = param;
+  return start(work, *type, *dictSize, src, sink);
+}
+
+unsigned implodeBuffer(const void* in, std::size_t inLen, void* out, std::size_t outCap,
+                       std::size_t* outLen, char* work, unsigned type, unsigned dictSize) {
+  Source src;
+  src.p = static_cast<const uint8_t*>(in);
+  src.left = inLen;
+  Sink sink;
+  sink.buf = static_cast<uint8_t*>(out);
+  sink.cap = outCap;
+  unsigned r = start(work, type, dictSize, src, sink);
+  *outLen = sink.len;
+  return r;
+}
+
+}  // namespace dcl
