@@ -1,1 +1,231 @@
-#include <gtest/gtest.h>
+// extract without a terminal: files and dates, names that would leave the
+// destination, links at output paths, existing files replaced only whole,
+// read-only files, the destination question and the overwrite policies.
+#include "tests/cli/harness.h"
+
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kDate = uint16_t((14 << 9) | (7 << 5) | 9);  // 1994-07-09
+constexpr uint16_t kTime = uint16_t((13 << 11) | (14 << 5) | 15);  // 13:14:30
+
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(directory)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExtractTest : public CliTest {
+protected:
+    // One file A.TXT of the given content.
+    void PutOneFile(const std::string& content) {
+        PutVolumes("demo.pkg",
+                   Package({{"A.TXT", kDate, kTime, uint32_t(content.size())}}, {content}));
+    }
+    RunResult Extract(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"extract", "demo.pkg", "-C", "out"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+};
+
+TEST_F(ExtractTest, WritesEveryFileWithItsDateAndCountsKilobytes) {
+    const std::vector<std::string> contents = {"x", std::string(1024, 'y'), SampleText(1025), "",
+                                               SampleText(40000, 5)};
+    PutVolumes("demo.pkg", Package({{"ONE", kDate, kTime, 1},
+                                    {"KB", kDate, kTime, 1024},
+                                    {"KB.PLUS", kDate, kTime, 1025},
+                                    {"EMPTY", kDate, kTime, 0},
+                                    {"CHUNKS.TXT", kDate, kTime, 40000}},
+                                   contents));
+    const RunResult r = Extract({"--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Unpackage Completed. 5 written, 0 skipped, 44 KB."), std::string::npos)
+        << r.out;
+    std::tm local = {};
+    local.tm_year = 94, local.tm_mon = 6, local.tm_mday = 9;
+    local.tm_hour = 13, local.tm_min = 14, local.tm_sec = 30, local.tm_isdst = -1;
+    const std::time_t expected = std::mktime(&local);
+    const char* names[] = {"ONE", "KB", "KB.PLUS", "EMPTY", "CHUNKS.TXT"};
+    for (size_t i = 0; i < contents.size(); ++i) {
+        EXPECT_EQ(ReadFile(Path("out/") + names[i]), contents[i]) << names[i];
+        struct stat st;
+        ASSERT_EQ(::stat(Path(std::string("out/") + names[i]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, expected) << names[i];
+    }
+}
+
+// A name of the list that does not name a file inside the destination ends
+// the run with the 1021 text before anything is written for it.
+struct NameCase {
+    std::string name;   // in the list (code page 1252)
+    std::string shown;  // in the message
+};
+
+class HostileNameTest : public ExtractTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(HostileNameTest, IsRefusedAndNothingLeavesTheDestination) {
+    ::mkdir(Path("out").c_str(), 0777);
+    PutVolumes("demo.pkg", Package({{"GOOD.TXT", kDate, kTime, 4},
+                                    {GetParam().name.c_str(), kDate, kTime, 4},
+                                    {"LATER.TXT", kDate, kTime, 4}},
+                                   {"good", "evil", "late"}));
+    const RunResult r = Extract();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File name " + GetParam().shown + " is not a valid file name."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"GOOD.TXT"});
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"demo.pkg", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values(NameCase{"..\\X.BAT", "..\\X.BAT"}, NameCase{"C:X.BAT", "C:X.BAT"},
+                      NameCase{"../X.BAT", "../X.BAT"}, NameCase{"..", ".."},
+                      NameCase{".", "."}, NameCase{"", ""},
+                      // 0x81 is no character of code page 1252.
+                      NameCase{"A\x81.TXT", "A?.TXT"},
+                      NameCase{"A\n.TXT", "A\n.TXT"}));
+
+// Whatever stands at an output path is replaced only by a complete file, as
+// a whole: a link is never followed.
+TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("secret"), "keep");
+    ASSERT_EQ(::symlink("../secret", Path("out/A.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink("../nowhere", Path("out/B.TXT").c_str()), 0);
+    PutVolumes("demo.pkg",
+               Package({{"A.TXT", kDate, kTime, 3}, {"B.TXT", kDate, kTime, 3}}, {"new", "two"}));
+
+    const RunResult never = Extract({"--overwrite=never"});
+    EXPECT_EQ(never.status, 0) << never.err;
+    EXPECT_EQ(ReadFile(Path("secret")), "keep");
+    EXPECT_TRUE(fs::is_symlink(Path("out/A.TXT")));
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+
+    const RunResult always = Extract({"--overwrite=always"});
+    EXPECT_EQ(always.status, 0) << always.err;
+    EXPECT_EQ(ReadFile(Path("secret")), "keep");
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+    for (const char* name : {"out/A.TXT", "out/B.TXT"}) {
+        EXPECT_FALSE(fs::is_symlink(Path(name))) << name;
+        EXPECT_TRUE(fs::is_regular_file(Path(name))) << name;
+    }
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new");
+}
+
+// A later chunk of the file is damaged: an existing file stays as it was and
+// no temporary file is left; a new file stays as far as it was written.
+struct DamageCase {
+    bool existing;
+    size_t keptBytes;
+};
+
+class DamagedChunkTest : public ExtractTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedChunkTest, LosesNothingThatWasThere) {
+    ::mkdir(Path("out").c_str(), 0777);
+    if (GetParam().existing) WriteFile(Path("out/BIG.DAT"), "the old content");
+    PutVolumes("demo.pkg",
+               Package({{"BIG.DAT", kDate, kTime, 30000}}, {SampleText(30000)}, {}, 0));
+    const RunResult r = Extract({"--overwrite=always"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error occured uncompressing file."), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
+    const std::string kept = ReadFile(Path("out/BIG.DAT"));
+    if (GetParam().existing)
+        EXPECT_EQ(kept, "the old content");
+    else
+        EXPECT_EQ(kept, SampleText(30000).substr(0, GetParam().keptBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedChunkTest,
+                         ::testing::Values(DamageCase{true, 0}, DamageCase{false, 16384}));
+
+TEST_F(ExtractTest, AReadOnlyFileIsReplacedByAWritableOne) {
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("out/A.TXT"), "old");
+    ::chmod(Path("out/A.TXT").c_str(), 0444);
+    PutOneFile("new content");
+    const RunResult r = Extract({"--overwrite=always"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new content");
+    struct stat st;
+    ASSERT_EQ(::stat(Path("out/A.TXT").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
+// The overwrite policies for an existing file, without a terminal.
+struct PolicyCase {
+    std::vector<std::string> flags;
+    int status;
+    std::string content;
+    std::string shown;
+};
+
+class OverwritePolicyTest : public ExtractTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(OverwritePolicyTest, DecidesWithoutAsking) {
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("out/A.TXT"), "old");
+    PutOneFile("new");
+    const RunResult r = Extract(GetParam().flags);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")), GetParam().content);
+    EXPECT_NE((r.out + r.err).find(GetParam().shown), std::string::npos) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, OverwritePolicyTest,
+    ::testing::Values(
+        PolicyCase{{}, 1, "old", "already exists.\n\nWould you like to overwrite this file?"},
+        PolicyCase{{"--overwrite=ask"}, 1, "old", "give --overwrite=always or --overwrite=never"},
+        PolicyCase{{"--overwrite=never"}, 0, "old", "0 written, 1 skipped, 1 KB."},
+        PolicyCase{{"--overwrite=always"}, 0, "new", "1 written, 0 skipped, 1 KB."},
+        PolicyCase{{"--overwrite=always", "-q"}, 0, "new", ""}));
+
+TEST_F(ExtractTest, AMissingDestinationIsMadeOnlyWhenAgreed) {
+    PutOneFile("new");
+    const RunResult refused = Run({"extract", "demo.pkg", "-C", "a/b"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("The directory a/b does not exist.  Would you like the directory "
+                               "to be created?"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(Path("a")));
+
+    const RunResult agreed = Run({"extract", "demo.pkg", "-C", "a/b", "--yes"});
+    EXPECT_EQ(agreed.status, 0) << agreed.err;
+    EXPECT_EQ(ReadFile(Path("a/b/A.TXT")), "new");
+}
+
+TEST_F(ExtractTest, ADirectoryWhereAFileGoesIsAFailedCreate) {
+    ::mkdir(Path("out").c_str(), 0777);
+    ::mkdir(Path("out/A.TXT").c_str(), 0777);
+    PutOneFile("new");
+    const RunResult r = Extract({"--overwrite=always"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to create file out/A.TXT."), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(Path("out/A.TXT")));
+}
+
+TEST_F(ExtractTest, AFileShorterThanListedIsCorrupt) {
+    PutVolumes("demo.pkg", Package({{"A.TXT", kDate, kTime, 10}}, {"short"}));
+    const RunResult r = Extract({"--yes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File out/A.TXT is corrupt.  Unpackaging has been cancelled."),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace
+}  // namespace tavtest
