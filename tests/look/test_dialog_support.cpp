@@ -1,0 +1,178 @@
+#include "test_dialog_support.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cwchar>
+
+namespace looktest {
+
+bool UseLook(bool on) {
+  static const bool registered = [] {
+    InitDialogLook(GetModuleHandleA(nullptr), TRUE);
+    return RegisterLookClasses() != FALSE;
+  }();
+  return registered && SetLookSetting(LOOK_DIALOG_CLASS, DialogDrawNUI, on ? 1 : 0);
+}
+
+DialogTemplate::DialogTemplate(DWORD style, DWORD exStyle, short cx, short cy,
+                               const wchar_t* caption, const wchar_t* className) {
+  style |= DS_SETFONT;
+  words_ = {LOWORD(style), HIWORD(style), LOWORD(exStyle), HIWORD(exStyle)};
+  countAt_ = words_.size();
+  words_.push_back(0);  // item count
+  words_.insert(words_.end(), {0, 0, static_cast<WORD>(cx), static_cast<WORD>(cy)});
+  words_.push_back(0);  // no menu
+  Put(className);
+  Put(caption);
+  words_.push_back(8);  // point size
+  Put(L"MS Sans Serif");
+}
+
+DialogTemplate& DialogTemplate::Control(const wchar_t* className, const wchar_t* text, WORD id,
+                                        DWORD style, short x, short y, short cx, short cy) {
+  Align();
+  style |= WS_CHILD;
+  words_.insert(words_.end(), {LOWORD(style), HIWORD(style), 0, 0, static_cast<WORD>(x),
+                               static_cast<WORD>(y), static_cast<WORD>(cx),
+                               static_cast<WORD>(cy), id});
+  Put(className);
+  Put(text);
+  words_.push_back(0);  // no creation data
+  ++words_[countAt_];
+  return *this;
+}
+
+void DialogTemplate::Put(const wchar_t* text) {
+  for (; *text; ++text) words_.push_back(static_cast<WORD>(*text));
+  words_.push_back(0);
+}
+
+// Items begin on 32-bit boundaries; the vector's storage is 4-byte aligned.
+void DialogTemplate::Align() {
+  if (words_.size() % 2) words_.push_back(0);
+}
+
+namespace {
+
+INT_PTR CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+    return TRUE;
+  }
+  auto* probe = reinterpret_cast<DialogProbe*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  if (!probe) return FALSE;
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    probe->clicked.push_back(LOWORD(wParam));
+    return TRUE;
+  }
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+    return reinterpret_cast<INT_PTR>(probe->ctlColorAnswer);
+  return FALSE;
+}
+
+}  // namespace
+
+TestDialog::TestDialog(const DialogTemplate& tpl, HWND owner) {
+  hwnd_ = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), tpl.Data(), owner, ProbeProc,
+                                     reinterpret_cast<LPARAM>(&probe));
+  Pump();
+}
+
+TestDialog::~TestDialog() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  Pump();
+}
+
+void Pump() {
+  MSG msg;
+  for (int round = 0; round < 3; ++round) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(10);
+  }
+}
+
+void Place(HWND hwnd, int x, int y, int cx, int cy) {
+  SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+}
+
+void SetClientSize(HWND dialog, int cx, int cy) {
+  RECT window, client;
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  int width = window.right - window.left + cx - client.right;
+  int height = window.bottom - window.top + cy - client.bottom;
+  SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+}
+
+Pixels::Pixels(HWND hwnd, Area area) {
+  RECT rect;
+  if (area == Window) {
+    GetWindowRect(hwnd, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+  } else {
+    GetClientRect(hwnd, &rect);
+  }
+  width_ = rect.right;
+  height_ = rect.bottom;
+  if (width_ <= 0 || height_ <= 0) return;
+  HDC source = area == Window ? GetWindowDC(hwnd) : GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = -height_;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  bits_.assign(p, p + static_cast<size_t>(width_) * height_);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, source);
+}
+
+COLORREF Pixels::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  DWORD v = bits_[static_cast<size_t>(y) * width_ + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+RECT Pixels::BoundsOf(COLORREF color) const {
+  RECT box = {width_, height_, 0, 0};
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (At(x, y) == color) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  if (box.right == 0) box = {0, 0, 0, 0};
+  return box;
+}
+
+int Pixels::Count(COLORREF color) const {
+  int n = 0;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) n += At(x, y) == color;
+  return n;
+}
+
+std::string Hex(COLORREF color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(color), GetGValue(color),
+                GetBValue(color));
+  return text;
+}
+
+}  // namespace looktest
