@@ -1,1 +1,212 @@
-#include <gtest/gtest.h>
+// create: packages read back by tavpkg, their bytes looked at directly and
+// their file list expanded by StormLib; disks of a given size; names that
+// cannot go into the list; and the raw implode filters.
+#include "tests/cli/harness.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace tavtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t Get16(const std::string& b, size_t at) {
+    return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8;
+}
+uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+
+std::string Noise(size_t n) {
+    std::string s(n, 0);
+    uint32_t state = 7;
+    for (char& c : s) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 23);
+    }
+    return s;
+}
+
+class CreateTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        ::mkdir(Path("in").c_str(), 0777);
+        for (size_t i = 0; i < contents.size(); ++i) WriteFile(Path("in/") + names[i], contents[i]);
+    }
+    std::vector<std::string> CreateArgs(const std::string& package) const {
+        std::vector<std::string> args = {"create", package};
+        for (const char* name : names) args.push_back(std::string("in/") + name);
+        return args;
+    }
+    const std::vector<const char*> names = {"READ.ME", "NOISE.BIN", "EMPTY", "TEXT.TXT"};
+    const std::vector<std::string> contents = {"Read me first.\n", Noise(20000), "",
+                                               SampleText(50000)};
+};
+
+// The package's bytes as the format has them: signatures 1992 and 0, the
+// 28-byte header block with the kilobytes the files need, and the file list
+// as entry 1, whose imploded chunk StormLib expands.
+TEST_F(CreateTest, WritesTheFormatOfThisSystem) {
+    const RunResult r = Run(CreateArgs("demo.pkg"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pkg = ReadFile(Path("demo.pkg"));
+    ASSERT_GT(pkg.size(), 26u + 28 + 28 + 24 + 28 + 28);
+    EXPECT_EQ(Get16(pkg, 0), 1u);
+    EXPECT_EQ(Get32(pkg, 2), 1992u);
+    EXPECT_EQ(Get32(pkg, 6), 0u);
+    EXPECT_EQ(Get16(pkg, 10), 0u);
+    EXPECT_EQ(Get16(pkg, 12), 28u);
+    EXPECT_EQ(Get32(pkg, 26 + 12), 1u + 20u + 0u + 49u);  // kilobytes, each file rounded up
+
+    size_t at = 26 + 28;
+    EXPECT_EQ(Get16(pkg, at + 4), 2u);   // entry header
+    EXPECT_EQ(Get32(pkg, at + 8), 1u);   // entry 1
+    EXPECT_EQ(Get16(pkg, at + 16), 1u);  // compressed
+    at += 28;
+    EXPECT_EQ(Get16(pkg, at + 4), 3u);  // chunk header
+    const uint32_t stored = Get32(pkg, at + 16);
+    EXPECT_EQ(Get16(pkg, at + 20), 0u);  // imploded
+    at += 24 + 28 + 28;                  // data start, data piece
+    const Bytes list =
+        StormExplode(AsBytes(pkg.substr(at, stored)), 12 + 28 * names.size());
+    ASSERT_EQ(list.size(), 12 + 28 * names.size());
+    EXPECT_EQ(list[4], names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_STREQ(reinterpret_cast<const char*>(&list[18 + 28 * i]), names[i]);
+        const std::string item(list.begin() + 36 + 28 * i, list.begin() + 40 + 28 * i);
+        EXPECT_EQ(Get32(item, 0), contents[i].size());
+    }
+}
+
+// Made and read back: whole, stored, and across disks of a given size.
+struct RoundTripCase {
+    const char* what;
+    std::vector<std::string> flags;
+    uint32_t diskSize;  // 0: one volume
+    bool compressed;
+    size_t disks;  // at least
+};
+
+class RoundTripTest : public CreateTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ExtractsWhatWentIn) {
+    const RoundTripCase& c = GetParam();
+    std::vector<std::string> args = CreateArgs("pkg/demo.pkg");
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    ::mkdir(Path("pkg").c_str(), 0777);
+    const RunResult made = Run(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    std::vector<std::string> volumes;
+    if (c.diskSize == 0) {
+        volumes.push_back("pkg/demo.pkg");
+    } else {
+        EXPECT_FALSE(fs::exists(Path("pkg/demo.pkg")));
+        for (unsigned k = 1; fs::exists(Path("pkg/disk" + std::to_string(k))); ++k) {
+            volumes.push_back("pkg/disk" + std::to_string(k) + "/demo.pkg");
+            EXPECT_LE(fs::file_size(Path(volumes.back())), c.diskSize) << volumes.back();
+        }
+        EXPECT_GE(volumes.size(), c.disks);
+        const std::string count = std::to_string(volumes.size());
+        EXPECT_NE(made.out.find(count + (volumes.size() == 1 ? " disk," : " disks,")),
+                  std::string::npos)
+            << made.out;
+    }
+
+    std::vector<std::string> extract = {"extract"};
+    extract.insert(extract.end(), volumes.begin(), volumes.end());
+    extract.insert(extract.end(), {"-C", "out", "--yes", "-q"});
+    const RunResult r = Run(extract);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadFile(Path("out/") + names[i]), contents[i]) << names[i];
+
+    std::vector<std::string> info = {"info", "--json"};
+    info.insert(info.end(), volumes.begin(), volumes.end());
+    const RunResult shown = Run(info);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"id\":196610,\"name\":\"TEXT.TXT\",\"compressed\":" +
+                             std::string(c.compressed ? "true" : "false")),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("\"volumes\":" + std::to_string(volumes.size())), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, RoundTripTest,
+    ::testing::Values(RoundTripCase{"imploded", {}, 0, true, 1},
+                      RoundTripCase{"stored", {"--stored"}, 0, false, 1},
+                      // 20000 bytes of noise stay as they are; the text implodes.
+                      RoundTripCase{"small_disks", {"--disk-size", "3000"}, 3000, true, 8},
+                      RoundTripCase{"stored_on_small_disks", {"--stored", "--disk-size=10K"},
+                                    10240, false, 7},
+                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 368640, true, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A file that cannot go into the package is refused before anything is
+// written.
+struct RefusedCase {
+    const char* what;
+    std::string file;
+    std::string shown;
+};
+
+class RefusedFileTest : public CreateTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, WritesNothing) {
+    if (GetParam().file != "in/missing") WriteFile(Path(GetParam().file), "x");
+    std::vector<std::string> args = CreateArgs("demo.pkg");
+    args.push_back(GetParam().file);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(GetParam().shown), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("demo.pkg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(
+        RefusedCase{"too_long", "in/FOURTEEN.CHARS",
+                    "File name FOURTEEN.CHARS is not a valid file name."},
+        RefusedCase{"not_code_page_1252", "in/\xC4\x89.txt",
+                    "File name \xC4\x89.txt is not a valid file name."},
+        RefusedCase{"backslash", "in/a\\b", "File name a\\b is not a valid file name."},
+        RefusedCase{"missing", "in/missing", "Unable to open file in/missing."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(CreateTest, AnExistingPackageIsKeptWithoutATerminalToAgree) {
+    WriteFile(Path("demo.pkg"), "the old package");
+    const RunResult r = Run(CreateArgs("demo.pkg"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("already exists and its contents will be overwritten.  Continue?"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Path("demo.pkg")), "the old package");
+}
+
+// The raw filters against StormLib, the other implementation of the format.
+TEST_F(CreateTest, ImplodeAndExplodeFilterStreams) {
+    const std::string data = SampleText(70000) + Noise(3000);
+    const RunResult imploded = Run({"implode"}, data);
+    ASSERT_EQ(imploded.status, 0) << imploded.err;
+    EXPECT_LT(imploded.out.size(), data.size());
+    EXPECT_EQ(AsString(StormExplode(AsBytes(imploded.out), data.size())), data);
+
+    const RunResult exploded = Run({"explode"}, AsString(StormImplode(AsBytes(data))));
+    ASSERT_EQ(exploded.status, 0) << exploded.err;
+    EXPECT_EQ(exploded.out, data);
+
+    for (const char* dict : {"1024", "2048"}) {
+        const RunResult small = Run({"implode", "--ascii", "--dict", dict}, data);
+        ASSERT_EQ(small.status, 0) << small.err;
+        EXPECT_EQ(AsString(StormExplode(AsBytes(small.out), data.size())), data) << dict;
+        EXPECT_EQ(Run({"explode"}, small.out).out, data) << dict;
+    }
+
+    const RunResult damaged = Run({"explode"}, std::string("\x07\x06garbage", 9));
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("Error occured uncompressing file."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavtest
