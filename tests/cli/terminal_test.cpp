@@ -1,1 +1,134 @@
-#include <gtest/gtest.h>
+// tavpkg on a pseudo-terminal: the progress bar, the overwrite question with
+// its four answers, the question for a disk's volume file, the destination
+// question, and Ctrl-C.
+#include "tests/cli/harness.h"
+
+#include <sys/stat.h>
+
+namespace tavtest {
+namespace {
+
+constexpr const char* kOverwrite = "Would you like to overwrite this file?";
+
+class TerminalTest : public CliTest {
+protected:
+    // Three files, each existing in out/ with old content.
+    void PutExisting() {
+        ::mkdir(Path("out").c_str(), 0777);
+        for (const char* name : {"A", "B", "C"}) WriteFile(Path("out/") + name, "old");
+        PutVolumes("demo.pkg",
+                   Package({{"A", 0, 0, 3}, {"B", 0, 0, 3}, {"C", 0, 0, 3}}, {"new", "new", "new"}));
+    }
+    std::string Contents() {
+        return ReadFile(Path("out/A")) + "," + ReadFile(Path("out/B")) + "," +
+               ReadFile(Path("out/C"));
+    }
+    // A package of four volumes made by create on 2000-byte disks.
+    void PutSpanning() {
+        ::mkdir(Path("in").c_str(), 0777);
+        std::string noise(5000, 0);
+        uint32_t state = 3;
+        for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 23);
+        WriteFile(Path("in/NOISE.BIN"), noise);
+        ASSERT_EQ(Run({"create", "pkg/demo.pkg", "in/NOISE.BIN", "--disk-size", "2000"}).status, 0);
+    }
+};
+
+TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
+    PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 40000}}, {SampleText(40000)}));
+    const RunResult shown = RunOnTerminal({"extract", "demo.pkg", "-C", "t", "--yes"}, dir, {});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("] 16 of 40 KB"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 40 of 40 KB"), std::string::npos) << shown.out;
+
+    const RunResult piped = Run({"extract", "demo.pkg", "-C", "p", "--yes"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("KB"), std::string::npos) << piped.err;
+    EXPECT_EQ((piped.out + piped.err).find('\r'), std::string::npos);
+
+    const RunResult quiet = RunOnTerminal({"extract", "demo.pkg", "-C", "q", "--yes", "-q"}, dir, {});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.find("KB"), std::string::npos) << quiet.out;
+}
+
+// The answers typed at each question, and what the files hold then.
+struct AnswerCase {
+    std::vector<std::string> answers;
+    std::string contents;
+    size_t questions;  // files asked about
+};
+
+class OverwriteAnswerTest : public TerminalTest, public ::testing::WithParamInterface<AnswerCase> {
+};
+
+TEST_P(OverwriteAnswerTest, AsTheFourButtons) {
+    PutExisting();
+    std::vector<TerminalStep> steps;
+    for (const std::string& a : GetParam().answers) steps.push_back({"(Enter: no): ", a + "\n"});
+    const RunResult r = RunOnTerminal({"extract", "demo.pkg", "-C", "out"}, dir, steps);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Contents(), GetParam().contents);
+    // A "to all" answer stands: no further question.
+    size_t questions = 0;
+    for (size_t at = 0; (at = r.out.find(kOverwrite, at)) != std::string::npos; ++at) ++questions;
+    EXPECT_EQ(questions, GetParam().questions) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteAnswerTest,
+                         ::testing::Values(AnswerCase{{"y", "n", "yes"}, "new,old,new", 3},
+                                           AnswerCase{{"", "no", "y"}, "old,old,new", 3},
+                                           AnswerCase{{"s"}, "new,new,new", 1},
+                                           AnswerCase{{"o"}, "old,old,old", 1},
+                                           AnswerCase{{"n", "all"}, "old,new,new", 2},
+                                           // Not one of the answers: asked again.
+                                           AnswerCase{{"maybe", "y", "none"}, "new,old,old", 2}));
+
+TEST_F(TerminalTest, CtrlCEndsTheRunAsCancelled) {
+    PutExisting();
+    const RunResult r =
+        RunOnTerminal({"extract", "demo.pkg", "-C", "out"}, dir, {{kOverwrite, "\x03"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Unpackaging of files was cancelled."), std::string::npos) << r.out;
+    EXPECT_EQ(Contents(), "old,old,old");
+}
+
+TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
+    PutSpanning();
+    const RunResult r = RunOnTerminal(
+        {"test", "pkg/disk1/demo.pkg"}, dir,
+        {{"Volume file of disk #2", "pkg/disk3/demo.pkg\n"},  // the wrong disk first
+         {"Please insert disk #2.", ""},
+         {"Volume file of disk #2", "pkg/disk2/demo.pkg\n"},
+         {"Volume file of disk #3", "\n"},  // Enter: the same file again
+         {"Volume file of disk #3", "pkg/disk3/demo.pkg\n"},
+         {"Volume file of disk #4", "pkg/disk4/demo.pkg\n"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Insert disk #2 containing file "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("You have inserted disk #3 containing file "), std::string::npos);
+    EXPECT_NE(r.out.find("NOISE.BIN: OK"), std::string::npos) << r.out;
+}
+
+TEST_F(TerminalTest, GivingUpOnADiskAsksWhetherToAbort) {
+    PutSpanning();
+    const RunResult r = RunOnTerminal({"test", "pkg/disk1/demo.pkg"}, dir,
+                                      {{"Volume file of disk #2", "q\n"},
+                                       {"Are you sure you want to abort?", "n\n"},
+                                       {"Volume file of disk #2", "q\n"},
+                                       {"Are you sure you want to abort?", "y\n"}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("NOISE.BIN: FAILED"), std::string::npos) << r.out;
+}
+
+TEST_F(TerminalTest, TheDestinationIsMadeWhenTheUserAgrees) {
+    PutVolumes("demo.pkg", Package({{"A", 0, 0, 3}}, {"new"}));
+    const RunResult no = RunOnTerminal({"extract", "demo.pkg", "-C", "new/dir"}, dir,
+                                       {{"Would you like the directory to be created?", "n\n"}});
+    EXPECT_EQ(no.status, 1) << no.out;
+    const RunResult yes = RunOnTerminal({"extract", "demo.pkg", "-C", "new/dir"}, dir,
+                                        {{"Would you like the directory to be created?", "\n"}});
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_EQ(ReadFile(Path("new/dir/A")), "new");
+}
+
+}  // namespace
+}  // namespace tavtest
