@@ -96,5 +96,11 @@ int VolumeHost::ShowMessage(PkgWindow owner, unsigned messageId, const char* tex
     if (messageId == PKG_IDS_INSERT_DISK) return PKG_IDOK;
     if (messageId == PKG_IDS_INSERT_DISK_FILE && volumes_->Known(volumes_->WantedIndex()))
         return PKG_IDOK;
+    // A record written only in part at the end of a full disk is written
+    // again, which finds the disk full and goes on with the next one: what a
+    // user does who answers Retry there.
+    if (messageId == PKG_IDS_WRITE_RETRY && volumes_->spanning() &&
+        inner_.FreeSpace(volumes_->Resolve(volumes_->package().c_str(), true).c_str()) == 0)
+        return PKG_IDOK;
     return inner_.ShowMessage(owner, messageId, text, caption, style);
 }

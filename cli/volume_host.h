@@ -25,6 +25,7 @@ public:
     void Attach(const PkgContext* context) { context_ = context; }
 
     bool spanning() const { return spanning_; }
+    const std::string& package() const { return package_; }
     bool reading() const { return reading_; }
     // The volume the library wants next (0 for disk 1), and the file of one.
     unsigned WantedIndex() const;

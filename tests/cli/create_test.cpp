@@ -143,6 +143,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"floppy", {"--disk-size", "360K"}, 368640, true, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Disks of many sizes, so that records and pieces meet the end of a disk at
+// every kind of place (a record that fits only in part is written whole on
+// the next disk).
+TEST_F(CreateTest, EveryDiskSizeReadsBack) {
+    for (const char* size : {"1024", "1100", "1500", "2222", "3001", "4096", "5000", "9999"}) {
+        std::vector<std::string> args = CreateArgs(std::string("s") + size + "/demo.pkg");
+        args.insert(args.end(), {"--disk-size", size});
+        const RunResult made = Run(args);
+        ASSERT_EQ(made.status, 0) << size << made.err;
+        std::vector<std::string> test = {"test"};
+        for (unsigned k = 1; fs::exists(Path(std::string("s") + size + "/disk" + std::to_string(k)));
+             ++k)
+            test.push_back(std::string("s") + size + "/disk" + std::to_string(k) + "/demo.pkg");
+        const RunResult r = Run(test);
+        EXPECT_EQ(r.status, 0) << size << r.out << r.err;
+    }
+}
+
 // A file that cannot go into the package is refused before anything is
 // written.
 struct RefusedCase {
