@@ -5,7 +5,7 @@
 #ifndef TAV_CLI_CONSOLE_H
 #define TAV_CLI_CONSOLE_H
 
-#include "platform/posix/posix_host.h"
+#include "package/package.h"
 
 #include <string>
 
@@ -37,13 +37,14 @@ void PrintMessage(const std::string& text);
 // one by policy (no Retry, give up where asked to abort, "No" otherwise).
 // The disk questions (insert disk, wrong disk, not a package, wrong time
 // stamp, unable to open) take the path of the disk's volume file instead.
-class TerminalPrompter : public PosixPrompter {
+class TerminalPrompter {
 public:
     explicit TerminalPrompter(bool interactive) : interactive_(interactive) {}
     void SetVolumes(VolumeMap* volumes) { volumes_ = volumes; }
     bool interactive() const { return interactive_; }
 
-    int Ask(unsigned messageId, const char* text, const char* caption, unsigned style) override;
+    // A message of the library: the button chosen.
+    int Ask(unsigned messageId, const char* text, const char* caption, unsigned style);
 
     // A yes/no question; `defaultYes` is what Enter answers.
     bool AskYesNo(const std::string& question, bool defaultYes);

@@ -7,6 +7,7 @@
 #include "cli/dos_time.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "cli/system_host.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -53,8 +54,8 @@ std::string NameOf(const std::string& path) {
 // A name fits the list when it converts to code page 1252 and back, has at
 // most 13 characters there, and is one that extracting accepts.
 bool FitsList(const std::string& utf8, std::string* name) {
-    *name = PosixToPackageText(utf8.c_str());
-    if (PosixFromPackageText(name->c_str()) != utf8) return false;
+    *name = ToPackageText(utf8.c_str());
+    if (FromPackageText(name->c_str()) != utf8) return false;
     if (name->empty() || name->size() > kLongestName || *name == "." || *name == "..")
         return false;
     for (unsigned char c : *name)
@@ -130,7 +131,7 @@ int RunCreate(const Arguments& args) {
 
     TerminalPrompter prompter(CanAsk());
     VolumeMap volumes;
-    VolumeHost host(&prompter, &volumes, PosixHostOptions{diskSize != 0, diskSize});
+    VolumeHost host(&prompter, &volumes, diskSize);
     prompter.SetVolumes(&volumes);
     PkgSetHost(&host);
 

@@ -4,6 +4,7 @@
 #include "cli/dos_time.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "cli/system_host.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -67,7 +68,7 @@ int RunList(const Arguments& args) {
         for (size_t i = 0; i < files.size(); ++i) {
             const PkgFileItem& f = files[i];
             out += (i ? ",{" : "{") + std::string("\"name\":") +
-                   JsonString(PosixFromPackageText(f.name)) +
+                   JsonString(FromPackageText(f.name)) +
                    ",\"size\":" + std::to_string(f.size) + ",\"modified\":\"" +
                    DosTimeText(f.date, f.time, 'T') + "\"}";
         }
@@ -82,7 +83,7 @@ int RunList(const Arguments& args) {
     std::printf("----------  -------------------  -------------\n");
     for (const PkgFileItem& f : files) {
         std::printf("%10" PRIu32 "  %s  %s\n", f.size, DosTimeText(f.date, f.time, ' ').c_str(),
-                    PosixFromPackageText(f.name).c_str());
+                    FromPackageText(f.name).c_str());
         total += f.size;
     }
     std::printf("----------                       -------------\n");
@@ -114,7 +115,7 @@ int RunInfo(const Arguments& args) {
     std::vector<Entry> entries;
     bool complete = true;
     for (size_t i = 0; i < files.size() && complete; ++i) {
-        Entry e = {PkgFileEntryId(uint32_t(i)), PosixFromPackageText(files[i].name), false, 0, 0};
+        Entry e = {PkgFileEntryId(uint32_t(i)), FromPackageText(files[i].name), false, 0, 0};
         complete = session.ReadEntry(e.id, [&](const char*, unsigned length) {
             ++e.chunks;
             e.bytes += length;

@@ -31,7 +31,7 @@ std::string StringTableText(unsigned id, ...) {
     return text;
 }
 
-ReadSession::ReadSession() : prompter_(CanAsk()), host_(&prompter_, &volumes_, {}) {
+ReadSession::ReadSession() : prompter_(CanAsk()), host_(&prompter_, &volumes_) {
     prompter_.SetVolumes(&volumes_);
     PkgSetHost(&host_);
 }

@@ -7,6 +7,7 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "cli/system_host.h"
 
 #include <cstdio>
 
@@ -30,7 +31,7 @@ bool IsPlainName(const char* name) {
     if (text.empty() || text == "." || text == "..") return false;
     for (unsigned char c : text)
         if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
-    return PosixToPackageText(PosixFromPackageText(name).c_str()) == text;
+    return ToPackageText(FromPackageText(name).c_str()) == text;
 }
 
 // What the overwrite question answers, as its four buttons do.
@@ -128,7 +129,7 @@ int RunTest(const Arguments& args) {
         return kExitFailed;
     Counts counts;
     for (uint32_t i = 0; i < files.size(); ++i) {
-        const std::string name = PosixFromPackageText(files[i].name);
+        const std::string name = FromPackageText(files[i].name);
         uint64_t bytes = 0;
         const bool read = session.ReadEntry(PkgFileEntryId(i), [&](const char*, unsigned length) {
             bytes += length;
@@ -185,11 +186,11 @@ int RunExtract(const Arguments& args) {
         const PkgFileItem& item = files[i];
         if (!IsPlainName(item.name)) {
             PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
-                              PosixFromPackageText(item.name).c_str());
+                              FromPackageText(item.name).c_str());
             ok = false;
             break;
         }
-        const std::string path = destination + PosixFromPackageText(item.name);
+        const std::string path = destination + FromPackageText(item.name);
         const bool exists = PathExists(path);
         Overwrite answer = Overwrite::kYes;
         if (exists) {

@@ -1,11 +1,14 @@
 #include "cli/volume_host.h"
 
 #include "cli/output_file.h"
+#include "cli/system_host.h"
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// Full paths, as the system host makes them: '/' natively, '\\' on Windows.
+size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+std::string DirectoryOf(const std::string& path) { return path.substr(0, LastSeparator(path)); }
+std::string NameOf(const std::string& path) { return path.substr(LastSeparator(path) + 1); }
 
 }  // namespace
 
@@ -30,7 +33,9 @@ bool VolumeMap::Known(unsigned index) const { return index < paths_.size(); }
 std::string VolumeMap::PathFor(unsigned index) const {
     if (!reading_) {
         if (!spanning_) return package_;
-        return DirectoryOf(package_) + "/disk" + std::to_string(index + 1) + "/" + NameOf(package_);
+        const char separator = package_[LastSeparator(package_)];
+        return DirectoryOf(package_) + separator + "disk" + std::to_string(index + 1) + separator +
+               NameOf(package_);
     }
     // A disk nobody has named yet: the last one known, which the library
     // then finds to be the wrong disk and says so.
@@ -52,12 +57,14 @@ std::string VolumeMap::Resolve(const char* path, bool current) const {
     return PathFor(current ? current_ : WantedIndex());
 }
 
-VolumeHost::VolumeHost(PosixPrompter* prompter, VolumeMap* volumes, PosixHostOptions options)
-    : inner_(prompter, options), volumes_(volumes) {}
+VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity)
+    : inner_(MakeSystemHost(prompter)), volumes_(volumes), diskCapacity_(diskCapacity) {}
+
+VolumeHost::~VolumeHost() = default;
 
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
-    return inner_.Open(volumes_->Resolve(path, false).c_str(), mode);
+    return inner_->Open(volumes_->Resolve(path, false).c_str(), mode);
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
@@ -66,19 +73,38 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
     std::string failed;
     if (volumes_->spanning()) MakeDirectories(DirectoryOf(file), &failed);
     volumes_->Opened();
-    return inner_.Create(file.c_str(), attribute);
+    created_ = inner_->Create(file.c_str(), attribute);
+    return created_;
+}
+
+int VolumeHost::Close(PkgFile file) {
+    if (file == created_) created_ = PKG_NO_FILE;
+    return inner_->Close(file);
+}
+
+uint32_t VolumeHost::Room(PkgFile file) {
+    // The library writes a volume from its start to its end: where the file
+    // stands is how much of the disk is used.
+    const int32_t at = inner_->Seek(file, 0, PKG_SEEK_CUR);
+    return at < 0 || uint32_t(at) >= diskCapacity_ ? 0 : diskCapacity_ - uint32_t(at);
+}
+
+int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
+    // A disk of the given size: nothing is stored past its end.
+    if (diskCapacity_ != 0 && count > Room(file)) count = Room(file);
+    return count == 0 ? 0 : inner_->Write(file, buffer, count);
 }
 
 int VolumeHost::Delete(const char* path) {
-    return inner_.Delete(volumes_->Resolve(path, true).c_str());
+    return inner_->Delete(volumes_->Resolve(path, true).c_str());
 }
 
 bool VolumeHost::Exists(const char* path) {
-    return inner_.Exists(volumes_->Resolve(path, false).c_str());
+    return inner_->Exists(volumes_->Resolve(path, false).c_str());
 }
 
 void VolumeHost::ClearReadOnly(const char* path) {
-    inner_.ClearReadOnly(volumes_->Resolve(path, false).c_str());
+    inner_->ClearReadOnly(volumes_->Resolve(path, false).c_str());
 }
 
 bool VolumeHost::IsRemovable(const char*) {
@@ -86,7 +112,8 @@ bool VolumeHost::IsRemovable(const char*) {
 }
 
 uint32_t VolumeHost::FreeSpace(const char* path) {
-    return inner_.FreeSpace(volumes_->Resolve(path, true).c_str());
+    if (diskCapacity_ != 0) return created_ != PKG_NO_FILE ? Room(created_) : diskCapacity_;
+    return inner_->FreeSpace(volumes_->Resolve(path, true).c_str());
 }
 
 int VolumeHost::ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
@@ -99,8 +126,8 @@ int VolumeHost::ShowMessage(PkgWindow owner, unsigned messageId, const char* tex
     // A record written only in part at the end of a full disk is written
     // again, which finds the disk full and goes on with the next one: what a
     // user does who answers Retry there.
-    if (messageId == PKG_IDS_WRITE_RETRY && volumes_->spanning() &&
-        inner_.FreeSpace(volumes_->Resolve(volumes_->package().c_str(), true).c_str()) == 0)
+    if (messageId == PKG_IDS_WRITE_RETRY && diskCapacity_ != 0 && created_ != PKG_NO_FILE &&
+        Room(created_) == 0)
         return PKG_IDOK;
-    return inner_.ShowMessage(owner, messageId, text, caption, style);
+    return inner_->ShowMessage(owner, messageId, text, caption, style);
 }

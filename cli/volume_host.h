@@ -8,8 +8,9 @@
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
-#include "platform/posix/posix_host.h"
+#include "package/package.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ public:
     void Attach(const PkgContext* context) { context_ = context; }
 
     bool spanning() const { return spanning_; }
-    const std::string& package() const { return package_; }
     bool reading() const { return reading_; }
     // The volume the library wants next (0 for disk 1), and the file of one.
     unsigned WantedIndex() const;
@@ -50,43 +50,50 @@ private:
     const PkgContext* context_ = nullptr;
 };
 
-// The host: the POSIX host's operations on the files that the map chooses.
+class TerminalPrompter;
+
+// The host: the system host's operations on the files that the map chooses.
 // Every package is read as from a removable drive; a package is created on
-// "removable" disks only when it spans them.
+// "removable" disks only when it spans them, disks of `diskCapacity` bytes
+// (0: the file system's own space).
 class VolumeHost : public PkgHost {
 public:
-    VolumeHost(PosixPrompter* prompter, VolumeMap* volumes, PosixHostOptions options);
+    VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity = 0);
+    ~VolumeHost() override;
 
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
-    int Close(PkgFile file) override { return inner_.Close(file); }
+    int Close(PkgFile file) override;
     int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
-        return inner_.Read(file, buffer, count);
+        return inner_->Read(file, buffer, count);
     }
-    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
-        return inner_.Write(file, buffer, count);
-    }
+    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
     int32_t Seek(PkgFile file, int32_t offset, int origin) override {
-        return inner_.Seek(file, offset, origin);
+        return inner_->Seek(file, offset, origin);
     }
-    int Truncate(PkgFile file) override { return inner_.Truncate(file); }
+    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
     void ClearReadOnly(const char* path) override;
     bool IsRemovable(const char* path) override;
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override {
-        return inner_.FullPath(given, full);
+        return inner_->FullPath(given, full);
     }
-    bool StringText(unsigned id, std::string* text) override { return inner_.StringText(id, text); }
+    bool StringText(unsigned id, std::string* text) override { return inner_->StringText(id, text); }
     int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
                     unsigned style) override;
-    void RepaintOwner(PkgWindow owner) override { inner_.RepaintOwner(owner); }
-    uint32_t Now() override { return inner_.Now(); }
+    void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
+    uint32_t Now() override { return inner_->Now(); }
 
 private:
-    PosixHost inner_;
+    // What is left on the disk of the volume being written.
+    uint32_t Room(PkgFile file);
+
+    std::unique_ptr<PkgHost> inner_;
     VolumeMap* volumes_;
+    uint32_t diskCapacity_;
+    PkgFile created_ = PKG_NO_FILE;  // the volume being written
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H

@@ -1,0 +1,54 @@
+#include "cli/system_host.h"
+
+#include "cli/console.h"
+
+#ifdef _WIN32
+#include "platform/win32/win32_host.h"
+
+std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
+    auto host = std::make_unique<Win32Host>();
+    host->SetAnswerer([prompter](unsigned id, const char* text, const char* caption,
+                                 unsigned style) { return prompter->Ask(id, text, caption, style); });
+    return host;
+}
+
+std::string FromPackageText(const char* text) { return text; }
+std::string ToPackageText(const char* text) { return text; }
+
+#else
+#include "platform/posix/posix_host.h"
+
+namespace {
+
+// The POSIX host's prompter, handing on to the terminal's.
+class Prompter : public PosixPrompter {
+public:
+    explicit Prompter(TerminalPrompter* terminal) : terminal_(terminal) {}
+    int Ask(unsigned id, const char* text, const char* caption, unsigned style) override {
+        return terminal_->Ask(id, text, caption, style);
+    }
+
+private:
+    TerminalPrompter* terminal_;
+};
+
+// The host with the prompter it owns.
+class Host : public PosixHost {
+public:
+    explicit Host(std::unique_ptr<Prompter> prompter)
+        : PosixHost(prompter.get()), prompter_(std::move(prompter)) {}
+
+private:
+    std::unique_ptr<Prompter> prompter_;
+};
+
+}  // namespace
+
+std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
+    return std::make_unique<Host>(std::make_unique<Prompter>(prompter));
+}
+
+std::string FromPackageText(const char* text) { return PosixFromPackageText(text); }
+std::string ToPackageText(const char* text) { return PosixToPackageText(text); }
+
+#endif
