@@ -30,7 +30,7 @@ void PkgKitWrite(char* buffer, unsigned* size, void* param) {
     const uint32_t grown = t->outputLength + count;
     if (grown > t->outputCapacity) {
         // Grow in steps, keeping the contents and zero-filling the new part.
-        uint32_t capacity = t->outputCapacity ? t->outputCapacity * 2 : 4096;
+        uint32_t capacity = t->outputCapacity ? t->outputCapacity * 2 : PKG_CHUNK_SIZE;
         if (capacity < grown) capacity = grown;
         if (capacity > PKG_MAX_CHUNK) capacity = PKG_MAX_CHUNK;
         auto* output = static_cast<uint8_t*>(std::realloc(t->output, capacity));
