@@ -355,6 +355,31 @@ TEST_F(ClassSettingsTest, AWholeRecordIsCheckedFirst) {
   EXPECT_EQ(Dialog(DialogDrawNUI), 0u);
 }
 
+// Each window copies its class's values when it is made: a change of the
+// class reaches the dialogs made after it, not those that exist.
+TEST_F(ClassSettingsTest, AChangeReachesOnlyDialogsMadeAfterIt) {
+  auto makeDialog = [] {
+    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(3100), nullptr,
+                              [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  };
+  HWND before = makeDialog();
+  ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(SetLookSetting(LOOK_DIALOG_CLASS, DialogBitmapUpper,
+                             LookValueOfHandle(SomeBitmap())));
+  ASSERT_TRUE(SetLookSetting(LOOK_DIALOG_CLASS, DialogColorUpper, RGB(9, 8, 7)));
+  ASSERT_TRUE(SetLookSetting(LOOK_DIALOG_CLASS, DialogColorLower, RGB(1, 2, 3)));
+  HWND after = makeDialog();
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(SendMessageA(before, LM_GETVALUE, DialogColorLower, 0),
+            static_cast<LRESULT>(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_EQ(SendMessageA(after, LM_GETVALUE, DialogColorLower, 0), RGB(1, 2, 3));
+  // The colour that replaced the bitmap is the new dialogs' upper surface.
+  EXPECT_EQ(SendMessageA(after, LM_GETVALUE, DialogColorUpper, 0), RGB(9, 8, 7));
+  EXPECT_EQ(SendMessageA(after, LM_GETVALUE, DialogBitmapUpper, 0), 0);
+  DestroyWindow(before);
+  DestroyWindow(after);
+}
+
 // ---------------------------------------------------------------------------
 // Saving to the profile
 
