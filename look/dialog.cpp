@@ -122,7 +122,38 @@ bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
   return true;
 }
 
+// The frame that the look paints: a 1-pixel outline, the modal frame's bands
+// and lines, and a caption bar cyCaption - 1 high. Win32 would make every
+// captioned window's frame as wide as a modal one and its caption a pixel
+// taller, and leave strips that the painting does not reach.
+void LookFrameInsets(DWORD style, DWORD exStyle, RECT* insets) {
+  const bool caption = style & (WS_BORDER | WS_DLGFRAME);
+  const bool modal = exStyle & WS_EX_DLGMODALFRAME;
+  const int outline = caption || modal ? 1 : 0;
+  const int cx = outline + (modal ? lookGlobals.cxDlgFrame : 0);
+  const int cy = outline + (modal ? lookGlobals.cyDlgFrame : 0);
+  *insets = {cx, cy + (caption ? lookGlobals.cyCaption - 1 : 0), cx, cy};
+}
+
+// The dialog manager sized the window for Win32's frame around the
+// template's client area; the look's frame differs, so the window is sized
+// again to keep that client area.
+void KeepClientSize(HWND hwnd) {
+  const DWORD style = GetWindowLongA(hwnd, GWL_STYLE), exStyle = GetWindowLongA(hwnd, GWL_EXSTYLE);
+  RECT system = {0, 0, 0, 0}, look;
+  AdjustWindowRectEx(&system, style, FALSE, exStyle);
+  LookFrameInsets(style, exStyle, &look);
+  const int dx = look.left + look.right - (system.right - system.left);
+  const int dy = look.top + look.bottom - (system.bottom - system.top);
+  if (!dx && !dy) return;
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left + dx,
+               window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OnCreate(HWND hwnd, DialogLook* look, const CREATESTRUCTA* cs) {
+  if (LookOn(look)) KeepClientSize(hwnd);
   if (!(cs->style & DLS_NOCENTER)) CenterWindow(hwnd, TRUE);
   if (!look) return;
   // The controls do not exist yet: the first non-client painting fits.
@@ -247,19 +278,6 @@ void PaintCaption(HWND hwnd, HDC hdc, DialogLook* look, RECT r, DWORD style, boo
   }
 }
 
-// The frame that the look paints: a 1-pixel outline, the modal frame's bands
-// and lines, and a caption bar cyCaption - 1 high. Win32 would make every
-// captioned window's frame as wide as a modal one and its caption a pixel
-// taller, and leave strips that the painting does not reach.
-void LookFrameInsets(DWORD style, DWORD exStyle, RECT* insets) {
-  const bool caption = style & (WS_BORDER | WS_DLGFRAME);
-  const bool modal = exStyle & WS_EX_DLGMODALFRAME;
-  const int outline = caption || modal ? 1 : 0;
-  const int cx = outline + (modal ? lookGlobals.cxDlgFrame : 0);
-  const int cy = outline + (modal ? lookGlobals.cyDlgFrame : 0);
-  *insets = {cx, cy + (caption ? lookGlobals.cyCaption - 1 : 0), cx, cy};
-}
-
 void OnNcCalcSize(HWND hwnd, LPARAM lParam) {
   RECT* proposed = reinterpret_cast<RECT*>(lParam);  // the first rectangle either way
   RECT insets;
@@ -364,7 +382,7 @@ LRESULT GetValue(DialogLook* look, WPARAM number) {
     case LI_LEFT:
     case LI_TOP:
     case LI_RIGHT:
-    case LI_BOTTOM: return static_cast<LONG>(*InsetOf(look, static_cast<UINT>(number)));
+    case LI_BOTTOM: return static_cast<WORD>(*InsetOf(look, static_cast<UINT>(number)));
     default: return -1;  // no such value
   }
 }

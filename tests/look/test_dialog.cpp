@@ -105,8 +105,9 @@ TEST_F(DialogTest, FitsToANamedControlOrSetsInsetsByMessage) {
   EXPECT_EQ(GetValue(hwnd, LI_LEFT), 12);
   EXPECT_EQ(GetValue(hwnd, LI_BOTTOM), 12);
   EXPECT_EQ(GetValue(hwnd, LI_TOP), 99);
-  SendMessageA(hwnd, LM_SETVALUE, LI_RIGHT, 0xFFFE);  // a signed 16-bit number
-  EXPECT_EQ(GetValue(hwnd, LI_RIGHT), -2);
+  // A 16-bit value, signed in the record, travels with a high word of 0.
+  SendMessageA(hwnd, LM_SETVALUE, LI_RIGHT, 0x1FFFE);
+  EXPECT_EQ(GetValue(hwnd, LI_RIGHT), 0xFFFE);
 }
 
 // --- Control colours -----------------------------------------------------
@@ -368,6 +369,22 @@ TEST_P(PaintTest, CaptionBarWithCloseBox) {
   SendMessageA(hwnd, WM_NCACTIVATE, FALSE, 0);
   Pixels inactive(hwnd, Pixels::Window);
   EXPECT_EQ(inactive.At(boxRight + 3, top + 3), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// The look's frame is not Win32's, but the client area stays the size the
+// template gives it, as in a system dialog.
+TEST_P(PaintTest, ClientAreaOfTheTemplatesSize) {
+  const PaintCase& c = GetParam();
+  auto clientOf = [&](const wchar_t* className) {
+    DialogTemplate tpl(c.style | (c.modalFrame ? DS_MODALFRAME : 0), 0, 140, 80, L"Look", className);
+    TestDialog dialog(tpl);
+    RECT client;
+    GetClientRect(dialog.hwnd(), &client);
+    return client;
+  };
+  RECT look = clientOf(L"TavUnpkg.Dialog"), system = clientOf(L"#32770");
+  EXPECT_EQ(look.right, system.right);
+  EXPECT_EQ(look.bottom, system.bottom);
 }
 
 const PaintCase kPaintCases[] = {
