@@ -86,65 +86,130 @@ struct Output {
 
 enum class Stop { kEnd, kFlush, kFull, kBad };
 
+// The room a symbol may need at most: a whole match and a word of overrun
+// for the copy, or a handful of literals.
+constexpr std::size_t kSymbolRoom = kMaxMatch + 16;
+
+// Length codes with their extra bits folded in: by the 8 bits that follow the
+// flag, the bits of flag and code (low 5 bits), the count of extra bits
+// (next 4) and the length before its extra bits (from bit 16).
+struct LengthEntries {
+  uint32_t e[256] = {};
+  constexpr LengthEntries() {
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned s = kLenTable.symbol[i];
+      e[i] = (1u + kLenTable.bits[i]) | unsigned{kLenExtra[s]} << 5 | (2u + kLenBase[s]) << 16;
+    }
+  }
+};
+inline constexpr LengthEntries kLengths;
+
 // Copies a match of `len` bytes from `dist` bytes back (1 <= dist <= pos, the
-// copy may overlap itself). Whole words where the room allows.
-inline void copyMatch(Output& out, unsigned dist, unsigned len) {
-  uint8_t* dst = out.buf + out.pos;
+// copy may overlap itself). With `room` (kSymbolRoom bytes free), whole words
+// that may run past the match's end.
+template <bool Room>
+inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
   const uint8_t* src = dst - dist;
-  out.pos += len;
-  if (dist == 1) {
+  if (Room && dist >= 8) {
+    // Each word read lies wholly before the word being written.
+    uint8_t* const end = dst + len;
+    do {
+      std::memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+  } else if (dist == 1) {
     std::memset(dst, *src, len);
-  } else if (dist >= 8 && out.cap - out.pos >= 8) {
-    for (unsigned i = 0; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else if (Room) {
+    // A short period: lay down one word byte by byte, then copy words from a
+    // whole number of periods back, at least a word behind.
+    for (unsigned i = 0; i < 8; ++i) dst[i] = src[i];
+    unsigned period = dist;
+    while (period < 8) period += dist;
+    for (unsigned i = 8; i < len; i += 8) std::memcpy(dst + i, dst + i - period, 8);
   } else {
     for (unsigned i = 0; i < len; ++i) dst[i] = src[i];
   }
+}
+
+// Decodes one symbol. Fast: at least 56 real bits are buffered and the output
+// has kSymbolRoom bytes free, so nothing needs checking but the distance.
+template <bool Ascii, bool Fast>
+inline Stop step(Input& in, Output& out, unsigned dictBits) {
+  if ((in.bits & 1) == 0) {
+    unsigned lit;
+    if (Ascii) {
+      unsigned code = (in.bits >> 1) & 0x1FFF;
+      lit = kLitTable.symbol[code];
+      in.consume(1 + kLitTable.bits[code]);
+    } else {
+      lit = (in.bits >> 1) & 0xFF;
+      in.consume(9);
+    }
+    if (!Fast) {
+      if (in.count < 0) return Stop::kBad;
+      if (out.pos == out.cap) return Stop::kFull;
+    }
+    out.buf[out.pos++] = static_cast<uint8_t>(lit);
+    return Stop::kFlush;  // "go on"
+  }
+  const uint32_t e = kLengths.e[(in.bits >> 1) & 0xFF];
+  const unsigned used = e & 31, extra = (e >> 5) & 15;
+  const unsigned len = (e >> 16) + static_cast<unsigned>((in.bits >> used) & ((1u << extra) - 1));
+  in.consume(used + extra);
+  if (len == kEndOfStream) return !Fast && in.count < 0 ? Stop::kBad : Stop::kEnd;
+  const unsigned code = in.bits & 0xFF;
+  const unsigned sym = kDistTable.symbol[code], symBits = kDistTable.bits[code];
+  const unsigned low = len == 2 ? 2 : dictBits;
+  const unsigned dist =
+      (sym << low | static_cast<unsigned>((in.bits >> symBits) & ((1u << low) - 1))) + 1;
+  in.consume(symBits + low);
+  if (!Fast && in.count < 0) return Stop::kBad;
+  if (dist > out.pos) return Stop::kBad;
+  if (!Fast && len > out.cap - out.pos) return Stop::kFull;
+  if (Fast || out.cap - out.pos >= len + kSymbolRoom)
+    copyMatch<true>(out.buf + out.pos, dist, len);
+  else
+    copyMatch<false>(out.buf + out.pos, dist, len);
+  out.pos += len;
+  return Stop::kFlush;
 }
 
 // Decodes until the end-of-stream code, an error, a full output or (for the
 // window) until `flushAt` bytes are in the output.
 template <bool Ascii>
 Stop decode(Input& in, Output& out, unsigned dictBits, std::size_t flushAt) {
-  const unsigned dictMask = (1u << dictBits) - 1;
   for (;;) {
+    // Far from either end, no symbol needs its bounds checked.
+    const std::size_t outLimit =
+        out.cap < kSymbolRoom ? 0 : std::min(flushAt, out.cap - kSymbolRoom);
+    if (in.end - in.p >= 8 && out.pos < outLimit) {
+      // Local copies, which the compiler may keep in registers: the bytes
+      // written through out.buf could otherwise be the fields themselves.
+      Input fin;
+      fin.p = in.p;
+      fin.end = in.end;
+      fin.bits = in.bits;
+      fin.count = in.count;
+      Output fout = out;
+      Stop stop = Stop::kFlush;
+      while (stop == Stop::kFlush && fin.end - fin.p >= 8 && fout.pos < outLimit) {
+        fin.refill();
+        // A match takes at most 30 bits, a literal 14: the bits a refill
+        // brings are often enough for a few symbols.
+        do stop = step<Ascii, true>(fin, fout, dictBits);
+        while (stop == Stop::kFlush && fin.count >= 30 && fout.pos < outLimit);
+      }
+      in.p = fin.p;
+      in.bits = fin.bits;
+      in.count = fin.count;
+      out.pos = fout.pos;
+      if (stop != Stop::kFlush) return stop;
+    }
     if (out.pos >= flushAt) return Stop::kFlush;
     in.refill();
-    if ((in.bits & 1) == 0) {
-      unsigned lit;
-      if (Ascii) {
-        unsigned code = (in.bits >> 1) & 0x1FFF;
-        lit = kLitTable.symbol[code];
-        in.consume(1 + kLitTable.bits[code]);
-      } else {
-        lit = (in.bits >> 1) & 0xFF;
-        in.consume(9);
-      }
-      if (in.count < 0) return Stop::kBad;
-      if (out.pos == out.cap) return Stop::kFull;
-      out.buf[out.pos++] = static_cast<uint8_t>(lit);
-      continue;
-    }
-    unsigned code = (in.bits >> 1) & 0xFF;
-    unsigned sym = kLenTable.symbol[code];
-    unsigned used = 1 + kLenTable.bits[code];
-    unsigned len = 2 + kLenBase[sym] +
-                   static_cast<unsigned>((in.bits >> used) & ((1u << kLenExtra[sym]) - 1));
-    in.consume(used + kLenExtra[sym]);
-    if (len == kEndOfStream) return in.count < 0 ? Stop::kBad : Stop::kEnd;
-    code = in.bits & 0xFF;
-    sym = kDistTable.symbol[code];
-    used = kDistTable.bits[code];
-    unsigned dist;
-    if (len == 2) {
-      dist = (sym << 2 | static_cast<unsigned>((in.bits >> used) & 3)) + 1;
-      in.consume(used + 2);
-    } else {
-      dist = (sym << dictBits | static_cast<unsigned>((in.bits >> used) & dictMask)) + 1;
-      in.consume(used + dictBits);
-    }
-    if (in.count < 0 || dist > out.pos) return Stop::kBad;
-    if (len > out.cap - out.pos) return Stop::kFull;
-    copyMatch(out, dist, len);
+    Stop stop = step<Ascii, false>(in, out, dictBits);
+    if (stop != Stop::kFlush) return stop;
   }
 }
 
@@ -171,7 +236,7 @@ Stop run(Input& in, Output& out, unsigned mode, unsigned dictBits, std::size_t f
 constexpr unsigned kInSize = 4096;
 constexpr std::size_t kHistory = 4096;  // the largest dictionary
 constexpr std::size_t kFlushAt = kHistory + 16384;
-constexpr std::size_t kWindowSize = kFlushAt + kMaxMatch + 8;
+constexpr std::size_t kWindowSize = kFlushAt + kSymbolRoom + kMaxMatch;
 static_assert(kInSize + kWindowSize <= kExplodeWorkSize, "explode work buffer too small");
 
 void emit(WriteFn write, void* param, uint8_t* data, std::size_t n) {

@@ -26,14 +26,10 @@ constexpr unsigned kHistory = 4096;      // the largest dictionary
 constexpr unsigned kBlock = 16384;       // input bytes parsed as one path
 constexpr unsigned kTreeSlots = 8192;    // > kHistory + 1, a power of two
 constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first three bytes
-#ifndef DEPTH
-#define DEPTH 48
-#endif
-#ifndef NICE
-#define NICE 128
-#endif
-constexpr unsigned kDepthLimit = DEPTH;     // tree nodes visited per position
-constexpr unsigned kNiceLength = NICE;    // a match this long is taken whole
+constexpr unsigned kPairCount = 16384;   // last positions, by a hash of two bytes
+constexpr unsigned kDepthLimit = 48;     // tree nodes visited per position
+constexpr unsigned kNiceLength = 64;    // a match this long is taken whole
+constexpr unsigned kShortLength = 8;    // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
 
 // Buffer index 0 is never data, so 0 in the tree means "no position". Each
@@ -58,7 +54,7 @@ using Pos = uint16_t;
 static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
 
 struct Work {
-  Pos pairs[65536];  // by its first two bytes, the last position
+  Pos pairs[kPairCount];
   Pos roots[kRootCount];
   Pos tree[2 * kTreeSlots];  // per position: its smaller and larger subtrees
   Step path[kBlock + 1];
@@ -159,29 +155,39 @@ struct Source {
   void* param = nullptr;
   const uint8_t* p = nullptr;
   std::size_t left = 0;
+  bool held = false;  // a byte read ahead to learn whether the input goes on
+  uint8_t heldByte = 0;
 
   // Fills dst with up to n bytes; fewer only at the end of the input.
   unsigned get(uint8_t* dst, unsigned n) {
+    unsigned got = 0;
+    if (held && n) {
+      dst[got++] = heldByte;
+      held = false;
+    }
     if (!read) {
-      unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, left));
-      if (k) std::memcpy(dst, p, k);
+      unsigned k = static_cast<unsigned>(std::min<std::size_t>(n - got, left));
+      if (k) std::memcpy(dst + got, p, k);
       p += k;
       left -= k;
-      return k;
+      return got + k;
     }
-    unsigned got = 0;
     while (got < n) {
       unsigned size = n - got;
       unsigned k = read(reinterpret_cast<char*>(dst + got), &size, param);
       if (k == 0) {
-        read = nullptr;
-        p = nullptr;
-        left = 0;
+        read = nullptr;  // the end was reported: do not ask again
         break;
       }
       got += std::min(k, n - got);
     }
     return got;
+  }
+
+  bool more() {
+    if (held || left) return true;
+    held = get(&heldByte, 1) == 1;
+    return held;
   }
 };
 
@@ -206,7 +212,7 @@ class Imploder {
         encode(kBlockStart, n);
         sink.put(w_.out, bits_.take());
       }
-      if (n < kBlock) break;
+      if (n < kBlock || !src.more()) break;
       slide();
     }
     putLength(kEndOfStream);
@@ -240,20 +246,22 @@ class Imploder {
   // matches from a binary tree of the positions whose first three bytes hash
   // alike. The walk down the tree is written without branches where the way
   // is hard to foresee: which side to go, whether a match is the longest yet.
+#if defined(__GNUC__)
+  __attribute__((noinline))  // keeps the walk's variables in registers
+#endif
   unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, Match* found) {
     const uint8_t* d = w_.data;
     unsigned count = 0, best = 1;
-    const unsigned pair = d[pos] | d[pos + 1] << 8;
+    const unsigned pair = ((d[pos] | d[pos + 1] << 8) * 0x9E3779B1u) >> 18;
     const unsigned last = w_.pairs[pair];
     w_.pairs[pair] = static_cast<Pos>(pos);
-    if (last >= lowest && pos - last <= 256) {
+    if (last >= lowest && pos - last <= 256 && d[last] == d[pos] && d[last + 1] == d[pos + 1]) {
       found[count++] = {2, pos - last};
       best = 2;
     }
     if (limit < 3) return count;
 
-    const unsigned root = static_cast<unsigned>(((word(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 16) &
-                          (kRootCount - 1);
+    const unsigned root = static_cast<unsigned>((word(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 18;
     unsigned cand = w_.roots[root];
     w_.roots[root] = static_cast<Pos>(pos);
     // Where the subtrees of smaller and of larger positions get attached.
@@ -281,13 +289,14 @@ class Imploder {
       found[count] = {len, pos - cand};
       count += len > best;
       best = std::max(best, len);
-      const bool below = ((a >> shift) & 0xFF) < ((b >> shift) & 0xFF);
-      tree[below ? smaller : larger] = static_cast<Pos>(cand);
-      smaller = below ? node + 1 : smaller;
-      larger = below ? larger : node;
-      lenSmaller = below ? len : lenSmaller;
-      lenLarger = below ? lenLarger : len;
-      cand = below ? right : left;
+      // All ones if the node sorts below the new position, else zero.
+      const unsigned below = 0u - (((a >> shift) & 0xFF) < ((b >> shift) & 0xFF));
+      tree[(smaller & below) | (larger & ~below)] = static_cast<Pos>(cand);
+      smaller = ((node + 1) & below) | (smaller & ~below);
+      larger = (larger & below) | (node & ~below);
+      lenSmaller = (len & below) | (lenSmaller & ~below);
+      lenLarger = (lenLarger & below) | (len & ~below);
+      cand = (right & below) | (left & ~below);
     }
     tree[smaller] = tree[larger] = 0;
     return count;
@@ -319,23 +328,38 @@ class Imploder {
       const uint32_t here = path[i].cost;
       const uint32_t lit = here + litCost_[w_.data[pos]];
       relax(path[i + 1], lit, 1, 0);
-      const unsigned limit = std::min(kMaxMatch, n - i);
-      if (limit < 2) continue;
-      unsigned count = findMatches(pos, limit, std::max(firstValid_, pos - dictSize_), found);
+      const unsigned avail = std::min(kMaxMatch, n - i);
+      if (avail < 2) continue;
+      // The tree compares no further than kNiceLength; a match that long is
+      // followed to its end here, and taken whole.
+      unsigned count = findMatches(pos, std::min(kNiceLength, avail), std::max(firstValid_, pos - dictSize_), found);
       if (i < coveredUntil) continue;
-      unsigned l = 2;
-      for (unsigned k = 0; k < count; ++k) {
-        const unsigned d = found[k].dist;
-        if (l == 2) {
-          if (d <= 256) {
-            relax(path[i + 2], here + distCost(2, d) + kLengthCosts.bits[2], 2, d);
-          }
-          l = 3;
-        }
-        const uint32_t base = here + distCost(3, d);
-        for (; l <= found[k].len; ++l) relax(path[i + l], base + kLengthCosts.bits[l], l, d);
+      if (count == 0) continue;
+      Match& longest = found[count - 1];
+      if (longest.len == kNiceLength) {
+        const uint8_t* next = w_.data + pos;
+        const uint8_t* copy = next - longest.dist;
+        while (longest.len < avail && next[longest.len] == copy[longest.len]) ++longest.len;
       }
-      if (count && found[count - 1].len >= kNiceLength) coveredUntil = i + found[count - 1].len;
+      // found[0] is the nearest match of length 2 or more, so the only one
+      // that may serve as a match of length 2.
+      if (found[0].dist <= 256)
+        relax(path[i + 2], here + distCost(2, found[0].dist) + kLengthCosts.bits[2], 2,
+              found[0].dist);
+      // Each longer length from the nearest match that has it. Of a run of
+      // lengths that cost the same beyond kShortLength, only the longest is
+      // tried: it reaches further for the same bits, and the shorter ones
+      // are hardly ever on the cheapest path.
+      unsigned k = 0;
+      for (unsigned l = 3; l <= longest.len; ++l) {
+        if (l > kShortLength && l < longest.len &&
+            kLengthCosts.bits[l + 1] == kLengthCosts.bits[l])
+          continue;
+        while (l > found[k].len) ++k;
+        relax(path[i + l], here + distCost(3, found[k].dist) + kLengthCosts.bits[l], l,
+              found[k].dist);
+      }
+      if (longest.len >= kNiceLength) coveredUntil = i + longest.len;
     }
     // Turn the links back into steps forward.
     unsigned at = n;
