@@ -189,13 +189,17 @@ TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
         disks.push_back(Scratch("floppy/disk" + std::to_string(i + 1)));
         WriteFile(WindowsPathOf(disks.back()) + "\\DEMO.PKG", volumes[i]);
     }
-    ASSERT_TRUE(DefineWineDrive('A', disks[0], DRIVE_REMOVABLE));
+    // The drive starts with a disk that holds no package: Retry, after the
+    // first disk has gone in, opens it.
+    ASSERT_TRUE(DefineWineDrive('A', Scratch("floppy/blank"), DRIVE_REMOVABLE));
     ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
 
     // The first change of disk puts in the third disk by mistake.
     const auto change = ChangeDisks(disks);
     bool mistaken = false;
     answer = [&](const Shown& s) {
+        if (s.id == PKG_IDS_OPEN_RETRY)
+            return DefineWineDrive('A', disks[0], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
         if (s.id == PKG_IDS_INSERT_DISK_FILE && !mistaken) {
             mistaken = true;
             return DefineWineDrive('A', disks[2], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
@@ -210,11 +214,12 @@ TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
     ExpectFiles(c);
     PkgClose(c);
 
-    std::vector<unsigned> expected{PKG_IDS_INSERT_DISK_FILE, PKG_IDS_WRONG_DISK};
+    std::vector<unsigned> expected{PKG_IDS_OPEN_RETRY, PKG_IDS_INSERT_DISK_FILE, PKG_IDS_WRONG_DISK};
     expected.insert(expected.end(), volumes.size() - 2, PKG_IDS_INSERT_DISK_FILE);
     EXPECT_EQ(expected, ShownIds());
     EXPECT_EQ("You have inserted disk #3 containing file A:\\DEMO.PKG. Please insert disk #2.",
-              shown.at(1).text);
+              shown.at(2).text);
+    EXPECT_EQ("Unable to open file A:\\DEMO.PKG.\r\nRetry?", shown.at(0).text);
 }
 
 TEST_F(Win32HostTest, CreationFillsRealSmallDisks) {
