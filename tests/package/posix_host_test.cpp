@@ -1,0 +1,122 @@
+// The POSIX host under the library: full paths, disks of a fixed capacity,
+// and a package spread over such "disks" by a prompter that changes them by
+// moving volume files, as a program without floppy drives would.
+#include "platform/posix/posix_host.h"
+#include "tests/package/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace tavtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PosixHostTest, FullPathIsAbsoluteAndPlain) {
+    PosixHost host(nullptr);
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* given;
+        bool valid;
+        std::string full;
+    } cases[] = {
+        {"/a/./b/../c.pkg", true, "/a/c.pkg"},
+        {"//a//c.pkg", true, "/a/c.pkg"},
+        {"rel/x.pkg", true, cwd + "/rel/x.pkg"},
+        {"/../x.pkg", true, "/x.pkg"},
+        {"", false, ""},
+        {"/dir/", false, ""},
+        {"/", false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.given);
+        std::string full;
+        EXPECT_EQ(k.valid, host.FullPath(k.given, &full));
+        if (k.valid) {
+            EXPECT_EQ(k.full, full);
+        }
+    }
+}
+
+TEST(PosixHostTest, TextsConvertBetweenCodePage1252AndUtf8) {
+    EXPECT_EQ("caf\xC3\xA9 \xE2\x82\xAC", PosixFromPackageText("caf\xE9 \x80"));
+    EXPECT_EQ("caf\xE9 \x80", PosixToPackageText("caf\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_EQ("?", PosixToPackageText("\xE4\xB8\xAD"));  // no such character in 1252
+}
+
+class Prompter : public PosixPrompter {
+public:
+    std::function<int(unsigned, const std::string&)> answer;
+    std::vector<unsigned> asked;
+    int Ask(unsigned id, const char* text, const char*, unsigned) override {
+        asked.push_back(id);
+        return answer(id, text);
+    }
+};
+
+unsigned DiskAskedFor(const std::string& text) {
+    unsigned n = 0;
+    std::sscanf(text.c_str(), "Insert disk #%u", &n);
+    return n;
+}
+
+TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
+    const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-disks";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "DEMO.PKG").string();
+    auto volume = [&](unsigned k) { return (dir / ("volume" + std::to_string(k))).string(); };
+
+    Prompter prompter;
+    PosixHostOptions options;
+    options.removable = true;
+    options.diskCapacity = 6000;
+    PosixHost host(&prompter, options);
+    ScopedHost current(&host);
+
+    // Creating: a new disk is a fresh file; the full one is moved aside.
+    prompter.answer = [&](unsigned id, const std::string& text) {
+        if (id == PKG_IDS_WRITE_RETRY) return PKG_IDOK;
+        if (id != PKG_IDS_INSERT_DISK) return PKG_IDCANCEL;
+        fs::rename(path, volume(DiskAskedFor(text) - 2));
+        return PKG_IDOK;
+    };
+    const Bytes data = TextBytes(30000), noise = NoiseBytes(9000);
+    PkgContext* c = PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(PkgAddEntry(c, 1, 1, data.data(), uint32_t(data.size())));
+    ASSERT_TRUE(PkgAddEntry(c, 2, 1, noise.data(), uint32_t(noise.size())));
+    const unsigned volumes = c->volumeNumber;
+    PkgClose(c);
+    fs::rename(path, volume(volumes - 1));
+    ASSERT_GE(volumes, 3u);
+    for (unsigned k = 0; k + 1 < volumes; ++k) EXPECT_EQ(6000u, fs::file_size(volume(k)));
+
+    // Reading: inserting disk k puts its volume back under the path.
+    prompter.asked.clear();
+    prompter.answer = [&](unsigned id, const std::string& text) {
+        if (id != PKG_IDS_INSERT_DISK_FILE) return PKG_IDCANCEL;
+        fs::copy_file(volume(DiskAskedFor(text) - 1), path, fs::copy_options::overwrite_existing);
+        return PKG_IDOK;
+    };
+    fs::copy_file(volume(0), path, fs::copy_options::overwrite_existing);
+    c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    ASSERT_NE(nullptr, c);
+    uint32_t length = 0;
+    for (const auto& [id, expected] : {std::pair<uint32_t, const Bytes*>{1, &data}, {2, &noise}}) {
+        auto* block = static_cast<uint8_t*>(PkgReadEntry(c, id, &length));
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(*expected, Bytes(block, block + length));
+        PkgFreeBlock(block);
+    }
+    PkgClose(c);
+    EXPECT_EQ(std::vector<unsigned>(volumes - 1, PKG_IDS_INSERT_DISK_FILE), prompter.asked);
+}
+
+}  // namespace
+}  // namespace tavtest
