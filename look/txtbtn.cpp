@@ -410,10 +410,8 @@ LRESULT CALLBACK VELTDLGTXTBTNWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
     case BM_SETSTYLE:
       if (s) s->kind = KindOfStyle(static_cast<DWORD>(wParam), s->kind);
       return QuietPassOn(hwnd, s, message, wParam, lParam);
-    // Win32's button also draws itself straight away when its text or its
-    // keyboard cues change.
+    // Win32's button also draws itself straight away when its text changes.
     case WM_SETTEXT:
-    case WM_UPDATEUISTATE:
       return QuietPassOn(hwnd, s, message, wParam, lParam);
     case LM_GETCOLORS:
       if (s && lParam) {

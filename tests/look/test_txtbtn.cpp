@@ -321,10 +321,12 @@ TEST_F(TxtBtnTest, DefaultFrameMovesWithTheDefaultButton) {
   EXPECT_TRUE(secondFrameRow(IDCANCEL));
 }
 
+// Win32's button draws itself at once when its text changes; the look
+// survives.
 TEST_F(TxtBtnTest, NewTextKeepsTheLook) {
-  ButtonDialog d(BS_PUSHBUTTON, L"Push");
+  ButtonDialog d(BS_PUSHBUTTON, L"&Push");
   Pixels before = d.Shot();
-  SetWindowTextA(d.button(), "Push");
+  SetWindowTextA(d.button(), "&Push");
   EXPECT_TRUE(Differences(before, d.Shot()).empty());
 }
 
