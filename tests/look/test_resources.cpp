@@ -293,27 +293,29 @@ class DialogCreationTest : public ::testing::TestWithParam<int> {
 
 TEST_P(DialogCreationTest, CreatesTheDialogAtItsSize) {
   const int id = GetParam();
-  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), nullptr,
-                                   Quiet, 0);
-  ASSERT_NE(dialog, nullptr) << "template " << id << " error " << GetLastError();
-  char name[64];
-  GetClassNameA(dialog, name, sizeof name);
-  EXPECT_EQ(Lower(name), Lower(LOOK_DIALOG_CLASS));
   const Template t = ReadTemplate(id);
-  // The dialog manager sizes the window around a client area of the
-  // template's size in dialog units; the look may draw a frame of its own
-  // inside that window.
-  RECT units = {0, 0, t.cx, t.cy}, window;
-  MapDialogRect(dialog, &units);
-  AdjustWindowRectEx(&units, t.style, FALSE, GetWindowLongA(dialog, GWL_EXSTYLE));
-  GetWindowRect(dialog, &window);
-  EXPECT_EQ(window.right - window.left, units.right - units.left);
-  EXPECT_EQ(window.bottom - window.top, units.bottom - units.top);
-  for (const Item& item : t.items)
-    if (item.id != -1) {
-      EXPECT_NE(GetDlgItem(dialog, item.id), nullptr) << "control " << item.id;
-    }
-  DestroyWindow(dialog);
+  for (DWORD look : {1, 0}) {
+    SCOPED_TRACE(look ? "look on" : "look off");
+    ASSERT_TRUE(SetLookSetting(LOOK_DIALOG_CLASS, DialogDrawNUI, look));
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), nullptr,
+                                     Quiet, 0);
+    ASSERT_NE(dialog, nullptr) << "template " << id << " error " << GetLastError();
+    char name[64];
+    GetClassNameA(dialog, name, sizeof name);
+    EXPECT_EQ(Lower(name), Lower(LOOK_DIALOG_CLASS));
+    // The client area has the template's size in dialog units, whichever
+    // frame is drawn around it.
+    RECT units = {0, 0, t.cx, t.cy}, client;
+    MapDialogRect(dialog, &units);
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+    for (const Item& item : t.items)
+      if (item.id != -1) {
+        EXPECT_NE(GetDlgItem(dialog, item.id), nullptr) << "control " << item.id;
+      }
+    DestroyWindow(dialog);
+  }
 }
 
 // The status window's meter is a class of the unpacking windows, not of the
