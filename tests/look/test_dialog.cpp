@@ -450,4 +450,33 @@ TEST_F(DialogTest, LookOffDrawsTheSystemDialog) {
   EXPECT_EQ(differ, 0);
 }
 
+// A new client width repaints, at once, only the strip from the panel's
+// right edge at the smaller width to the new width.
+TEST_F(DialogTest, ResizingRepaintsTheMovedPanelEdgeAtOnce) {
+  DialogTemplate tpl(kCaptioned, 0, 140, 80, L"Size");
+  TestDialog dialog(tpl);
+  HWND hwnd = dialog.hwnd();
+  SetClientSize(hwnd, 200, 100);
+  const COLORREF marker = RGB(255, 0, 255);
+  const struct {
+    int toWidth;
+    int from, to;  // the repainted columns
+  } steps[] = {{180, 180 - 5 - 1, 180}, {200, 180 - 5 - 1, 200}};
+  for (const auto& step : steps) {
+    HDC hdc = GetDC(hwnd);
+    RECT all = {0, 0, 200, 100};
+    HBRUSH brush = CreateSolidBrush(marker);
+    FillRect(hdc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, hdc);
+    SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(step.toWidth, 100));
+    Pixels p(hwnd);
+    EXPECT_EQ(p.At(step.from - 1, 50), marker) << step.toWidth;
+    EXPECT_NE(p.At(step.from, 50), marker) << step.toWidth;
+    EXPECT_NE(p.At(step.to - 1, 50), marker) << step.toWidth;
+    EXPECT_EQ(p.At(step.to, 50), step.to < 200 ? marker : CLR_INVALID) << step.toWidth;
+    EXPECT_EQ(p.At(50, 97), marker) << "the height did not change";
+  }
+}
+
 }  // namespace
