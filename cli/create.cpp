@@ -146,7 +146,8 @@ int RunCreate(const Arguments& args) {
                        NameOf(path).c_str());
             return kExitFailed;
         }
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > UINT32_MAX) {
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            uint64_t(st.st_size) > UINT32_MAX) {
             PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
             return kExitFailed;
         }

@@ -1,0 +1,242 @@
+// tavpkg extract on a package of about 200 MB (the benchmark corpus, its
+// files repeated 70 times), and the baseline of the same run: the codec's
+// explode alone on the same 16384-byte chunks, each imploded as the package
+// holds it (binary literals, 4096-byte dictionary). Reported: both
+// throughputs, their ratio (the goal is at least 0.7; beside it the ratio to
+// the callback form of explode, which the package library calls), tavpkg's peak memory
+// (the goal is under 32 MB) and how long `list` takes (it reads only the file
+// list). The files are extracted into /dev/shm where there is one, so that
+// the figure is tavpkg's and not the disk's writeback; the ratio of processor
+// time (user and system) is given beside the ratio of elapsed time.
+//
+//   build/<tree>/bench/cli/tavpkg_bench
+#include "dcl/dcl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCopies = 70;
+constexpr size_t kChunk = 16384;
+
+struct Run {
+    int status;
+    double seconds;     // elapsed
+    double cpuSeconds;  // user and system
+    long peakKB;
+};
+
+// Runs tavpkg with its output thrown away; the time and the child's peak
+// resident memory.
+Run RunTavpkg(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> argv = {const_cast<char*>(TAVPKG_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAVPKG_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took.count(), cpu, usage.ru_maxrss};
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The package, made once by tavpkg create from links to the corpus files,
+// and the corpus's chunks imploded.
+struct Setup {
+    fs::path dir;
+    fs::path out;  // where the files are extracted
+    fs::path package;
+    uint64_t bytes = 0;  // what the package's files hold
+    std::vector<std::string> imploded;
+    uint64_t chunkBytes = 0;  // what one pass over `imploded` expands to
+
+    Setup() {
+        dir = fs::temp_directory_path() / ("tavpkg-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "in");
+        const fs::path shm = "/dev/shm";
+        out = (fs::is_directory(shm) ? shm : dir) / ("tavpkg-bench-out-" + std::to_string(::getpid()));
+        std::vector<std::string> args = {"create", (dir / "big.pkg").string()};
+        std::vector<fs::path> corpus;
+        for (const auto& e : fs::directory_iterator(TAV_CORPUS_DIR "/bench"))
+            if (e.is_regular_file() && e.path().extension() != ".sha256") corpus.push_back(e.path());
+        std::sort(corpus.begin(), corpus.end());
+        for (int copy = 0; copy < kCopies; ++copy)
+            for (size_t f = 0; f < corpus.size(); ++f) {
+                char name[32];
+                std::snprintf(name, sizeof name, "F%02d_%02u.DAT", copy, unsigned(f));
+                fs::create_symlink(corpus[f], dir / "in" / name);
+                args.push_back((dir / "in" / name).string());
+                bytes += fs::file_size(corpus[f]);
+            }
+        package = dir / "big.pkg";
+        if (RunTavpkg(args).status != 0) std::fprintf(stderr, "tavpkg create failed\n");
+
+        std::vector<char> work(dcl::kImplodeWorkSize);
+        for (const fs::path& file : corpus) {
+            const std::string data = ReadAll(file);
+            for (size_t at = 0; at < data.size(); at += kChunk) {
+                const size_t n = std::min(kChunk, data.size() - at);
+                std::string out(dcl::implodeBound(n), '\0');
+                size_t length = 0;
+                dcl::implodeBuffer(data.data() + at, n, &out[0], out.size(), &length, work.data(),
+                                   dcl::kBinary, 4096);
+                out.resize(length);
+                // A chunk that does not shrink below the chunk size is stored.
+                if (length <= kChunk) {
+                    imploded.push_back(out);
+                    chunkBytes += n;
+                }
+            }
+        }
+    }
+    ~Setup() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+        fs::remove_all(out, ignored);
+    }
+};
+
+Setup& TheSetup() {
+    static Setup setup;
+    return setup;
+}
+
+double CpuSeconds() {
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The callback form of explode over one chunk in memory, as the package
+// library calls it.
+struct Transfer {
+    const std::string* in;
+    size_t at;
+    char* out;
+    size_t length;
+};
+
+unsigned TransferRead(char* buffer, unsigned* size, void* param) {
+    auto* t = static_cast<Transfer*>(param);
+    const size_t n = std::min<size_t>(*size, t->in->size() - t->at);
+    std::memcpy(buffer, t->in->data() + t->at, n);
+    t->at += n;
+    return unsigned(n);
+}
+
+void TransferWrite(char* buffer, unsigned* size, void* param) {
+    auto* t = static_cast<Transfer*>(param);
+    const size_t n = std::min<size_t>(*size, kChunk - t->length);
+    std::memcpy(t->out + t->length, buffer, n);
+    t->length += n;
+}
+
+// Explode alone (the whole-buffer form, or the callback form), over as many
+// passes of the chunks as the package holds; the processor time in *cpu.
+double ExplodeOnlyBytesPerSecond(bool callbacks, double* cpu = nullptr) {
+    Setup& s = TheSetup();
+    std::vector<char> out(kChunk);
+    std::vector<char> work(dcl::kExplodeWorkSize);
+    const double cpuStart = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t done = 0;
+    while (done < s.bytes) {
+        for (const std::string& chunk : s.imploded) {
+            size_t length = 0;
+            if (callbacks) {
+                Transfer t = {&chunk, 0, out.data(), 0};
+                dcl::explode(TransferRead, TransferWrite, work.data(), &t);
+                length = t.length;
+            } else {
+                dcl::explodeBuffer(chunk.data(), chunk.size(), out.data(), out.size(), &length);
+            }
+            benchmark::DoNotOptimize(out.data());
+            done += length;
+        }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (cpu != nullptr) *cpu = CpuSeconds() - cpuStart;
+    return double(done) / took.count();
+}
+
+void BM_TavpkgExtract(benchmark::State& state) {
+    Setup& s = TheSetup();
+    double extractTime = 0, explodeTime = 0, callbackTime = 0, extractCpu = 0, explodeCpu = 0;
+    long peakKB = 0;
+    for (auto _ : state) {
+        double cpu = 0;
+        explodeTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(false, &cpu);
+        explodeCpu += cpu;
+        callbackTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(true);
+        // Into an empty destination: freeing the files of the run before is
+        // not extracting.
+        std::error_code ignored;
+        fs::remove_all(s.out, ignored);
+        const Run r = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
+                                 "-q"});
+        if (r.status != 0) state.SkipWithError("tavpkg extract failed");
+        state.SetIterationTime(r.seconds);
+        extractTime += r.seconds;
+        extractCpu += r.cpuSeconds;
+        peakKB = std::max(peakKB, r.peakKB);
+    }
+    const double extractRate = double(s.bytes) * double(state.iterations()) / extractTime;
+    const double explodeRate = double(s.bytes) * double(state.iterations()) / explodeTime;
+    const double callbackRate = double(s.bytes) * double(state.iterations()) / callbackTime;
+    state.SetBytesProcessed(int64_t(state.iterations() * s.bytes));
+    state.counters["package_MB"] = double(s.bytes) / 1e6;
+    state.counters["MB_per_s"] = extractRate / 1e6;
+    state.counters["explode_MB_per_s"] = explodeRate / 1e6;
+    state.counters["ratio"] = extractRate / explodeRate;
+    state.counters["cpu_ratio"] = explodeCpu / extractCpu;
+    state.counters["explode_callbacks_MB_per_s"] = callbackRate / 1e6;
+    state.counters["ratio_to_callbacks"] = extractRate / callbackRate;
+    state.counters["peak_RSS_MB"] = double(peakKB) / 1024;
+}
+
+void BM_TavpkgList(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state) {
+        const Run r = RunTavpkg({"list", s.package.string()});
+        if (r.status != 0) state.SkipWithError("tavpkg list failed");
+        state.SetIterationTime(r.seconds);
+    }
+}
+
+BENCHMARK(BM_TavpkgExtract)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
