@@ -1,0 +1,134 @@
+// Compressing: round trips at the sizes where blocks, dictionaries and the
+// longest match change, both forms giving the same stream, argument errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "dcl_support.h"
+
+namespace {
+
+using namespace dcltest;
+
+// The callback form, reading `chunk` bytes at a time.
+std::string implodeStreamed(const std::string& in, unsigned mode, unsigned dictSize,
+                            unsigned chunk, unsigned* result) {
+  dcltest::ChunkedIo io(in, chunk);
+  std::vector<char> work(dcl::kImplodeWorkSize);
+  *result = dcl::implode(dcltest::ChunkedIo::read, dcltest::ChunkedIo::write, work.data(), &io,
+                         &mode, &dictSize);
+  return io.out;
+}
+
+unsigned dictBits(unsigned dictSize) { return dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : 6; }
+
+class RoundTrip : public testing::TestWithParam<dcltest::Case> {};
+
+TEST_P(RoundTrip, ExpandsToTheInput) {
+  const auto [kind, size, mode, dict] = GetParam();
+  const std::string data = makeData(kind, size, static_cast<uint32_t>(size + mode));
+  const std::string stream = implodeString(data, mode, dict);
+  ASSERT_GE(stream.size(), 4u);
+  EXPECT_LE(stream.size(), dcl::implodeBound(size));
+  EXPECT_EQ(unsigned(stream[0]), mode);
+  EXPECT_EQ(unsigned(stream[1]), dictBits(dict));
+  Expanded whole = explodeString(stream);
+  EXPECT_EQ(whole.result, dcl::kOk);
+  EXPECT_TRUE(whole.data == data);
+  Expanded streamed = explodeStreamed(stream, 777);
+  EXPECT_EQ(streamed.result, dcl::kOk);
+  EXPECT_TRUE(streamed.data == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Implode, RoundTrip, dcltest::allCases(), dcltest::caseName);
+
+// However the input arrives, the stream is the same: blocks do not depend on
+// how the read callback cuts the data.
+TEST(Implode, CallbackFormMatchesBufferForm) {
+  const std::string data = makeData(Kind::kText, 50000, 5) + makeData(Kind::kRuns, 20000, 6);
+  for (unsigned mode : dcltest::kModes) {
+    const std::string expected = implodeString(data, mode, 2048);
+    for (unsigned chunk : {1u, 1000u, 70000u}) {
+      unsigned r = 99;
+      EXPECT_EQ(implodeStreamed(data, mode, 2048, chunk, &r), expected) << chunk;
+      EXPECT_EQ(r, dcl::kOk);
+    }
+  }
+}
+
+const char* const kCorpus[] = {"alice29.txt", "fireworks.jpeg", "geo.protodata", "html",
+                               "kppkn.gtb",   "paper-100k.pdf", "urls.10K"};
+
+class CorpusFile : public testing::TestWithParam<const char*> {};
+
+// Whole files through the callback form: many blocks, the dictionary carried
+// from block to block.
+TEST_P(CorpusFile, RoundTripsWhole) {
+  const std::string data = dcltest::readFile(std::string(TAV_CORPUS_DIR "/bench/") + GetParam());
+  ASSERT_FALSE(data.empty());
+  unsigned r = 99;
+  const std::string stream = implodeStreamed(data, dcl::kBinary, 4096, 65536, &r);
+  ASSERT_EQ(r, dcl::kOk);
+  EXPECT_LT(stream.size(), data.size() + data.size() / 8 + 8);
+  Expanded streamed = explodeStreamed(stream, 4096);
+  EXPECT_EQ(streamed.result, dcl::kOk);
+  EXPECT_TRUE(streamed.data == data);
+  Expanded whole = explodeString(stream, data.size());
+  EXPECT_EQ(whole.result, dcl::kOk);
+  EXPECT_TRUE(whole.data == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Implode, CorpusFile, testing::ValuesIn(kCorpus), dcltest::fileName);
+
+struct BadArguments {
+  unsigned mode, dictSize, result;
+};
+
+class ImplodeArguments : public testing::TestWithParam<BadArguments> {};
+
+TEST_P(ImplodeArguments, AreRefusedBeforeAnyOutput) {
+  const BadArguments a = GetParam();
+  const std::string data = "some data";
+  std::vector<char> work(dcl::kImplodeWorkSize);
+  std::string out(64, '\0');
+  std::size_t n = 99;
+  EXPECT_EQ(dcl::implodeBuffer(data.data(), data.size(), out.data(), out.size(), &n,
+                               work.data(), a.mode, a.dictSize),
+            a.result);
+  EXPECT_EQ(n, 0u);
+  unsigned r = 99;
+  EXPECT_EQ(implodeStreamed(data, a.mode, a.dictSize, 100, &r), "");
+  EXPECT_EQ(r, a.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Implode, ImplodeArguments,
+                         testing::Values(BadArguments{2, 4096, dcl::kInvalidMode},
+                                         BadArguments{99, 1024, dcl::kInvalidMode},
+                                         BadArguments{0, 0, dcl::kInvalidDictSize},
+                                         BadArguments{1, 512, dcl::kInvalidDictSize},
+                                         BadArguments{0, 4095, dcl::kInvalidDictSize},
+                                         BadArguments{0, 8192, dcl::kInvalidDictSize},
+                                         BadArguments{5, 5, dcl::kInvalidDictSize}));
+
+// The bound holds for the worst case, ASCII literals of random bytes, and a
+// buffer one byte short of the stream is reported, not overrun.
+TEST(Implode, OutputRoom) {
+  const std::string data = makeData(Kind::kRandom, 20000, 9);
+  std::vector<char> work(dcl::kImplodeWorkSize);
+  std::vector<char> out(dcl::implodeBound(data.size()));
+  std::size_t n = 0;
+  ASSERT_EQ(dcl::implodeBuffer(data.data(), data.size(), out.data(), out.size(), &n, work.data(),
+                               dcl::kAscii, 4096),
+            dcl::kOk);
+  EXPECT_GT(n, data.size());  // random bytes do not shrink as ASCII
+  std::vector<char> tight(n - 1);
+  std::size_t m = 0;
+  EXPECT_EQ(dcl::implodeBuffer(data.data(), data.size(), tight.data(), tight.size(), &m,
+                               work.data(), dcl::kAscii, 4096),
+            dcl::kOutputFull);
+  EXPECT_LE(m, tight.size());
+}
+
+}  // namespace
