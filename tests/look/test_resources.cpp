@@ -135,7 +135,7 @@ constexpr StyleRule kGroupText = {WS_VISIBLE | WS_GROUP | SS_LEFT,
 constexpr StyleRule kRightText = {WS_VISIBLE | SS_RIGHT, WS_VISIBLE | SS_TYPEMASK};
 constexpr StyleRule kIcon = {WS_VISIBLE | SS_ICON, WS_VISIBLE | SS_TYPEMASK};
 
-struct ItemSpec {
+struct ExpectedItem {
   short id;
   const char* className;
   const char* text;
@@ -143,19 +143,19 @@ struct ItemSpec {
   StyleRule rule;
 };
 
-struct TemplateSpec {
+struct ExpectedTemplate {
   int id;
   DWORD style;
   const char* caption;
   const char* font;
   short x, y, cx, cy;
-  std::vector<ItemSpec> items;  // in tab order
+  std::vector<ExpectedItem> items;  // in tab order
 };
 
 constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 constexpr char kTxtBtn[] = "tavunpkg.txtbtn";
 
-const TemplateSpec kTemplates[] = {
+const ExpectedTemplate kTemplates[] = {
     {1047, kModal | DLS_BUTTONS_BOTTOM, "Package Status", "MS Sans Serif", 0, 0, 179, 80,
      {{2, kTxtBtn, "Cancel", 69, 60, 40, 14, kDefault},
       {1049, "static", "Status line 1", 6, 10, 163, 8, kGroupText},
@@ -245,10 +245,10 @@ const TemplateSpec kTemplates[] = {
       {7, kTxtBtn, "&No", 80, 36, 40, 14, kMsgBoxButton}}},
 };
 
-class DialogTemplateTest : public ::testing::TestWithParam<TemplateSpec> {};
+class DialogTemplateTest : public ::testing::TestWithParam<ExpectedTemplate> {};
 
 TEST_P(DialogTemplateTest, HoldsWhatTheWindowsExpect) {
-  const TemplateSpec& want = GetParam();
+  const ExpectedTemplate& want = GetParam();
   const Template t = ReadTemplate(want.id);
   // Every template names the look's dialog class.
   EXPECT_EQ(t.className, Lower(LOOK_DIALOG_CLASS));
@@ -261,22 +261,22 @@ TEST_P(DialogTemplateTest, HoldsWhatTheWindowsExpect) {
   ASSERT_EQ(t.items.size(), want.items.size());
   for (size_t i = 0; i < want.items.size(); ++i) {
     const Item& item = t.items[i];
-    const ItemSpec& spec = want.items[i];
-    SCOPED_TRACE("control " + std::to_string(i) + " id " + std::to_string(spec.id));
-    EXPECT_EQ(item.id, spec.id);
-    EXPECT_EQ(item.className, spec.className);
-    if (spec.text) {
-      EXPECT_EQ(item.text, spec.text);
+    const ExpectedItem& expected = want.items[i];
+    SCOPED_TRACE("control " + std::to_string(i) + " id " + std::to_string(expected.id));
+    EXPECT_EQ(item.id, expected.id);
+    EXPECT_EQ(item.className, expected.className);
+    if (expected.text) {
+      EXPECT_EQ(item.text, expected.text);
     }
     EXPECT_EQ((std::vector<short>{item.x, item.y, item.cx, item.cy}),
-              (std::vector<short>{spec.x, spec.y, spec.cx, spec.cy}));
+              (std::vector<short>{expected.x, expected.y, expected.cx, expected.cy}));
     EXPECT_TRUE(item.style & WS_CHILD);
-    EXPECT_EQ(item.style & spec.rule.mask, spec.rule.style) << std::hex << item.style;
+    EXPECT_EQ(item.style & expected.rule.mask, expected.rule.style) << std::hex << item.style;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, DialogTemplateTest, ::testing::ValuesIn(kTemplates),
-                         [](const ::testing::TestParamInfo<TemplateSpec>& info) {
+                         [](const ::testing::TestParamInfo<ExpectedTemplate>& info) {
                            return "Dialog" + std::to_string(info.param.id);
                          });
 
