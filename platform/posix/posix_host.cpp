@@ -3,7 +3,9 @@
 #include "resources/string_table.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iconv.h>
@@ -18,6 +20,8 @@ namespace {
 // Handles are descriptors plus one, so that no handle is 0.
 int Fd(PkgFile file) { return int(file) - 1; }
 PkgFile Handle(int fd) { return fd < 0 ? PKG_FILE_ERROR : PkgFile(fd) + 1; }
+
+constexpr size_t kReadBufferSize = 65536;
 
 uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
 
@@ -66,26 +70,64 @@ PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
 
 PkgFile PosixHost::Open(const char* path, unsigned mode) {
     const int flags = mode == PKG_OF_WRITE ? O_WRONLY : mode == PKG_OF_READWRITE ? O_RDWR : O_RDONLY;
-    return Handle(::open(path, flags | O_CLOEXEC));
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd >= 0 && flags == O_RDONLY) readBuffers_[fd].bytes.resize(kReadBufferSize);
+    return Handle(fd);
 }
 
 PkgFile PosixHost::Create(const char* path, unsigned) {
     return Handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
-int PosixHost::Close(PkgFile file) { return ::close(Fd(file)) == 0 ? 0 : -1; }
+int PosixHost::Close(PkgFile file) {
+    readBuffers_.erase(Fd(file));
+    return ::close(Fd(file)) == 0 ? 0 : -1;
+}
 
-int32_t PosixHost::Read(PkgFile file, void* buffer, uint32_t count) {
-    if (count > INT32_MAX) return -1;
+// Reads all of count that the file holds, or -1 when nothing could be read.
+static int32_t ReadFully(int fd, char* out, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(Fd(file), static_cast<char*>(buffer) + done, count - done);
+        const ssize_t n = ::read(fd, out + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done > 0 ? int32_t(done) : -1;
         if (n == 0) break;
         done += uint32_t(n);
     }
     return int32_t(done);
+}
+
+int32_t PosixHost::ReadBuffered(int fd, ReadBuffer& b, char* out, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        if (b.used == b.length) {
+            // Large reads go straight to the caller; small ones refill.
+            b.start += int64_t(b.length);
+            b.used = b.length = 0;
+            if (count - done >= b.bytes.size()) {
+                const int32_t n = ReadFully(fd, out + done, count - done);
+                if (n < 0) return done > 0 ? int32_t(done) : -1;
+                b.start += n;
+                return int32_t(done + uint32_t(n));
+            }
+            const int32_t n = ReadFully(fd, b.bytes.data(), uint32_t(b.bytes.size()));
+            if (n < 0) return done > 0 ? int32_t(done) : -1;
+            if (n == 0) break;
+            b.length = size_t(n);
+        }
+        const size_t n = std::min<size_t>(count - done, b.length - b.used);
+        std::memcpy(out + done, b.bytes.data() + b.used, n);
+        b.used += n;
+        done += uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t PosixHost::Read(PkgFile file, void* buffer, uint32_t count) {
+    if (count > INT32_MAX) return -1;
+    auto it = readBuffers_.find(Fd(file));
+    if (it != readBuffers_.end()) return ReadBuffered(it->first, it->second, static_cast<char*>(buffer), count);
+    return ReadFully(Fd(file), static_cast<char*>(buffer), count);
 }
 
 int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
@@ -109,8 +151,24 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int32_t PosixHost::Seek(PkgFile file, int32_t offset, int origin) {
-    const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
-    return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
+    auto it = readBuffers_.find(Fd(file));
+    if (it == readBuffers_.end()) {
+        const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
+        return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
+    }
+    // A move within the buffered bytes (such as stepping back over a record
+    // just read) stays in the buffer; any other drops it.
+    ReadBuffer& b = it->second;
+    const int64_t target = (origin == PKG_SEEK_CUR ? b.start + int64_t(b.used) : 0) + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    if (target >= b.start && target <= b.start + int64_t(b.length)) {
+        b.used = size_t(target - b.start);
+        return int32_t(target);
+    }
+    if (::lseek(Fd(file), target, SEEK_SET) < 0) return -1;
+    b.start = target;
+    b.used = b.length = 0;
+    return int32_t(target);
 }
 
 int PosixHost::Truncate(PkgFile file) {

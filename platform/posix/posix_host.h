@@ -7,7 +7,9 @@
 #include "package/package.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 // Shows one message of the library and returns the button chosen (PKG_IDOK,
 // PKG_IDCANCEL, PKG_IDYES, PKG_IDNO). `messageId` is the string number, so a
@@ -55,8 +57,19 @@ public:
     uint32_t Now() override;
 
 private:
+    // Volume files opened for reading are read through a buffer: a package
+    // is read as many small records, and a system call for each would cost
+    // more than the records' bytes.
+    struct ReadBuffer {
+        std::vector<char> bytes;
+        int64_t start = 0;  // file position of bytes[0]
+        size_t used = 0, length = 0;
+    };
+    int32_t ReadBuffered(int fd, ReadBuffer& b, char* out, uint32_t count);
+
     PosixPrompter* prompter_;
     PosixHostOptions options_;
+    std::map<int, ReadBuffer> readBuffers_;
 };
 
 // Text of the package (code page 1252) as UTF-8 for the file system and the
