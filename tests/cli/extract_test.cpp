@@ -193,6 +193,32 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{{"--overwrite=always"}, 0, "new", "1 written, 0 skipped, 1 KB."},
         PolicyCase{{"--overwrite=always", "-q"}, 0, "new", ""}));
 
+// A skipped file is passed over without being read, within a volume and
+// across volumes.
+TEST_F(ExtractTest, SkippedFilesArePassedOver) {
+    for (uint32_t volumeSize : {0u, 50000u}) {
+        fs::remove_all(Path("out"));
+        ::mkdir(Path("out").c_str(), 0777);
+        WriteFile(Path("out/BIG.DAT"), "old");
+        WriterOptions options;
+        options.volumeSize = volumeSize;
+        std::string big(300000, 0);
+        uint32_t state = 5;
+        for (char& c : big) c = char((state = state * 1103515245u + 12345u) >> 24);
+        const std::vector<std::string> volumes = PutVolumes(
+            "demo.pkg", Package({{"BIG.DAT", kDate, kTime, 300000}, {"SMALL", kDate, kTime, 5}},
+                                {big, "small"}, options));
+        std::vector<std::string> args = {"extract"};
+        args.insert(args.end(), volumes.begin(), volumes.end());
+        args.insert(args.end(), {"-C", "out", "--overwrite=never"});
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << volumeSize << r.err;
+        EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), "old");
+        EXPECT_EQ(ReadFile(Path("out/SMALL")), "small") << volumeSize;
+        EXPECT_EQ(volumes.size() > 1, volumeSize != 0);
+    }
+}
+
 TEST_F(ExtractTest, AMissingDestinationIsMadeOnlyWhenAgreed) {
     PutOneFile("new");
     const RunResult refused = Run({"extract", "demo.pkg", "-C", "a/b"});
