@@ -3,6 +3,7 @@
 // panel that can be fitted around a row or column of standard buttons.
 // Everything it does not handle goes to the system's dialog procedure, so
 // dialog procedures, controls and keyboard handling work as usual.
+
 // The system's close-box bitmap, OBM_CLOSE, is one of its OEM resources.
 #define OEMRESOURCE
 #include "look/internal.h"

@@ -412,11 +412,7 @@ TEST_F(DialogTest, NewCaptionTextKeepsTheLook) {
   UseOwnColors(hwnd);
   Pixels before(hwnd, Pixels::Window);
   SetWindowTextA(hwnd, "Look");
-  Pixels after(hwnd, Pixels::Window);
-  int differ = 0;
-  for (int y = 0; y < before.Height(); ++y)
-    for (int x = 0; x < before.Width(); ++x) differ += before.At(x, y) != after.At(x, y);
-  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(Differences(before, Pixels(hwnd, Pixels::Window)).empty());
 }
 
 // With the look off, the dialog is the system's: it looks exactly like a
@@ -444,10 +440,7 @@ TEST_F(DialogTest, LookOffDrawsTheSystemDialog) {
   ASSERT_TRUE(UseLook(true));
   ASSERT_EQ(look.Width(), system.Width());
   ASSERT_EQ(look.Height(), system.Height());
-  int differ = 0;
-  for (int y = 0; y < look.Height(); ++y)
-    for (int x = 0; x < look.Width(); ++x) differ += look.At(x, y) != system.At(x, y);
-  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(Differences(look, system).empty());
 }
 
 // A new client width repaints, at once, only the strip from the panel's

@@ -1,6 +1,5 @@
 #include "test_dialog_support.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cwchar>
 
@@ -148,17 +147,11 @@ COLORREF Pixels::At(int x, int y) const {
 }
 
 RECT Pixels::BoundsOf(COLORREF color) const {
-  RECT box = {width_, height_, 0, 0};
+  std::vector<POINT> points;
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      if (At(x, y) == color) {
-        box.left = std::min<LONG>(box.left, x);
-        box.top = std::min<LONG>(box.top, y);
-        box.right = std::max<LONG>(box.right, x + 1);
-        box.bottom = std::max<LONG>(box.bottom, y + 1);
-      }
-  if (box.right == 0) box = {0, 0, 0, 0};
-  return box;
+      if (At(x, y) == color) points.push_back({x, y});
+  return looktest::BoundsOf(points);
 }
 
 int Pixels::Count(COLORREF color) const {
@@ -168,11 +161,24 @@ int Pixels::Count(COLORREF color) const {
   return n;
 }
 
-std::string Hex(COLORREF color) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(color), GetGValue(color),
-                GetBValue(color));
-  return text;
+std::vector<POINT> Differences(const Pixels& a, const Pixels& b) {
+  std::vector<POINT> points;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) points.push_back({x, y});
+  return points;
+}
+
+RECT BoundsOf(const std::vector<POINT>& points) {
+  if (points.empty()) return {0, 0, 0, 0};
+  RECT box = {points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (POINT pt : points) {
+    box.left = std::min(box.left, pt.x);
+    box.top = std::min(box.top, pt.y);
+    box.right = std::max(box.right, pt.x + 1);
+    box.bottom = std::max(box.bottom, pt.y + 1);
+  }
+  return box;
 }
 
 }  // namespace looktest

@@ -77,6 +77,9 @@ class Pixels {
   std::vector<DWORD> bits_;  // top-down, 0x00RRGGBB
 };
 
-std::string Hex(COLORREF color);  // for failure messages
+// The pixels that differ between two shots of the same size, and the
+// smallest rectangle that holds some points.
+std::vector<POINT> Differences(const Pixels& a, const Pixels& b);
+RECT BoundsOf(const std::vector<POINT>& points);
 
 }  // namespace looktest

@@ -63,15 +63,6 @@ class TxtBtnTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(UseLook(true)); }
 };
 
-// The pixels that differ between two shots of the same button.
-std::vector<POINT> Differences(const Pixels& a, const Pixels& b) {
-  std::vector<POINT> points;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.At(x, y) != b.At(x, y)) points.push_back({x, y});
-  return points;
-}
-
 // --- Push buttons ----------------------------------------------------------
 
 struct FrameCase {
@@ -199,13 +190,7 @@ TEST_P(FocusTest, FocusRectangleAroundTheText) {
     return;
   }
   ASSERT_FALSE(changed.empty());
-  RECT ring = {kWidth, kHeight, 0, 0};
-  for (POINT pt : changed) {
-    ring.left = std::min<LONG>(ring.left, pt.x);
-    ring.top = std::min<LONG>(ring.top, pt.y);
-    ring.right = std::max<LONG>(ring.right, pt.x + 1);
-    ring.bottom = std::max<LONG>(ring.bottom, pt.y + 1);
-  }
+  const RECT ring = BoundsOf(changed);
   for (POINT pt : changed)
     EXPECT_TRUE(pt.x == ring.left || pt.x == ring.right - 1 || pt.y == ring.top ||
                 pt.y == ring.bottom - 1)
