@@ -3,9 +3,6 @@
 #include "cli/output_file.h"
 #include "cli/system_host.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
 
 namespace {
 
@@ -66,59 +63,9 @@ VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t 
 
 VolumeHost::~VolumeHost() = default;
 
-namespace {
-constexpr size_t kReadAhead = 65536;
-}
-
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
-    const PkgFile file = inner_->Open(volumes_->Resolve(path, false).c_str(), mode);
-    if (file != PKG_FILE_ERROR && mode == PKG_OF_READ) {
-        readFile_ = file;
-        ahead_.resize(kReadAhead);
-        aheadStart_ = 0;
-        aheadAt_ = aheadEnd_ = 0;
-    }
-    return file;
-}
-
-int32_t VolumeHost::Read(PkgFile file, void* buffer, uint32_t count) {
-    if (file != readFile_) return inner_->Read(file, buffer, count);
-    char* to = static_cast<char*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        if (aheadAt_ == aheadEnd_) {
-            aheadStart_ += int32_t(aheadEnd_);
-            aheadAt_ = aheadEnd_ = 0;
-            const int32_t n = inner_->Read(file, ahead_.data(), uint32_t(ahead_.size()));
-            if (n < 0) return done > 0 ? int32_t(done) : -1;
-            if (n == 0) break;
-            aheadEnd_ = size_t(n);
-        }
-        const size_t n = std::min<size_t>(count - done, aheadEnd_ - aheadAt_);
-        std::memcpy(to + done, ahead_.data() + aheadAt_, n);
-        aheadAt_ += n;
-        done += uint32_t(n);
-    }
-    return int32_t(done);
-}
-
-int32_t VolumeHost::Seek(PkgFile file, int32_t offset, int origin) {
-    if (file != readFile_) return inner_->Seek(file, offset, origin);
-    const int64_t at = int64_t(aheadStart_) + int64_t(aheadAt_);
-    const int64_t target = origin == PKG_SEEK_CUR ? at + offset : offset;
-    // Within what was read ahead: no call at all.
-    if (target >= aheadStart_ && target <= int64_t(aheadStart_) + int64_t(aheadEnd_)) {
-        aheadAt_ = size_t(target - aheadStart_);
-        return int32_t(target);
-    }
-    if (target < 0 || target > INT32_MAX) return -1;
-    const int32_t moved = inner_->Seek(file, int32_t(target), PKG_SEEK_SET);
-    if (moved >= 0) {
-        aheadStart_ = moved;
-        aheadAt_ = aheadEnd_ = 0;
-    }
-    return moved;
+    return inner_->Open(volumes_->Resolve(path, false).c_str(), mode);
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
@@ -133,7 +80,6 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
 
 int VolumeHost::Close(PkgFile file) {
     if (file == created_) created_ = PKG_NO_FILE;
-    if (file == readFile_) readFile_ = PKG_NO_FILE;
     return inner_->Close(file);
 }
 

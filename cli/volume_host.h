@@ -64,9 +64,13 @@ public:
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
     int Close(PkgFile file) override;
-    int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
+    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
+        return inner_->Read(file, buffer, count);
+    }
     int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
-    int32_t Seek(PkgFile file, int32_t offset, int origin) override;
+    int32_t Seek(PkgFile file, int32_t offset, int origin) override {
+        return inner_->Seek(file, offset, origin);
+    }
     int Truncate(PkgFile file) override { return inner_->Truncate(file); }
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
@@ -90,13 +94,6 @@ private:
     VolumeMap* volumes_;
     uint32_t diskCapacity_;
     PkgFile created_ = PKG_NO_FILE;  // the volume being written
-
-    // The volume being read is read ahead in large blocks: the library asks
-    // for every record (24 or 28 bytes) on its own.
-    PkgFile readFile_ = PKG_NO_FILE;
-    std::vector<char> ahead_;
-    int32_t aheadStart_ = 0;  // the file position of ahead_[0]
-    size_t aheadAt_ = 0, aheadEnd_ = 0;
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H
