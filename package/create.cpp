@@ -14,11 +14,6 @@ constexpr uint32_t kLeastVolumeSpace = 512;
 // A piece gets at most this many tries to be written.
 constexpr int kPieceTries = 3;
 
-bool NoMemory(PkgContext* c) {
-    PkgContextMessage(c, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
-    return false;
-}
-
 // A volume whose header or header block could not be written whole does not
 // stay behind.
 bool DiscardVolume(PkgContext* c) {
@@ -123,7 +118,7 @@ bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
     const uint16_t chunkSize = c->currentEntry.chunkSize;
     std::unique_ptr<uint8_t, void (*)(void*)> buffer(
         static_cast<uint8_t*>(std::calloc(chunkSize ? chunkSize : 1, 1)), std::free);
-    if (!buffer) return NoMemory(c);
+    if (!buffer) return PkgReportNoMemory(c);
 
     for (;;) {
         const int got = callback(app, reinterpret_cast<char*>(buffer.get()), chunkSize);

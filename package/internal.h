@@ -18,6 +18,8 @@ enum PkgFileOp { PKG_OP_OPEN, PKG_OP_CREATE, PKG_OP_CLOSE, PKG_OP_READ, PKG_OP_W
 // asked to try it again (OK on a removable drive); on another drive the
 // message is shown once and the answer is false.
 bool PkgAskRetry(PkgContext* context, PkgFileOp op);
+// "Unable to allocate global memory." through the context; always false.
+bool PkgReportNoMemory(PkgContext* context);
 // "File %s is corrupt." with the context's path; always false.
 bool PkgReportCorrupt(PkgContext* context);
 // Calls the progress callback, if there is one; 0 means go on.

@@ -39,11 +39,6 @@ int32_t CorruptData(PkgContext* c) {
     return -1;
 }
 
-bool NoMemory(PkgContext* c) {
-    PkgContextMessage(c, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
-    return false;
-}
-
 }  // namespace
 
 PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1,
@@ -151,7 +146,7 @@ bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
 
 bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
     ChunkBuffer buffer;
-    if (!buffer.Reserve(c->currentEntry.chunkSize)) return NoMemory(c);
+    if (!buffer.Reserve(c->currentEntry.chunkSize)) return PkgReportNoMemory(c);
     for (;;) {
         PkgRecord r;
         if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
@@ -165,7 +160,7 @@ bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
         const uint32_t storedLength = PkgChunkStoredLength(r);
         const uint16_t flags = PkgChunkFlags(r);
         if (storedLength > PKG_MAX_CHUNK) return PkgReportCorrupt(c);
-        if (!buffer.Reserve(storedLength)) return NoMemory(c);
+        if (!buffer.Reserve(storedLength)) return PkgReportNoMemory(c);
 
         const int32_t stored = PkgReadData(c, buffer.data(), storedLength);
         if (stored == -1) return false;
@@ -182,7 +177,7 @@ bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
             if (kept && request.outputLength > 0)
                 std::memcpy(buffer.data(), request.output, request.outputLength);
             PkgFreeBlock(request.output);
-            if (!kept) return NoMemory(c);
+            if (!kept) return PkgReportNoMemory(c);
             length = request.outputLength;
         }
 
@@ -213,7 +208,7 @@ int AppendChunk(void* app, const char* data, unsigned length) {
                       ? nullptr
                       : static_cast<uint8_t*>(std::realloc(block->bytes, grown ? grown : 1));
     if (bytes == nullptr) {
-        NoMemory(block->context);
+        PkgReportNoMemory(block->context);
         std::free(block->bytes);
         block->bytes = nullptr;
         return -1;

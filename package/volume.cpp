@@ -53,6 +53,11 @@ bool PkgAskRetry(PkgContext* c, PkgFileOp op) {
     return false;
 }
 
+bool PkgReportNoMemory(PkgContext* c) {
+    PkgContextMessage(c, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
+    return false;
+}
+
 bool PkgReportCorrupt(PkgContext* c) {
     PkgContextMessage(c, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, c->path);
     return false;
@@ -191,7 +196,7 @@ bool PkgOpenVolume(PkgContext* c) {
         std::free(c->headerBlock);
         c->headerBlock = static_cast<uint8_t*>(std::calloc(c->headerBlockSize, 1));
         if (c->headerBlock == nullptr) {
-            PkgContextMessage(c, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
+            PkgReportNoMemory(c);
             DropVolume(c);
             return false;
         }
