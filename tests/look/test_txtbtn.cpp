@@ -291,6 +291,16 @@ TEST_F(TxtBtnTest, RepeatedPressStateIsSwallowed) {
   }
 }
 
+// The suppression of the system button's drawing does not show a hidden
+// button (Win32's WM_SETREDRAW works through the visible bit).
+TEST_F(TxtBtnTest, StateChangeOfAHiddenButtonKeepsItHidden) {
+  ButtonDialog d(BS_AUTOCHECKBOX, L"Box");
+  ShowWindow(d.button(), SW_HIDE);
+  SendMessageA(d.button(), BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_FALSE(IsWindowVisible(d.button()));
+  EXPECT_EQ(SendMessageA(d.button(), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
 TEST_F(TxtBtnTest, DefaultFrameMovesWithTheDefaultButton) {
   DialogTemplate tpl(kDialogStyle, 0, 160, 80, L"Default");
   tpl.Control(L"TavUnpkg.TxtBtn", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 5, 50, 14);
