@@ -83,7 +83,9 @@ bool MakeDirectories(const std::string& path, std::string* failed) {
         size_t end = path.find_first_of("/\\", at);
         if (end == std::string::npos) end = path.size();
         const std::string partial = path.substr(0, end);
-        if (!partial.empty() && !IsDirectory(partial, true) && MakeDirectory(partial.c_str()) != 0) {
+        // A drive ("C:") is there or not; it is not made.
+        const bool drive = partial.size() == 2 && partial[1] == ':';
+        if (!drive && !IsDirectory(partial, true) && MakeDirectory(partial.c_str()) != 0) {
             *failed = partial;
             return false;
         }
