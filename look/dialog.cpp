@@ -6,9 +6,9 @@
 
 // The system's close-box bitmap, OBM_CLOSE, is one of its OEM resources.
 #define OEMRESOURCE
-#include "look/internal.h"
-
 #include <algorithm>
+
+#include "look/internal.h"
 
 namespace {
 
@@ -32,10 +32,14 @@ bool LookOn(const DialogLook* look) { return look && (look->flags & DLF_DRAWNUI)
 
 int* InsetOf(DialogLook* look, UINT code) {
   switch (code) {
-    case LI_LEFT: return &look->insetLeft;
-    case LI_TOP: return &look->insetTop;
-    case LI_RIGHT: return &look->insetRight;
-    default: return &look->insetBottom;
+    case LI_LEFT:
+      return &look->insetLeft;
+    case LI_TOP:
+      return &look->insetTop;
+    case LI_RIGHT:
+      return &look->insetRight;
+    default:
+      return &look->insetBottom;
   }
 }
 
@@ -225,8 +229,8 @@ void FillSolid(HDC hdc, const RECT& rect, COLORREF color, int stockBrush) {
 // sunken inner line.
 void PaintModalFrame(HDC hdc, DialogLook* look, RECT* r, bool active) {
   const int cx = lookGlobals.cxDlgFrame, cy = lookGlobals.cyDlgFrame;
-  if (HBRUSH band = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION
-                                                        : COLOR_INACTIVECAPTION))) {
+  if (HBRUSH band =
+          CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION))) {
     HGDIOBJ oldBrush = SelectObject(hdc, band);
     HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
     // With the null pen a rectangle covers its interior only.
@@ -373,18 +377,27 @@ void FillColors(DialogLook* look, LookColors* colors) {
 
 LRESULT GetValue(DialogLook* look, WPARAM number) {
   switch (number) {
-    case DialogColorLower: return look->Lower;
-    case DialogColorUpper: return look->Upper;
-    case DialogBitmapUpper: return LookValueOfHandle(look->upperBitmap);
-    case DialogColorHighlight: return look->Highlight;
-    case DialogColorShadow: return look->Shadow;
-    case DialogColorText: return look->Text;
-    case DialogColorSource: return look->flags & DLF_SOURCE_MASK;
+    case DialogColorLower:
+      return look->Lower;
+    case DialogColorUpper:
+      return look->Upper;
+    case DialogBitmapUpper:
+      return LookValueOfHandle(look->upperBitmap);
+    case DialogColorHighlight:
+      return look->Highlight;
+    case DialogColorShadow:
+      return look->Shadow;
+    case DialogColorText:
+      return look->Text;
+    case DialogColorSource:
+      return look->flags & DLF_SOURCE_MASK;
     case LI_LEFT:
     case LI_TOP:
     case LI_RIGHT:
-    case LI_BOTTOM: return static_cast<WORD>(*InsetOf(look, static_cast<UINT>(number)));
-    default: return -1;  // no such value
+    case LI_BOTTOM:
+      return static_cast<WORD>(*InsetOf(look, static_cast<UINT>(number)));
+    default:
+      return -1;  // no such value
   }
 }
 
@@ -392,7 +405,9 @@ void SetValue(HWND hwnd, DialogLook* look, WPARAM number, LPARAM lParam) {
   const DWORD value = static_cast<DWORD>(lParam);
   bool frameChanged = false;
   switch (number) {
-    case DialogColorLower: look->Lower = value; break;
+    case DialogColorLower:
+      look->Lower = value;
+      break;
     case DialogColorUpper:
       look->Upper = value;
       look->upperBitmap = nullptr;
@@ -408,9 +423,17 @@ void SetValue(HWND hwnd, DialogLook* look, WPARAM number, LPARAM lParam) {
       }
       break;
     }
-    case DialogColorHighlight: look->Highlight = value; frameChanged = true; break;
-    case DialogColorShadow: look->Shadow = value; frameChanged = true; break;
-    case DialogColorText: look->Text = value; break;
+    case DialogColorHighlight:
+      look->Highlight = value;
+      frameChanged = true;
+      break;
+    case DialogColorShadow:
+      look->Shadow = value;
+      frameChanged = true;
+      break;
+    case DialogColorText:
+      look->Text = value;
+      break;
     case DialogColorSource:
       look->flags = static_cast<BYTE>((look->flags & ~DLF_SOURCE_MASK) | (value & DLF_SOURCE_MASK));
       frameChanged = true;

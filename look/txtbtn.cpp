@@ -9,20 +9,26 @@
 
 namespace {
 
-enum Kind : BYTE { KindPush = 0, KindDefault = 1, KindRadio = 2, KindCheckBox = 3, KindThreeState = 4 };
+enum Kind : BYTE {
+  KindPush = 0,
+  KindDefault = 1,
+  KindRadio = 2,
+  KindCheckBox = 3,
+  KindThreeState = 4
+};
 
 struct TxtBtnState {
-  int BoxWidth;   // the check or radio box: the font's ascent, both ways
+  int BoxWidth;  // the check or radio box: the font's ascent, both ways
   int BoxHeight;
-  int TextGap;    // from the box to the text: the font's average width
+  int TextGap;  // from the box to the text: the font's average width
   Kind kind;
   HBITMAP FaceBitmap;  // tiled over a push button's face; null for none
   int FaceBitmapWidth, FaceBitmapHeight;
   COLORREF Face;
   COLORREF Shadow;
   COLORREF Highlight;
-  COLORREF Text;      // also the check mark
-  BYTE CheckState;    // 0 unchecked, 1 checked, 2 indeterminate
+  COLORREF Text;    // also the check mark
+  BYTE CheckState;  // 0 unchecked, 1 checked, 2 indeterminate
   bool Focused;
   bool Pressed;
   bool Enabled;
@@ -49,15 +55,21 @@ LRESULT PassOn(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // undefined styles keep the kind the button had.
 Kind KindOfStyle(DWORD style, Kind current) {
   switch (style & 0x0F) {
-    case BS_PUSHBUTTON: return KindPush;
-    case BS_DEFPUSHBUTTON: return KindDefault;
+    case BS_PUSHBUTTON:
+      return KindPush;
+    case BS_DEFPUSHBUTTON:
+      return KindDefault;
     case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX: return KindCheckBox;
+    case BS_AUTOCHECKBOX:
+      return KindCheckBox;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: return KindRadio;
+    case BS_AUTORADIOBUTTON:
+      return KindRadio;
     case BS_3STATE:
-    case BS_AUTO3STATE: return KindThreeState;
-    default: return current;
+    case BS_AUTO3STATE:
+      return KindThreeState;
+    default:
+      return current;
   }
 }
 
@@ -130,8 +142,8 @@ LRESULT QuietPassOn(HWND hwnd, TxtBtnState* s, UINT message, WPARAM wParam, LPAR
 
 // A state flag whose message repeats the state it has is swallowed: the
 // system button does not see it and nothing is repainted.
-LRESULT ChangeFlag(HWND hwnd, TxtBtnState* s, bool* flag, bool value, UINT message,
-                   WPARAM wParam, LPARAM lParam) {
+LRESULT ChangeFlag(HWND hwnd, TxtBtnState* s, bool* flag, bool value, UINT message, WPARAM wParam,
+                   LPARAM lParam) {
   if (*flag == value) return 0;
   *flag = value;
   return QuietPassOn(hwnd, s, message, wParam, lParam);
@@ -214,7 +226,8 @@ void PaintBackground(HWND hwnd, HDC hdc, const TxtBtnState* s, const PAINTSTRUCT
 // corner pixels alone, and the raised (or, pressed, sunken) bevel inside it.
 void PaintPushFrame(HDC hdc, const TxtBtnState* s, int w, int h) {
   const int t = s->kind == KindDefault ? 2 : 1;
-  const RECT strips[] = {{1, 0, w - 2, t}, {0, 1, t, h - 2}, {1, h - t, w - 2, t}, {w - t, 1, t, h - 2}};
+  const RECT strips[] = {
+      {1, 0, w - 2, t}, {0, 1, t, h - 2}, {1, h - t, w - 2, t}, {w - t, 1, t, h - 2}};
   HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
   HGDIOBJ old = brush ? SelectObject(hdc, brush) : nullptr;
   for (const RECT& strip : strips)  // each as x, y, width, height
@@ -273,7 +286,10 @@ void PaintText(HWND hwnd, HDC hdc, const TxtBtnState* s, int w, int h) {
   rect.top = (h - th) / 2;
   if (IsPushKind(s->kind)) {
     rect.left = (w - tw) / 2;
-    if (s->Pressed) rect.top += 2, rect.left += 2;
+    if (s->Pressed) {
+      rect.left += 2;
+      rect.top += 2;
+    }
   } else {
     rect.left = s->BoxWidth + s->TextGap;
   }
@@ -321,22 +337,33 @@ void Paint(HWND hwnd, TxtBtnState* s) {
 
 LRESULT GetValue(const TxtBtnState* s, WPARAM number) {
   switch (number) {
-    case TxtBtnColorFace: return s->Face;
-    case TxtBtnBitmapFace: return LookValueOfHandle(s->FaceBitmap);
-    case TxtBtnColorHighlight: return s->Highlight;
-    case TxtBtnColorShadow: return s->Shadow;
-    case TxtBtnColorText: return s->Text;
-    case TxtBtnColorSource: return s->ColorSource;
-    case TxtBtnBitmapSource: return s->ParentBitmap;
-    case TxtBtnEmphasizeText: return s->EmphasizeText;
-    default: return 0;
+    case TxtBtnColorFace:
+      return s->Face;
+    case TxtBtnBitmapFace:
+      return LookValueOfHandle(s->FaceBitmap);
+    case TxtBtnColorHighlight:
+      return s->Highlight;
+    case TxtBtnColorShadow:
+      return s->Shadow;
+    case TxtBtnColorText:
+      return s->Text;
+    case TxtBtnColorSource:
+      return s->ColorSource;
+    case TxtBtnBitmapSource:
+      return s->ParentBitmap;
+    case TxtBtnEmphasizeText:
+      return s->EmphasizeText;
+    default:
+      return 0;
   }
 }
 
 void SetValue(HWND hwnd, TxtBtnState* s, WPARAM number, LPARAM lParam) {
   const DWORD value = static_cast<DWORD>(lParam);
   switch (number) {
-    case TxtBtnColorFace: s->Face = value; break;
+    case TxtBtnColorFace:
+      s->Face = value;
+      break;
     case TxtBtnBitmapFace: {
       HBITMAP bitmap = LookBitmapOfValue(value);
       int width = 0, height = 0;
@@ -346,12 +373,24 @@ void SetValue(HWND hwnd, TxtBtnState* s, WPARAM number, LPARAM lParam) {
       s->FaceBitmapHeight = height;
       break;
     }
-    case TxtBtnColorHighlight: s->Highlight = value; break;
-    case TxtBtnColorShadow: s->Shadow = value; break;
-    case TxtBtnColorText: s->Text = value; break;
-    case TxtBtnColorSource: s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK); break;
-    case TxtBtnBitmapSource: s->ParentBitmap = value == 1; break;
-    case TxtBtnEmphasizeText: s->EmphasizeText = value != 0; break;
+    case TxtBtnColorHighlight:
+      s->Highlight = value;
+      break;
+    case TxtBtnColorShadow:
+      s->Shadow = value;
+      break;
+    case TxtBtnColorText:
+      s->Text = value;
+      break;
+    case TxtBtnColorSource:
+      s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK);
+      break;
+    case TxtBtnBitmapSource:
+      s->ParentBitmap = value == 1;
+      break;
+    case TxtBtnEmphasizeText:
+      s->EmphasizeText = value != 0;
+      break;
     case TxtBtnColors:
       if (auto* colors = reinterpret_cast<const LookColors*>(lParam)) {
         s->Face = colors->Lower;
@@ -360,7 +399,8 @@ void SetValue(HWND hwnd, TxtBtnState* s, WPARAM number, LPARAM lParam) {
         s->Text = colors->Text;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -378,7 +418,8 @@ LRESULT CALLBACK VELTDLGTXTBTNWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
       break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      if (s) return ChangeFlag(hwnd, s, &s->Focused, message == WM_SETFOCUS, message, wParam, lParam);
+      if (s)
+        return ChangeFlag(hwnd, s, &s->Focused, message == WM_SETFOCUS, message, wParam, lParam);
       break;
     case WM_ENABLE:
       if (s) return ChangeFlag(hwnd, s, &s->Enabled, wParam != 0, message, wParam, lParam);

@@ -13,9 +13,9 @@ struct VisualState {
   COLORREF Shadow;
   COLORREF Highlight;
   COLORREF Text;
-  RECT CaptionRect;  // client coordinates
-  WORD FrameStyle;   // the low word of the style at creation
-  HFONT CaptionFont; // null for the device context's default font
+  RECT CaptionRect;   // client coordinates
+  WORD FrameStyle;    // the low word of the style at creation
+  HFONT CaptionFont;  // null for the device context's default font
   BYTE ColorSource;
 };
 
@@ -25,7 +25,9 @@ VisualState* RecordOf(HWND hwnd) {
 
 UINT FrameKindOf(const VisualState* s) {
   UINT kind = s->FrameStyle & FRAME_KIND_MASK;
-  return kind == VIS_GROUP || kind == VIS_SUNKEN || kind == VIS_RAISED ? kind : static_cast<UINT>(VIS_ETCHED);
+  return kind == VIS_GROUP || kind == VIS_SUNKEN || kind == VIS_RAISED
+             ? kind
+             : static_cast<UINT>(VIS_ETCHED);
 }
 
 // A group caption box begins one average character width right of the
@@ -131,7 +133,7 @@ void Paint(HWND hwnd, VisualState* s) {
     }
     format = DT_SINGLELINE | DT_CENTER | DT_NOCLIP;
   } else {
-    UINT style = !look ? BEVEL_RAISED_THIN
+    UINT style = !look                ? BEVEL_RAISED_THIN
                  : kind == VIS_SUNKEN ? BEVEL_SUNKEN_THIN
                  : kind == VIS_RAISED ? BEVEL_RAISED_THIN
                                       : BEVEL_ETCHED;
@@ -152,21 +154,34 @@ void Paint(HWND hwnd, VisualState* s) {
 
 LRESULT GetValue(const VisualState* s, WPARAM number) {
   switch (number) {
-    case VisualColorHighlight: return s->Highlight;
-    case VisualColorShadow: return s->Shadow;
-    case VisualColorText: return s->Text;
-    case VisualColorSource: return s->ColorSource;
-    default: return static_cast<LONG>(-1);  // all bits set: no such setting
+    case VisualColorHighlight:
+      return s->Highlight;
+    case VisualColorShadow:
+      return s->Shadow;
+    case VisualColorText:
+      return s->Text;
+    case VisualColorSource:
+      return s->ColorSource;
+    default:
+      return static_cast<LONG>(-1);  // all bits set: no such setting
   }
 }
 
 void SetValue(HWND hwnd, VisualState* s, WPARAM number, LPARAM lParam) {
   const DWORD value = static_cast<DWORD>(lParam);
   switch (number) {
-    case VisualColorHighlight: s->Highlight = value; break;
-    case VisualColorShadow: s->Shadow = value; break;
-    case VisualColorText: s->Text = value; break;
-    case VisualColorSource: s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK); break;
+    case VisualColorHighlight:
+      s->Highlight = value;
+      break;
+    case VisualColorShadow:
+      s->Shadow = value;
+      break;
+    case VisualColorText:
+      s->Text = value;
+      break;
+    case VisualColorSource:
+      s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK);
+      break;
     case VisualColors:
       if (auto* colors = reinterpret_cast<const LookColors*>(lParam)) {
         s->Highlight = colors->Highlight;
@@ -174,7 +189,8 @@ void SetValue(HWND hwnd, VisualState* s, WPARAM number, LPARAM lParam) {
         s->Text = colors->Text;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   InvalidateRect(hwnd, nullptr, FALSE);
 }

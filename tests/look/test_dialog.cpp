@@ -14,11 +14,11 @@ constexpr DWORD kButton = WS_VISIBLE | BS_PUSHBUTTON;
 
 // Colours no system colour has, to tell every painted part apart.
 constexpr LookColors kOwnColors = {
-    RGB(40, 180, 60),   // Lower
-    RGB(200, 170, 90),  // Upper
-    RGB(250, 250, 120), // Highlight
-    RGB(60, 40, 120),   // Shadow
-    RGB(150, 20, 20),   // Text
+    RGB(40, 180, 60),    // Lower
+    RGB(200, 170, 90),   // Upper
+    RGB(250, 250, 120),  // Highlight
+    RGB(60, 40, 120),    // Shadow
+    RGB(150, 20, 20),    // Text
 };
 
 void UseOwnColors(HWND dialog) {
@@ -76,8 +76,15 @@ const FitCase kFitCases[] = {
     {"Right", DLS_BUTTONS_RIGHT, IDCANCEL, {120, 10, 190, 34}, {200, 88}, 4, 4, 88, 5},
     {"Left", DLS_BUTTONS_LEFT, IDNO, {6, 10, 70, 34}, {200, 88}, 75, 4, 5, 5},
     {"Top", DLS_BUTTONS_TOP, IDYES, {20, 8, 100, 30}, {200, 88}, 4, 37, 5, 5},
-    {"BottomAndRight", DLS_BUTTONS_BOTTOM | DLS_BUTTONS_RIGHT, IDRETRY, {150, 58, 190, 81},
-     {200, 88}, 4, 4, 58, 35},
+    {"BottomAndRight",
+     DLS_BUTTONS_BOTTOM | DLS_BUTTONS_RIGHT,
+     IDRETRY,
+     {150, 58, 190, 81},
+     {200, 88},
+     4,
+     4,
+     58,
+     35},
     // Only ids 1 to 7 are standard buttons.
     {"NoStandardButton", DLS_BUTTONS_BOTTOM, 201, {20, 58, 100, 81}, {200, 88}, 4, 4, 5, 5},
 };
@@ -127,8 +134,9 @@ TEST_P(CtlColorTest, PanelColoursForTextsAndButtonsOnly) {
   TestDialog dialog(tpl);
   UseOwnColors(dialog.hwnd());
   HDC hdc = CreateCompatibleDC(nullptr);
-  auto answer = reinterpret_cast<HBRUSH>(SendMessageA(
-      dialog.hwnd(), c.message, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(dialog.Item(100))));
+  auto answer =
+      reinterpret_cast<HBRUSH>(SendMessageA(dialog.hwnd(), c.message, reinterpret_cast<WPARAM>(hdc),
+                                            reinterpret_cast<LPARAM>(dialog.Item(100))));
   if (c.lookAnswers) {
     LOGBRUSH brush;
     ASSERT_EQ(GetObjectA(answer, sizeof brush, &brush), static_cast<int>(sizeof brush));
@@ -145,9 +153,9 @@ TEST_P(CtlColorTest, PanelColoursForTextsAndButtonsOnly) {
 }
 
 const CtlColorCase kCtlColorCases[] = {
-    {"MsgBox", WM_CTLCOLORMSGBOX, true},     {"Button", WM_CTLCOLORBTN, true},
-    {"Static", WM_CTLCOLORSTATIC, true},     {"Edit", WM_CTLCOLOREDIT, false},
-    {"ListBox", WM_CTLCOLORLISTBOX, false},  {"ScrollBar", WM_CTLCOLORSCROLLBAR, false},
+    {"MsgBox", WM_CTLCOLORMSGBOX, true},    {"Button", WM_CTLCOLORBTN, true},
+    {"Static", WM_CTLCOLORSTATIC, true},    {"Edit", WM_CTLCOLOREDIT, false},
+    {"ListBox", WM_CTLCOLORLISTBOX, false}, {"ScrollBar", WM_CTLCOLORSCROLLBAR, false},
     {"Dialog", WM_CTLCOLORDLG, false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, CtlColorTest, testing::ValuesIn(kCtlColorCases),
@@ -376,7 +384,8 @@ TEST_P(PaintTest, CaptionBarWithCloseBox) {
 TEST_P(PaintTest, ClientAreaOfTheTemplatesSize) {
   const PaintCase& c = GetParam();
   auto clientOf = [&](const wchar_t* className) {
-    DialogTemplate tpl(c.style | (c.modalFrame ? DS_MODALFRAME : 0), 0, 140, 80, L"Look", className);
+    DialogTemplate tpl(c.style | (c.modalFrame ? DS_MODALFRAME : 0), 0, 140, 80, L"Look",
+                       className);
     TestDialog dialog(tpl);
     RECT client;
     GetClientRect(dialog.hwnd(), &client);
@@ -428,8 +437,9 @@ TEST_F(DialogTest, LookOffDrawsTheSystemDialog) {
     if (std::wstring(className) == L"TavUnpkg.Dialog") {
       EXPECT_EQ(GetValue(dialog.hwnd(), LI_BOTTOM), 5);
       HDC hdc = CreateCompatibleDC(nullptr);
-      auto answer = reinterpret_cast<HBRUSH>(SendMessageA(dialog.hwnd(), WM_CTLCOLORSTATIC,
-          reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(dialog.Item(100))));
+      auto answer = reinterpret_cast<HBRUSH>(
+          SendMessageA(dialog.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
+                       reinterpret_cast<LPARAM>(dialog.Item(100))));
       EXPECT_EQ(answer, GetSysColorBrush(COLOR_BTNFACE)) << "the system's answer";
       DeleteDC(hdc);
     }

@@ -31,9 +31,9 @@ DialogTemplate& DialogTemplate::Control(const wchar_t* className, const wchar_t*
                                         DWORD style, short x, short y, short cx, short cy) {
   Align();
   style |= WS_CHILD;
-  words_.insert(words_.end(), {LOWORD(style), HIWORD(style), 0, 0, static_cast<WORD>(x),
-                               static_cast<WORD>(y), static_cast<WORD>(cx),
-                               static_cast<WORD>(cy), id});
+  words_.insert(words_.end(),
+                {LOWORD(style), HIWORD(style), 0, 0, static_cast<WORD>(x), static_cast<WORD>(y),
+                 static_cast<WORD>(cx), static_cast<WORD>(cy), id});
   Put(className);
   Put(text);
   words_.push_back(0);  // no creation data

@@ -33,7 +33,7 @@ class DialogTemplate {
 
 // What the test dialog procedure saw and what it answers.
 struct DialogProbe {
-  std::vector<WORD> clicked;  // ids of BN_CLICKED notifications
+  std::vector<WORD> clicked;        // ids of BN_CLICKED notifications
   HBRUSH ctlColorAnswer = nullptr;  // answered to every WM_CTLCOLOR* when set
 };
 

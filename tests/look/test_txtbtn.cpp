@@ -228,7 +228,8 @@ TEST_P(MarkTest, BoxShowsItsMark) {
   Pixels p = d.Shot();
   // The box is as wide and high as the font's ascent, centred vertically.
   HDC hdc = GetDC(d.button());
-  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(d.button(), WM_GETFONT, 0, 0)));
+  HGDIOBJ old =
+      SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(d.button(), WM_GETFONT, 0, 0)));
   TEXTMETRICA tm;
   GetTextMetricsA(hdc, &tm);
   SelectObject(hdc, old);
@@ -287,7 +288,8 @@ TEST_F(TxtBtnTest, RepeatedPressStateIsSwallowed) {
     SendMessageA(d.button(), BM_SETSTATE, step.pressed, 0);
     EXPECT_EQ(ButtonSpy::setState, step.reachesSystem);
     EXPECT_EQ(GetUpdateRect(d.button(), nullptr, FALSE) != FALSE, step.repaints);
-    EXPECT_EQ((SendMessageA(d.button(), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, step.pressed != FALSE);
+    EXPECT_EQ((SendMessageA(d.button(), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0,
+              step.pressed != FALSE);
   }
 }
 
@@ -303,8 +305,10 @@ TEST_F(TxtBtnTest, StateChangeOfAHiddenButtonKeepsItHidden) {
 
 TEST_F(TxtBtnTest, DefaultFrameMovesWithTheDefaultButton) {
   DialogTemplate tpl(kDialogStyle, 0, 160, 80, L"Default");
-  tpl.Control(L"TavUnpkg.TxtBtn", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 5, 50, 14);
-  tpl.Control(L"TavUnpkg.TxtBtn", L"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 5, 25, 50, 14);
+  tpl.Control(L"TavUnpkg.TxtBtn", L"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 5, 50,
+              14);
+  tpl.Control(L"TavUnpkg.TxtBtn", L"Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 5,
+              25, 50, 14);
   TestDialog dialog(tpl);
   const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
   auto secondFrameRow = [&](int id) { return Pixels(dialog.Item(id)).At(20, 1) == frame; };
@@ -345,7 +349,9 @@ TEST_P(ColorSourceTest, ColoursComeFromTheSource) {
   SendMessageA(d.button(), LM_SETVALUE, TxtBtnColorSource, c.buttonSource);
   LookColors got = {};
   SendMessageA(d.button(), LM_GETCOLORS, 0, reinterpret_cast<LPARAM>(&got));
-  auto expect = [](COLORREF given, int sys) { return given != CLR_INVALID ? given : GetSysColor(sys); };
+  auto expect = [](COLORREF given, int sys) {
+    return given != CLR_INVALID ? given : GetSysColor(sys);
+  };
   EXPECT_EQ(got.Lower, expect(c.face, c.sysFace));
   EXPECT_EQ(got.Highlight, expect(c.highlight, c.sysHighlight));
   EXPECT_EQ(got.Shadow, expect(c.shadow, c.sysShadow));
@@ -400,7 +406,8 @@ TEST_F(TxtBtnTest, ValuesSetAreTheValuesGot) {
     SendMessageA(d.button(), LM_SETVALUE, c.number, c.set);
     EXPECT_EQ(SendMessageA(d.button(), LM_GETVALUE, c.number, 0), c.got) << "setting " << c.number;
   }
-  EXPECT_EQ(SendMessageA(d.button(), LM_GETVALUE, DialogColorLower, 0), 0) << "another class's number";
+  EXPECT_EQ(SendMessageA(d.button(), LM_GETVALUE, DialogColorLower, 0), 0)
+      << "another class's number";
 
   // A handle that is no bitmap is ignored and repaints nothing.
   HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
