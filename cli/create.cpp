@@ -174,7 +174,7 @@ int RunCreate(const Arguments& args) {
     for (uint32_t i = 0; ok && i < sources.size(); ++i)
         ok = AddFile(context, i, sources[i], compressed);
     const unsigned disks = context->volumeNumber;
-    PkgClose(context);
+    ok = PkgClose(context) && ok && host.FinishCreated();
     PkgSetHost(nullptr);
     if (!ok) return kExitFailed;
     std::printf("%zu file%s, %u disk%s, %" PRIu64 " KB required\n", sources.size(),

@@ -42,8 +42,9 @@ bool SetModified(int fd, std::time_t modified) {
 #endif
 }
 
-// Puts the complete file in the place of whatever stood at the path.
-bool Replace(const std::string& from, const std::string& to) {
+}  // namespace
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
 #ifdef _WIN32
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -52,7 +53,11 @@ bool Replace(const std::string& from, const std::string& to) {
 #endif
 }
 
-}  // namespace
+std::string TemporaryPathBeside(const std::string& path) {
+    static unsigned counter = 0;
+    return DirectoryOf(path) + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter) + ".tmp";
+}
 
 bool PathExists(const std::string& path) {
 #ifdef _WIN32
@@ -102,11 +107,8 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
         fd_ = ::open(path.c_str(), kCreateFlags, 0666);
         return fd_ >= 0;
     }
-    const std::string directory = DirectoryOf(path);
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = directory + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
-                std::to_string(++counter) + ".tmp";
+        temp_ = TemporaryPathBeside(path);
         fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -131,7 +133,7 @@ bool OutputFile::Commit(std::time_t modified) {
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!replacing_) return closed;
-    const bool placed = closed && Replace(temp_, path_);
+    const bool placed = closed && ReplaceFile(temp_, path_);
     if (!placed) ::unlink(temp_.c_str());
     temp_.clear();
     return placed;

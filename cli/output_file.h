@@ -25,6 +25,11 @@ bool IsDirectory(const std::string& path, bool followLink);
 // path of the one that could not be made is in *failed.
 bool MakeDirectories(const std::string& path, std::string* failed);
 
+// A name for a temporary file in the directory of `path`, new in each call.
+std::string TemporaryPathBeside(const std::string& path);
+// Puts the complete file `from` in the place of whatever stood at `to`.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
 class OutputFile {
 public:
     OutputFile() = default;

@@ -61,7 +61,20 @@ std::string VolumeMap::Resolve(const char* path, bool current) const {
 VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity)
     : inner_(MakeSystemHost(prompter)), volumes_(volumes), diskCapacity_(diskCapacity) {}
 
-VolumeHost::~VolumeHost() = default;
+VolumeHost::~VolumeHost() {
+    for (const Created& c : volumesCreated_) inner_->Delete(c.temporary.c_str());
+}
+
+bool VolumeHost::FinishCreated() {
+    for (const Created& c : volumesCreated_) {
+        if (!ReplaceFile(c.temporary, c.final)) {
+            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_CREATE, PKG_MB_ICONHAND, c.final.c_str());
+            return false;
+        }
+    }
+    volumesCreated_.clear();
+    return true;
+}
 
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
@@ -74,7 +87,11 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
     std::string failed;
     if (volumes_->spanning()) MakeDirectories(DirectoryOf(file), &failed);
     volumes_->Opened();
-    created_ = inner_->Create(file.c_str(), attribute);
+    std::string temporary;
+    do temporary = TemporaryPathBeside(file);
+    while (inner_->Exists(temporary.c_str()));
+    created_ = inner_->Create(temporary.c_str(), attribute);
+    if (created_ != PKG_FILE_ERROR) volumesCreated_.push_back({temporary, file});
     return created_;
 }
 
@@ -97,6 +114,13 @@ int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int VolumeHost::Delete(const char* path) {
+    // The library deletes only the volume it has just created.
+    if (!volumes_->reading() && !volumesCreated_.empty() &&
+        volumes_->Resolve(path, true) == volumesCreated_.back().final) {
+        const int result = inner_->Delete(volumesCreated_.back().temporary.c_str());
+        volumesCreated_.pop_back();
+        return result;
+    }
     return inner_->Delete(volumes_->Resolve(path, true).c_str());
 }
 

@@ -59,7 +59,14 @@ class TerminalPrompter;
 class VolumeHost : public PkgHost {
 public:
     VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity = 0);
+    // A package being created that was not finished is removed.
     ~VolumeHost() override;
+
+    // Creating: every volume is written to a temporary file beside its place
+    // and put there only when the whole package is written, so that a failed
+    // creation loses no file that stood there and leaves nothing behind.
+    // False when a volume could not be put in its place (it was said).
+    bool FinishCreated();
 
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
@@ -94,6 +101,10 @@ private:
     VolumeMap* volumes_;
     uint32_t diskCapacity_;
     PkgFile created_ = PKG_NO_FILE;  // the volume being written
+    struct Created {
+        std::string temporary, final;
+    };
+    std::vector<Created> volumesCreated_;
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H

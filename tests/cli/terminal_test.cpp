@@ -3,6 +3,7 @@
 // question, and Ctrl-C.
 #include "tests/cli/harness.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace tavtest {
@@ -117,6 +118,33 @@ TEST_F(TerminalTest, GivingUpOnADiskAsksWhetherToAbort) {
                                        {"Are you sure you want to abort?", "y\n"}});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("NOISE.BIN: FAILED"), std::string::npos) << r.out;
+}
+
+// A creation that fails halfway (here: the user keeps the old second disk)
+// leaves the old package's volumes as they were and no temporary file.
+TEST_F(TerminalTest, AFailedCreationKeepsTheOldPackage) {
+    PutSpanning();
+    const std::string disk1 = ReadFile(Path("pkg/disk1/demo.pkg"));
+    const std::string disk2 = ReadFile(Path("pkg/disk2/demo.pkg"));
+    WriteFile(Path("in/OTHER.TXT"), SampleText(6000));
+    const char* question = "[y/N] ";
+    const RunResult r = RunOnTerminal(
+        {"create", "pkg/demo.pkg", "in/OTHER.TXT", "in/NOISE.BIN", "--disk-size", "2000"}, dir,
+        {{question, "y\n"}, {question, "n\n"}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("(disk #2 is the file "), std::string::npos) << r.out;
+    EXPECT_TRUE(ReadFile(Path("pkg/disk1/demo.pkg")) == disk1);
+    EXPECT_TRUE(ReadFile(Path("pkg/disk2/demo.pkg")) == disk2);
+    for (const char* d : {"pkg/disk1", "pkg/disk2"})
+        for (const auto& e : std::filesystem::directory_iterator(Path(d)))
+            EXPECT_EQ(e.path().filename(), "demo.pkg") << d;
+
+    // Agreed to every question, the new package replaces the old.
+    const RunResult yes = RunOnTerminal(
+        {"create", "pkg/demo.pkg", "in/OTHER.TXT", "--disk-size", "2000"}, dir,
+        {{question, "y\n"}, {question, "y\n"}, {question, "y\n"}, {question, "y\n"}});
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_FALSE(ReadFile(Path("pkg/disk1/demo.pkg")) == disk1);
 }
 
 TEST_F(TerminalTest, TheDestinationIsMadeWhenTheUserAgrees) {
