@@ -44,7 +44,7 @@ bool SetModified(int fd, std::time_t modified) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool PutInPlace(const std::string& from, const std::string& to) {
 #ifdef _WIN32
     SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -133,7 +133,7 @@ bool OutputFile::Commit(std::time_t modified) {
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!replacing_) return closed;
-    const bool placed = closed && ReplaceFile(temp_, path_);
+    const bool placed = closed && PutInPlace(temp_, path_);
     if (!placed) ::unlink(temp_.c_str());
     temp_.clear();
     return placed;

@@ -28,7 +28,7 @@ bool MakeDirectories(const std::string& path, std::string* failed);
 // A name for a temporary file in the directory of `path`, new in each call.
 std::string TemporaryPathBeside(const std::string& path);
 // Puts the complete file `from` in the place of whatever stood at `to`.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool PutInPlace(const std::string& from, const std::string& to);
 
 class OutputFile {
 public:
