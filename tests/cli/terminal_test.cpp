@@ -93,6 +93,24 @@ TEST_F(TerminalTest, CtrlCEndsTheRunAsCancelled) {
     EXPECT_EQ(Contents(), "old,old,old");
 }
 
+// Ctrl-C while a file is written: that file stops, the old one stays as it
+// was, no temporary file is left, and the run ends as cancelled.
+TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
+    ::mkdir(Path("in").c_str(), 0777);
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("in/BIG.DAT"), SampleText(40 << 20));
+    WriteFile(Path("out/BIG.DAT"), "old");
+    ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
+    const RunResult r = RunOnTerminal({"extract", "big.pkg", "-C", "out", "--overwrite=always"},
+                                      dir, {{"] 16 of ", "\x03"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Unpackaging of files was cancelled."), std::string::npos);
+    EXPECT_EQ(r.out.find("Unpackage Completed."), std::string::npos);
+    EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), "old");
+    for (const auto& e : std::filesystem::directory_iterator(Path("out")))
+        EXPECT_EQ(e.path().filename(), "BIG.DAT");
+}
+
 TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
     PutSpanning();
     const RunResult r = RunOnTerminal(
