@@ -2,7 +2,6 @@
 // reads every entry to the end, to count the volumes it spans.
 #include "cli/commands.h"
 #include "cli/dos_time.h"
-#include "cli/progress.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The unpack run's own texts in the string table.
+constexpr unsigned kIdsCompleted = 1004;       // "Unpackage Completed."
+constexpr unsigned kIdsOverwrite = 1013;       // "File %s already exists. ..."
+constexpr unsigned kIdsCancelled = 1017;       // "Unpackaging of files was cancelled."
+constexpr unsigned kIdsNoDirectory = 1018;     // "The directory %s does not exist. ..."
+constexpr unsigned kIdsDirectoryFailed = 1046; // "Error occured creating directory %s."
+
 std::vector<std::string> Volumes(const Arguments& args) {
     return std::vector<std::string>(args.operands.begin() + 1, args.operands.end());
 }
@@ -39,7 +46,7 @@ bool IsPlainName(const char* name) {
 enum class Overwrite { kAsk, kYes, kNo, kYesToAll, kNoToAll, kFailed };
 
 Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
-    PrintMessage(StringTableText(1013, path.c_str()));
+    PrintMessage(StringTableText(kIdsOverwrite, path.c_str()));
     if (!prompter.interactive()) {
         PrintMessage("no terminal to answer: give --overwrite=always or --overwrite=never");
         return Overwrite::kFailed;
@@ -60,7 +67,7 @@ Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
 bool MakeDestination(TerminalPrompter& prompter, const std::string& destination, bool yes) {
     if (IsDirectory(destination, true)) return true;
     if (!yes) {
-        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1018,
+        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsNoDirectory,
                                       PKG_MB_YESNO | PKG_MB_ICONQUESTION, destination.c_str());
         if (answer != PKG_IDYES) {
             if (!prompter.interactive()) PrintMessage("no terminal to answer: give --yes");
@@ -69,7 +76,7 @@ bool MakeDestination(TerminalPrompter& prompter, const std::string& destination,
     }
     std::string failed;
     if (MakeDirectories(destination, &failed)) return true;
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, 1046, PKG_MB_ICONHAND, failed.c_str());
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, kIdsDirectoryFailed, PKG_MB_ICONHAND, failed.c_str());
     return false;
 }
 
@@ -92,8 +99,15 @@ bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
         return false;
     }
     uint64_t bytes = 0;
+    bool tooLong = false;
     const bool read = session.ReadData([&](const char* data, unsigned length) {
         if (Interrupted()) return false;
+        // Data past the size the list gives the file is corrupt: the chunk
+        // that goes past it is not written, and the run ends.
+        if (bytes + length > item.size) {
+            tooLong = true;
+            return false;
+        }
         size_t done = output.Write(data, length);
         // The package is read as from a removable drive: a failed write may
         // be tried again once the user has made room.
@@ -107,8 +121,8 @@ bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
         progress.Add(Kilobytes(length));
         return true;
     });
-    if (!read || Interrupted()) return false;
-    if (bytes != item.size) {
+    if ((!read && !tooLong) || Interrupted()) return false;
+    if (bytes != item.size || tooLong) {
         PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
@@ -144,7 +158,7 @@ int RunTest(const Arguments& args) {
         if (!read) break;
     }
     if (Interrupted()) {
-        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1017, PKG_MB_OK);
+        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
         return kExitFailed;
     }
     if (counts.failed != 0) {
@@ -212,12 +226,12 @@ int RunExtract(const Arguments& args) {
     }
     ClearStatusLine();
     if (Interrupted()) {
-        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, 1017, PKG_MB_OK);
+        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
         return kExitFailed;
     }
     if (!ok) return kExitFailed;
     if (!quiet)
-        PrintLine(StringTableText(1004) + " " + std::to_string(counts.written) + " written, " +
+        PrintLine(StringTableText(kIdsCompleted) + " " + std::to_string(counts.written) + " written, " +
                   std::to_string(counts.skipped) + " skipped, " + std::to_string(totalKB) + " KB.");
     return kExitOk;
 }

@@ -244,14 +244,31 @@ TEST_F(ExtractTest, ADirectoryWhereAFileGoesIsAFailedCreate) {
     EXPECT_TRUE(fs::is_directory(Path("out/A.TXT")));
 }
 
-TEST_F(ExtractTest, AFileShorterThanListedIsCorrupt) {
-    PutVolumes("demo.pkg", Package({{"A.TXT", kDate, kTime, 10}}, {"short"}));
+// The bytes a file gets must be the size the list gives it; more are not
+// written past that size.
+struct SizeCase {
+    uint32_t listed;
+    std::string content;
+    size_t kept;  // bytes of the new file that stay
+};
+
+class SizeMismatchTest : public ExtractTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeMismatchTest, IsCorrupt) {
+    PutVolumes("demo.pkg", Package({{"A.TXT", kDate, kTime, GetParam().listed}},
+                                   {GetParam().content}));
     const RunResult r = Extract({"--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File out/A.TXT is corrupt.  Unpackaging has been cancelled."),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")).size(), GetParam().kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeMismatchTest,
+                         ::testing::Values(SizeCase{10, "short", 5},
+                                           SizeCase{20000, SampleText(40000), 16384},
+                                           SizeCase{0, "x", 0}));
 
 }  // namespace
 }  // namespace tavtest
