@@ -14,7 +14,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-bool g_statusShown = false;
+size_t g_statusShown = 0;  // the length of the status line drawn, 0 for none
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
@@ -80,17 +80,20 @@ bool ReadAnswer(std::string* line) {
     return !g_interrupted;
 }
 
+// Drawn over with spaces rather than a terminal's escape sequence, so that
+// every console (Windows' too) shows it the same.
 void ShowStatusLine(const std::string& text) {
-    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    const size_t pad = g_statusShown < text.size() ? 0 : g_statusShown - text.size();
+    std::fprintf(stderr, "\r%s%*s", text.c_str(), int(pad), "");
     std::fflush(stderr);
-    g_statusShown = true;
+    g_statusShown = text.size();
 }
 
 void ClearStatusLine() {
-    if (!g_statusShown) return;
-    std::fputs("\r\033[K", stderr);
+    if (g_statusShown == 0) return;
+    std::fprintf(stderr, "\r%*s\r", int(g_statusShown), "");
     std::fflush(stderr);
-    g_statusShown = false;
+    g_statusShown = 0;
 }
 
 void PrintMessage(const std::string& text) {
