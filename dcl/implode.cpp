@@ -91,6 +91,13 @@ struct LengthCosts {
 };
 inline constexpr LengthCosts kLengthCosts;
 
+constexpr bool costsGrowFrom3() {
+  for (unsigned len = 4; len <= kMaxMatch; ++len)
+    if (kLengthCosts.bits[len] < kLengthCosts.bits[len - 1]) return false;
+  return true;
+}
+static_assert(costsGrowFrom3(), "the parse's shortcut for dominated positions needs this");
+
 class BitWriter {
  public:
   explicit BitWriter(uint8_t* out) : out_(out), p_(out) {}
@@ -335,6 +342,12 @@ class Imploder {
       unsigned count = findMatches(pos, std::min(kNiceLength, avail), std::max(firstValid_, pos - dictSize_), found);
       if (i < coveredUntil) continue;
       if (count == 0) continue;
+      // The next position's cost is final now (only a literal leads there
+      // from here). If it is no dearer than this one, every match of length
+      // 4 or more from here is matched from there, one byte shorter, at the
+      // same distance or nearer, for no more bits: lengths from 4 on cost
+      // no less than the length before them.
+      const bool dominated = path[i + 1].cost <= here;
       Match& longest = found[count - 1];
       if (longest.len == kNiceLength) {
         const uint8_t* next = w_.data + pos;
@@ -351,15 +364,16 @@ class Imploder {
       // tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
       unsigned k = 0;
-      for (unsigned l = 3; l <= longest.len; ++l) {
-        if (l > kShortLength && l < longest.len &&
+      const unsigned last = dominated ? std::min(3u, longest.len) : longest.len;
+      for (unsigned l = 3; l <= last; ++l) {
+        if (l > kShortLength && l < last &&
             kLengthCosts.bits[l + 1] == kLengthCosts.bits[l])
           continue;
         while (l > found[k].len) ++k;
         relax(path[i + l], here + distCost(3, found[k].dist) + kLengthCosts.bits[l], l,
               found[k].dist);
       }
-      if (longest.len >= kNiceLength) coveredUntil = i + longest.len;
+      if (longest.len >= kNiceLength && !dominated) coveredUntil = i + longest.len;
     }
     // Turn the links back into steps forward.
     unsigned at = n;
