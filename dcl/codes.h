@@ -6,8 +6,22 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace dcl::codes {
+
+// Eight bytes as a word, the first byte lowest.
+inline uint64_t load64(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+#else
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+#endif
+}
 
 // Length symbols 0..15. A match of length 2 + kLenBase[s] + extra, where extra
 // has kLenExtra[s] bits; the value 2 + 517 = 519 means end of stream.

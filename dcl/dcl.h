@@ -37,29 +37,31 @@ enum Mode : unsigned { kBinary = 0, kAscii = 1 };
 
 // Work buffers the callback forms need (any alignment).
 constexpr std::size_t kExplodeWorkSize = 32768;
-constexpr std::size_t kImplodeWorkSize = 524288;
+constexpr std::size_t kImplodeWorkSize = 294912;
 
 // The longest match the format codes.
 constexpr unsigned kMaxMatch = 518;
 
 // Expands the stream read through `read`, handing the data to `write`.
-// Returns kOk once the end-of-stream code is read (bytes after it are not read
-// on purpose: they are ignored), or kInvalidDictSize / kInvalidMode for an
-// unknown header, or kBadData for a stream that ends early, refers to data
-// before its start or uses a code that does not exist. Data written before an
-// error stays written.
+// Returns kOk once the end-of-stream code is read, kInvalidDictSize or
+// kInvalidMode for an unknown header, or kBadData for a stream that ends
+// before its end code or has a match reaching before the start of the data.
+// Input is read in pieces of up to 4096 bytes, so bytes after the end code
+// may be read; they are ignored. Data expanded before an error is written.
 unsigned explode(ReadFn read, WriteFn write, char* work, void* param);
 
 // Compresses everything `read` delivers into one stream handed to `write`.
-// *type is kBinary or kAscii, *dictSize 1024, 2048 or 4096. The cheapest
-// encoding of each block of input is chosen exactly.
+// *type is kBinary or kAscii, *dictSize 1024, 2048 or 4096. Each block of
+// 16384 input bytes is encoded along its cheapest path (within a few
+// shortcuts that cost about 0.1%); returns kOk or the argument's error.
 unsigned implode(ReadFn read, WriteFn write, char* work, void* param,
                  unsigned* type, unsigned* dictSize);
 
 // Whole-buffer forms: the fast path for data already in memory.
 // explodeBuffer writes at most outCap bytes; a stream that expands to more
-// returns kOutputFull (the first outCap bytes are in out). *outLen receives
-// the bytes written in every case. No work buffer: `out` is the dictionary.
+// returns kOutputFull, which lets a caller bound what it accepts. *outLen
+// receives the bytes expanded in every case; bytes of out past them may have
+// been changed. No work buffer: `out` itself is the dictionary.
 unsigned explodeBuffer(const void* in, std::size_t inLen, void* out,
                        std::size_t outCap, std::size_t* outLen);
 

@@ -15,18 +15,6 @@ namespace {
 
 using namespace codes;
 
-inline uint64_t load64(const uint8_t* p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-#else
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-#endif
-}
-
 // The compressed bits. `count` is how many bits of `bits` are real input; it
 // goes negative when a code reaches past the end of the input, which is how a
 // truncated stream is caught: codes there decode from whatever bits are above
@@ -111,13 +99,11 @@ template <bool Room>
 inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
   const uint8_t* src = dst - dist;
   if (Room && dist >= 8) {
-    // Each word read lies wholly before the word being written.
-    uint8_t* const end = dst + len;
-    do {
-      std::memcpy(dst, src, 8);
-      dst += 8;
-      src += 8;
-    } while (dst < end);
+    // Each word read lies wholly before the word being written. Most
+    // matches are short: two words without a loop.
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + 8, src + 8, 8);
+    for (unsigned i = 16; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
   } else if (dist == 1) {
     std::memset(dst, *src, len);
   } else if (Room) {

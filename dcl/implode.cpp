@@ -6,6 +6,11 @@
 // top) yields, for every length, the nearest match of that length, which is
 // also its cheapest since distance codes grow with distance.
 //
+// Three shortcuts keep it fast and cost next to nothing (about 0.1% on text):
+// a match of kNiceLength bytes or more is taken whole; of lengths that cost
+// the same, past kShortLength only the longest is tried; a tree walk stops
+// after kDepthLimit nodes. One more is exact: see `dominated` in parse().
+//
 // Everything lives in the work buffer: the input block behind up to 4096
 // bytes of dictionary, the tree, the path arrays and the output bytes.
 #include "dcl/dcl.h"
@@ -28,8 +33,8 @@ constexpr unsigned kTreeSlots = 8192;    // > kHistory + 1, a power of two
 constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first three bytes
 constexpr unsigned kPairCount = 16384;   // last positions, by a hash of two bytes
 constexpr unsigned kDepthLimit = 48;     // tree nodes visited per position
-constexpr unsigned kNiceLength = 64;    // a match this long is taken whole
-constexpr unsigned kShortLength = 8;    // every length up to this is tried
+constexpr unsigned kNiceLength = 64;     // a match this long is taken whole
+constexpr unsigned kShortLength = 8;     // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
 
 // Buffer index 0 is never data, so 0 in the tree means "no position". Each
@@ -63,8 +68,8 @@ struct Work {
 };
 static_assert(sizeof(Work) + alignof(Work) <= kImplodeWorkSize, "implode work buffer too small");
 
-// The index of the lowest set bit of x (nonzero), counted from bit 0 of the
-// first byte in memory: little-endian words.
+// The index of the lowest set bit of x (nonzero): with words loaded by
+// load64, the first differing byte of two words is the lowest one.
 inline unsigned firstDifference(uint64_t x) {
 #if defined(__GNUC__)
   return static_cast<unsigned>(__builtin_ctzll(x));
@@ -241,12 +246,6 @@ class Imploder {
     firstValid_ = kDataStart;
   }
 
-  static uint64_t word(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  }
-
   // Inserts `pos` into the dictionary and lists in `found` the nearest match
   // of each length up to `limit`, by increasing length; returns the count.
   // Length 2 comes from the last position with the same two bytes; longer
@@ -268,7 +267,7 @@ class Imploder {
     }
     if (limit < 3) return count;
 
-    const unsigned root = static_cast<unsigned>((word(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 18;
+    const unsigned root = static_cast<unsigned>((load64(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 18;
     unsigned cand = w_.roots[root];
     w_.roots[root] = static_cast<Pos>(pos);
     // Where the subtrees of smaller and of larger positions get attached.
@@ -279,11 +278,11 @@ class Imploder {
       const unsigned node = (cand & (kTreeSlots - 1)) * 2;
       const unsigned left = tree[node], right = tree[node + 1];
       unsigned len = std::min(lenSmaller, lenLarger);
-      uint64_t a = word(d + cand + len), b = word(d + pos + len);
+      uint64_t a = load64(d + cand + len), b = load64(d + pos + len);
       while (a == b && len + 8 < limit) {
         len += 8;
-        a = word(d + cand + len);
-        b = word(d + pos + len);
+        a = load64(d + cand + len);
+        b = load64(d + pos + len);
       }
       const unsigned shift = a == b ? 64 : firstDifference(a ^ b) & ~7u;
       len += shift >> 3;
@@ -339,9 +338,9 @@ class Imploder {
       if (avail < 2) continue;
       // The tree compares no further than kNiceLength; a match that long is
       // followed to its end here, and taken whole.
-      unsigned count = findMatches(pos, std::min(kNiceLength, avail), std::max(firstValid_, pos - dictSize_), found);
-      if (i < coveredUntil) continue;
-      if (count == 0) continue;
+      const unsigned count = findMatches(pos, std::min(kNiceLength, avail),
+                                         std::max(firstValid_, pos - dictSize_), found);
+      if (i < coveredUntil || count == 0) continue;
       // The next position's cost is final now (only a literal leads there
       // from here). If it is no dearer than this one, every match of length
       // 4 or more from here is matched from there, one byte shorter, at the
