@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +204,8 @@ void BM_TavpkgExtract(benchmark::State& state) {
         // not extracting.
         std::error_code ignored;
         fs::remove_all(s.out, ignored);
+        // Let the system finish giving back the pages of the files removed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const Run r = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
                                  "-q"});
         if (r.status != 0) state.SkipWithError("tavpkg extract failed");
