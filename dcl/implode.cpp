@@ -96,12 +96,16 @@ struct LengthCosts {
 };
 inline constexpr LengthCosts kLengthCosts;
 
-constexpr bool costsGrowFrom3() {
+// What the parse relies on: a nearer match never costs more bits, and from
+// length 3 on a longer match never costs fewer.
+constexpr bool costsGrow() {
+  for (unsigned s = 1; s < 64; ++s)
+    if (kDistBits[s] < kDistBits[s - 1]) return false;
   for (unsigned len = 4; len <= kMaxMatch; ++len)
     if (kLengthCosts.bits[len] < kLengthCosts.bits[len - 1]) return false;
   return true;
 }
-static_assert(costsGrowFrom3(), "the parse's shortcut for dominated positions needs this");
+static_assert(costsGrow(), "distance and length costs grow");
 
 class BitWriter {
  public:

@@ -45,15 +45,18 @@ TEST_P(RoundTrip, ExpandsToTheInput) {
 INSTANTIATE_TEST_SUITE_P(Implode, RoundTrip, dcltest::allCases(), dcltest::caseName);
 
 // However the input arrives, the stream is the same: blocks do not depend on
-// how the read callback cuts the data.
+// how the read callback cuts the data, also when it ends on a block's end.
 TEST(Implode, CallbackFormMatchesBufferForm) {
   const std::string data = makeData(Kind::kText, 50000, 5) + makeData(Kind::kRuns, 20000, 6);
-  for (unsigned mode : dcltest::kModes) {
-    const std::string expected = implodeString(data, mode, 2048);
-    for (unsigned chunk : {1u, 1000u, 70000u}) {
-      unsigned r = 99;
-      EXPECT_EQ(implodeStreamed(data, mode, 2048, chunk, &r), expected) << chunk;
-      EXPECT_EQ(r, dcl::kOk);
+  for (std::size_t size : {std::size_t{16384}, std::size_t{32768}, data.size()}) {
+    const std::string input = data.substr(0, size);
+    for (unsigned mode : kModes) {
+      const std::string expected = implodeString(input, mode, 2048);
+      for (unsigned chunk : {1u, 1000u, 70000u}) {
+        unsigned r = 99;
+        EXPECT_EQ(implodeStreamed(input, mode, 2048, chunk, &r), expected) << size << " " << chunk;
+        EXPECT_EQ(r, dcl::kOk);
+      }
     }
   }
 }
