@@ -72,10 +72,11 @@ struct Output {
   std::size_t cap;
 };
 
-enum class Stop { kEnd, kFlush, kFull, kBad };
+// Why decoding stopped (kGoOn: it did not, after one symbol).
+enum class Stop { kGoOn, kEnd, kFlush, kFull, kBad };
 
-// The room a symbol may need at most: a whole match and a word of overrun
-// for the copy, or a handful of literals.
+// The room a symbol may need at most: a whole match and the copy's overrun
+// (it moves 16 bytes at least).
 constexpr std::size_t kSymbolRoom = kMaxMatch + 16;
 
 // Length codes with their extra bits folded in: by the 8 bits that follow the
@@ -137,7 +138,7 @@ inline Stop step(Input& in, Output& out, unsigned dictBits) {
       if (out.pos == out.cap) return Stop::kFull;
     }
     out.buf[out.pos++] = static_cast<uint8_t>(lit);
-    return Stop::kFlush;  // "go on"
+    return Stop::kGoOn;
   }
   const uint32_t e = kLengths.e[(in.bits >> 1) & 0xFF];
   const unsigned used = e & 31, extra = (e >> 5) & 15;
@@ -158,7 +159,7 @@ inline Stop step(Input& in, Output& out, unsigned dictBits) {
   else
     copyMatch<false>(out.buf + out.pos, dist, len);
   out.pos += len;
-  return Stop::kFlush;
+  return Stop::kGoOn;
 }
 
 // Decodes until the end-of-stream code, an error, a full output or (for the
@@ -178,24 +179,21 @@ Stop decode(Input& in, Output& out, unsigned dictBits, std::size_t flushAt) {
       fin.bits = in.bits;
       fin.count = in.count;
       Output fout = out;
-      Stop stop = Stop::kFlush;
-      while (stop == Stop::kFlush && fin.end - fin.p >= 8 && fout.pos < outLimit) {
+      Stop stop = Stop::kGoOn;
+      while (stop == Stop::kGoOn && fin.end - fin.p >= 8 && fout.pos < outLimit) {
         fin.refill();
-        // A match takes at most 30 bits, a literal 14: the bits a refill
-        // brings are often enough for a few symbols.
-        do stop = step<Ascii, true>(fin, fout, dictBits);
-        while (stop == Stop::kFlush && fin.count >= 30 && fout.pos < outLimit);
+        stop = step<Ascii, true>(fin, fout, dictBits);
       }
       in.p = fin.p;
       in.bits = fin.bits;
       in.count = fin.count;
       out.pos = fout.pos;
-      if (stop != Stop::kFlush) return stop;
+      if (stop != Stop::kGoOn) return stop;
     }
     if (out.pos >= flushAt) return Stop::kFlush;
     in.refill();
     Stop stop = step<Ascii, false>(in, out, dictBits);
-    if (stop != Stop::kFlush) return stop;
+    if (stop != Stop::kGoOn) return stop;
   }
 }
 
