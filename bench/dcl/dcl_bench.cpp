@@ -129,16 +129,19 @@ BENCHMARK(ExplodeOursCallbacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExplodeStormLib)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExplodeDynamite)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's fastest time per iteration.
+// Prints as usual and keeps each benchmark's fastest time per iteration (the
+// mean, when only aggregates are reported). Only ratios are printed from it.
 class Recorder : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.iterations == 0) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (run.iterations == 0 || (aggregate && run.aggregate_name != "mean")) continue;
       const std::string name = run.run_name.function_name;
-      const double s = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (!seconds.count(name) || s < seconds[name]) seconds[name] = s;
+      const double t = run.GetAdjustedRealTime();  // all in milliseconds
+      if (aggregate ? !times.count(name) : !times.count(name) || t < times[name])
+        times[name] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
   corpus();  // loaded and compressed before anything is timed
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  auto& t = recorder.seconds;
+  auto& t = recorder.times;
   auto ratio = [&t](const char* a, const char* b) {
     return t.count(a) && t.count(b) && t[b] > 0 ? t[b] / t[a] : 0.0;
   };
