@@ -25,7 +25,9 @@ constexpr std::size_t kWorkSize = 65536;
 
 // Bytes in from a string, bytes out appended to a string.
 struct Pipe {
-  explicit Pipe(const std::string* input) : in(input) {}
+  // Room for a package chunk up front, so that growing the output is not
+  // what a benchmark measures.
+  explicit Pipe(const std::string* input) : in(input) { out.reserve(16384); }
   const std::string* in;
   std::size_t pos = 0;
   std::string out;
