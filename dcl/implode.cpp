@@ -48,10 +48,17 @@ constexpr unsigned kOutSize = (kBlock * 14 + 7) / 8 + 16;
 
 // A position of the cheapest path: the bits it takes to reach it and the step
 // that does (len 1 = a literal); after the path is traced, the step leaving it.
+// One word, the cost on top, so that keeping the cheaper of two steps is one
+// unsigned minimum: a step assembled from parts and read back whole would
+// wait on the store (of equal costs, the one kept does not matter).
 struct Step {
-  uint32_t cost;
-  uint16_t len;
-  uint16_t dist;
+  uint64_t packed;
+  Step() = default;
+  Step(uint32_t cost, unsigned len, unsigned dist)
+      : packed(uint64_t{cost} << 32 | len << 16 | dist) {}
+  uint32_t cost() const { return static_cast<uint32_t>(packed >> 32); }
+  unsigned len() const { return static_cast<uint16_t>(packed >> 16); }
+  unsigned dist() const { return static_cast<uint16_t>(packed); }
 };
 
 // Positions are buffer indices, which fit 16 bits.
@@ -84,13 +91,23 @@ struct Match {
   unsigned len, dist;
 };
 
-// Bits of a match's length code, indexed by length 2..518.
+// Bits of a match's length code, indexed by length 2..518; and after each
+// length the next one the parse tries: every length up to kShortLength, past
+// it only the longest of those that cost the same (and the longest match).
 struct LengthCosts {
-  uint8_t bits[kMaxMatch + 1] = {};
+  uint8_t bits[kMaxMatch + 2] = {};
+  uint16_t nextTried[kMaxMatch + 1] = {};
   constexpr LengthCosts() {
     for (unsigned len = 2; len <= kMaxMatch; ++len) {
       unsigned s = lenSymbol(len);
       bits[len] = static_cast<uint8_t>(1 + kLenBits[s] + kLenExtra[s]);
+    }
+    bits[kMaxMatch + 1] = 0xFF;  // no longer length: the longest ends a run
+    for (unsigned len = 2; len <= kMaxMatch; ++len) {
+      unsigned next = len + 1;
+      if (next > kShortLength)
+        while (next <= kMaxMatch && bits[next + 1] == bits[next]) ++next;
+      nextTried[len] = static_cast<uint16_t>(next);
     }
   }
 };
@@ -275,40 +292,38 @@ class Imploder {
     unsigned cand = w_.roots[root];
     w_.roots[root] = static_cast<Pos>(pos);
     // Where the subtrees of smaller and of larger positions get attached.
-    Pos* tree = w_.tree;
-    unsigned smaller = (pos & (kTreeSlots - 1)) * 2, larger = smaller + 1;
+    Pos* smaller = w_.tree + (pos & (kTreeSlots - 1)) * 2;
+    Pos* larger = smaller + 1;
     unsigned lenSmaller = 0, lenLarger = 0;
+    const uint8_t* const here = d + pos;
     for (unsigned depth = kDepthLimit; cand >= lowest && depth; --depth) {
-      const unsigned node = (cand & (kTreeSlots - 1)) * 2;
-      const unsigned left = tree[node], right = tree[node + 1];
+      Pos* const node = w_.tree + (cand & (kTreeSlots - 1)) * 2;
+      const uint8_t* const there = d + cand;
       unsigned len = std::min(lenSmaller, lenLarger);
-      uint64_t a = load64(d + cand + len), b = load64(d + pos + len);
-      while (a == b && len + 8 < limit) {
+      uint64_t diff = load64(there + len) ^ load64(here + len);
+      while (diff == 0 && len + 8 < limit) {
         len += 8;
-        a = load64(d + cand + len);
-        b = load64(d + pos + len);
+        diff = load64(there + len) ^ load64(here + len);
       }
-      const unsigned shift = a == b ? 64 : firstDifference(a ^ b) & ~7u;
-      len += shift >> 3;
+      len += diff ? firstDifference(diff) >> 3 : 8;
       if (len >= limit) {  // as long as it may be: this node's place is taken
         found[count++] = {limit, pos - cand};
-        tree[smaller] = static_cast<Pos>(left);
-        tree[larger] = static_cast<Pos>(right);
+        *smaller = node[0];
+        *larger = node[1];
         return count;
       }
       found[count] = {len, pos - cand};
       count += len > best;
       best = std::max(best, len);
-      // All ones if the node sorts below the new position, else zero.
-      const unsigned below = 0u - (((a >> shift) & 0xFF) < ((b >> shift) & 0xFF));
-      tree[(smaller & below) | (larger & ~below)] = static_cast<Pos>(cand);
-      smaller = ((node + 1) & below) | (smaller & ~below);
-      larger = (larger & below) | (node & ~below);
-      lenSmaller = (len & below) | (lenSmaller & ~below);
-      lenLarger = (lenLarger & below) | (len & ~below);
-      cand = (right & below) | (left & ~below);
+      const bool below = there[len] < here[len];  // the node sorts below the new position
+      *(below ? smaller : larger) = static_cast<Pos>(cand);
+      smaller = below ? node + 1 : smaller;
+      larger = below ? larger : node;
+      lenSmaller = below ? len : lenSmaller;
+      lenLarger = below ? lenLarger : len;
+      cand = below ? node[1] : node[0];
     }
-    tree[smaller] = tree[larger] = 0;
+    *smaller = *larger = 0;
     return count;
   }
 
@@ -319,23 +334,21 @@ class Imploder {
 
   // Whether a step is an improvement is hard to foresee: select, do not branch.
   static void relax(Step& at, uint32_t cost, unsigned len, unsigned dist) {
-    const Step old = at;
-    const Step step{cost, static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
-    at = cost < old.cost ? step : old;
+    at.packed = std::min(at.packed, Step(cost, len, dist).packed);
   }
 
-  // The cheapest path through the block [begin, end): afterwards path[i].len
-  // and .dist say how the path leaves each position i on it.
+  // The cheapest path through the block [begin, end): afterwards path[i].len()
+  // and .dist() say how the path leaves each position i on it.
   void parse(unsigned begin, unsigned end) {
     const unsigned n = end - begin;
     Step* path = w_.path;
-    path[0].cost = 0;
-    for (unsigned i = 1; i <= n; ++i) path[i].cost = kInfinity;
+    path[0] = Step(0, 0, 0);
+    for (unsigned i = 1; i <= n; ++i) path[i] = Step(kInfinity, 0, 0);
     Match found[kMaxMatch + 1];
     unsigned coveredUntil = 0;  // inside a long match taken whole: no new steps
     for (unsigned i = 0; i < n; ++i) {
       const unsigned pos = begin + i;
-      const uint32_t here = path[i].cost;
+      const uint32_t here = path[i].cost();
       const uint32_t lit = here + litCost_[w_.data[pos]];
       relax(path[i + 1], lit, 1, 0);
       const unsigned avail = std::min(kMaxMatch, n - i);
@@ -350,7 +363,7 @@ class Imploder {
       // 4 or more from here is matched from there, one byte shorter, at the
       // same distance or nearer, for no more bits: lengths from 4 on cost
       // no less than the length before them.
-      const bool dominated = path[i + 1].cost <= here;
+      const bool dominated = path[i + 1].cost() <= here;
       Match& longest = found[count - 1];
       if (longest.len == kNiceLength) {
         const uint8_t* next = w_.data + pos;
@@ -366,15 +379,16 @@ class Imploder {
       // lengths that cost the same beyond kShortLength, only the longest is
       // tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
-      unsigned k = 0;
       const unsigned last = dominated ? std::min(3u, longest.len) : longest.len;
-      for (unsigned l = 3; l <= last; ++l) {
-        if (l > kShortLength && l < last &&
-            kLengthCosts.bits[l + 1] == kLengthCosts.bits[l])
-          continue;
-        while (l > found[k].len) ++k;
-        relax(path[i + l], here + distCost(3, found[k].dist) + kLengthCosts.bits[l], l,
-              found[k].dist);
+      if (last >= 3) {
+        unsigned k = 0;
+        auto tryLength = [&](unsigned l) {
+          while (l > found[k].len) ++k;
+          relax(path[i + l], here + distCost(3, found[k].dist) + kLengthCosts.bits[l], l,
+                found[k].dist);
+        };
+        for (unsigned l = 3; l < last; l = kLengthCosts.nextTried[l]) tryLength(l);
+        tryLength(last);
       }
       if (longest.len >= kNiceLength && !dominated) coveredUntil = i + longest.len;
     }
@@ -382,7 +396,7 @@ class Imploder {
     unsigned at = n;
     Step step = path[n];
     while (at > 0) {
-      unsigned from = at - step.len;
+      unsigned from = at - step.len();
       Step next = path[from];
       path[from] = step;
       at = from;
@@ -398,7 +412,7 @@ class Imploder {
 
   void encode(unsigned begin, unsigned n) {
     for (unsigned i = 0; i < n;) {
-      unsigned l = w_.path[i].len;
+      unsigned l = w_.path[i].len();
       if (l == 1) {
         unsigned b = w_.data[begin + i];
         if (ascii_)
@@ -406,7 +420,7 @@ class Imploder {
         else
           bits_.put(b << 1, 9);
       } else {
-        unsigned d = w_.path[i].dist - 1u;
+        unsigned d = w_.path[i].dist() - 1u;
         unsigned low = l == 2 ? 2 : dictBits_;
         putLength(l);
         unsigned s = d >> low;
