@@ -282,10 +282,11 @@ class Imploder {
     const unsigned pair = ((d[pos] | d[pos + 1] << 8) * 0x9E3779B1u) >> 18;
     const unsigned last = w_.pairs[pair];
     w_.pairs[pair] = static_cast<Pos>(pos);
-    if (last >= lowest && pos - last <= 256 && d[last] == d[pos] && d[last + 1] == d[pos + 1]) {
-      found[count++] = {2, pos - last};
-      best = 2;
-    }
+    const bool near = (last >= lowest) & (pos - last <= 256) &
+                      ((d[last] | d[last + 1] << 8) == (d[pos] | d[pos + 1] << 8));
+    found[0] = {2, pos - last};
+    count = near;
+    best = 1 + near;
     if (limit < 3) return count;
 
     const unsigned root = static_cast<unsigned>((load64(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 18;
@@ -316,7 +317,9 @@ class Imploder {
       count += len > best;
       best = std::max(best, len);
       const bool below = there[len] < here[len];  // the node sorts below the new position
-      *(below ? smaller : larger) = static_cast<Pos>(cand);
+      // The node goes to one side; the other side's slot is still open and
+      // written again later, so storing to both spares a branch.
+      *smaller = *larger = static_cast<Pos>(cand);
       smaller = below ? node + 1 : smaller;
       larger = below ? larger : node;
       lenSmaller = below ? len : lenSmaller;
