@@ -2,6 +2,12 @@
 // into a byte array that holds the dictionary in front of the new data (the
 // caller's own output buffer, or a window in the work buffer that is handed
 // to the write callback and slid down whenever it fills).
+//
+// Most of the work happens in a fast loop that runs while the input has a
+// margin of whole words and the output has room for the largest symbol plus
+// the overrun of word copies, so that it checks nothing but the distance. The
+// rest, the stream's last bytes and the output's, goes symbol by symbol with
+// every check.
 #include "dcl/dcl.h"
 
 #include <cstdint>
@@ -15,54 +21,63 @@ namespace {
 
 using namespace codes;
 
-// The compressed bits. `count` is how many bits of `bits` are real input; it
-// goes negative when a code reaches past the end of the input, which is how a
-// truncated stream is caught: codes there decode from whatever bits are above
-// `count`, and the result is refused before it is used.
-struct Input {
+// The compressed bits, taken from the least significant end of `bits`.
+// `count` is how many of them are real input; it goes negative when a code
+// reaches past the end of the input, which is how a truncated stream is
+// caught: codes there decode from whatever bits are above `count`, and the
+// result is refused before it is used.
+struct Bits {
   const uint8_t* p;
-  const uint8_t* end;
   uint64_t bits = 0;
   int count = 0;
-  // Where more input comes from once [p, end) is used up (none for a buffer).
-  ReadFn read = nullptr;
-  void* param = nullptr;
-  uint8_t* buf = nullptr;
-  unsigned bufSize = 0;
 
-  bool more() {
-    if (!read) return false;
-    unsigned size = bufSize;
-    unsigned got = read(reinterpret_cast<char*>(buf), &size, param);
-    if (got == 0) {
-      read = nullptr;  // the end was reported: do not ask again
-      return false;
-    }
-    if (got > bufSize) got = bufSize;  // a callback that overstates is not trusted
-    p = buf;
-    end = buf + got;
-    return true;
-  }
-
-  // Afterwards at least 56 bits are buffered, unless the input has ended.
-  // Bits above `count` may already hold the following bytes; adding them
-  // again at the same place changes nothing.
-  void refill() {
-    if (end - p >= 8) {
-      bits |= load64(p) << count;
-      p += (63 - count) >> 3;
-      count |= 56;
-      return;
-    }
-    while (count <= 56 && (p != end || more())) {
-      bits |= uint64_t{*p++} << count;
-      count += 8;
-    }
+  // With 8 bytes at p: afterwards at least 56 bits are buffered. Bits above
+  // `count` may already hold the following bytes; adding them again at the
+  // same place changes nothing.
+  void refillWord() {
+    bits |= load64(p) << count;
+    p += (63 - count) >> 3;
+    count |= 56;
   }
 
   void consume(unsigned n) {
     bits >>= n;
     count -= static_cast<int>(n);
+  }
+};
+
+struct Input : Bits {
+  const uint8_t* end;
+  // Where more input comes from once [p, end) runs short (none for a buffer).
+  ReadFn read = nullptr;
+  void* param = nullptr;
+  uint8_t* buf = nullptr;
+  unsigned bufSize = 0;
+
+  // Moves the unread bytes to the front of buf and has `read` add to them,
+  // so that the fast loop's margin is not lost at every piece's end.
+  bool more() {
+    if (!read) return false;
+    const auto keep = static_cast<unsigned>(end - p);
+    std::memmove(buf, p, keep);
+    const unsigned want = bufSize - keep;
+    unsigned size = want;
+    unsigned got = read(reinterpret_cast<char*>(buf + keep), &size, param);
+    if (got > want) got = want;  // a callback that overstates is not trusted
+    if (got == 0) read = nullptr;  // the end was reported: do not ask again
+    p = buf;
+    end = buf + keep + got;
+    return got != 0;
+  }
+
+  // Afterwards at least 56 bits are buffered, unless the input has ended.
+  void refill() {
+    if (end - p < 8) more();
+    if (end - p >= 8) return refillWord();
+    while (count <= 56 && (p != end || more())) {
+      bits |= uint64_t{*p++} << count;
+      count += 8;
+    }
   }
 };
 
@@ -75,27 +90,92 @@ struct Output {
 // Why decoding stopped (kGoOn: it did not, after one symbol).
 enum class Stop { kGoOn, kEnd, kFlush, kFull, kBad };
 
-// The room a symbol may need at most: a whole match and the copy's overrun
-// (it moves 16 bytes at least).
-constexpr std::size_t kSymbolRoom = kMaxMatch + 16;
+// Binary literals are taken up to kRun at a time: each is a 0 flag and its 8
+// bits, so the first 1 flag among the run's flag places ends the run.
+constexpr unsigned kRun = 6;
+constexpr unsigned kRunBits = 9 * kRun;
+constexpr uint64_t runFlags() {
+  uint64_t m = 0;
+  for (unsigned i = 0; i < kRun; ++i) m |= uint64_t{1} << 9 * i;
+  return m;
+}
 
-// Length codes with their extra bits folded in: by the 8 bits that follow the
-// flag, the bits of flag and code (low 5 bits), the count of extra bits
-// (next 4) and the length before its extra bits (from bit 16).
+// Literal i of a run lies at bit 9i of bits >> 1; it belongs at 8i. Moving
+// the bytes whose index has bit `step` set by `step` places, for steps 1, 2
+// and 4, puts every byte where it belongs without any two meeting.
+constexpr uint64_t packMask(unsigned step, bool moved) {
+  uint64_t m = 0;
+  for (unsigned i = 0; i < kRun; ++i) {
+    const unsigned at = 9 * i - (i & (step - 1));
+    if (((i & step) != 0) == moved) m |= uint64_t{0xFF} << (moved ? at - step : at);
+  }
+  return m;
+}
+
+template <unsigned Step>
+inline uint64_t packStep(uint64_t x) {
+  return (x & packMask(Step, false)) | ((x >> Step) & packMask(Step, true));
+}
+
+// The run's bytes, the first lowest, from the bits that start with its flag.
+inline uint64_t packRun(uint64_t bits) {
+  return packStep<4>(packStep<2>(packStep<1>(bits >> 1)));
+}
+
+// The bytes a match copied by words may change past its end (it moves 16
+// at least), and the room a run of literals needs, stored as one word.
+constexpr std::size_t kCopyOverrun = 16;
+constexpr std::size_t kRunRoom = 8;
+// The input a fast iteration may read at most: two refills of a word each.
+constexpr std::ptrdiff_t kFastInput = 16;
+
+// A length code with its flag and extra bits, by the 8 bits after the flag,
+// and how many low bits the distance then has.
+struct LengthEntry {
+  uint16_t length;  // with no extra bits
+  uint8_t extraAt;  // flag and code bits, where the extra bits start
+  uint8_t extraMask;
+  uint8_t bits;  // flag, code and extra bits
+  uint8_t lowBits;
+  uint8_t lowMask;
+};
+
 struct LengthEntries {
-  uint32_t e[256] = {};
-  constexpr LengthEntries() {
+  LengthEntry e[256] = {};
+  constexpr explicit LengthEntries(unsigned dictBits) {
     for (unsigned i = 0; i < 256; ++i) {
-      unsigned s = kLenTable.symbol[i];
-      e[i] = (1u + kLenTable.bits[i]) | unsigned{kLenExtra[s]} << 5 | (2u + kLenBase[s]) << 16;
+      const unsigned s = kLenTable.symbol[i];
+      const unsigned low = s == 0 ? 2 : dictBits;  // only symbol 0 is length 2
+      e[i].length = static_cast<uint16_t>(2 + kLenBase[s]);
+      e[i].extraAt = static_cast<uint8_t>(1 + kLenTable.bits[i]);
+      e[i].extraMask = static_cast<uint8_t>((1u << kLenExtra[s]) - 1);
+      e[i].bits = static_cast<uint8_t>(1 + kLenTable.bits[i] + kLenExtra[s]);
+      e[i].lowBits = static_cast<uint8_t>(low);
+      e[i].lowMask = static_cast<uint8_t>((1u << low) - 1);
     }
   }
 };
-inline constexpr LengthEntries kLengths;
+// By dictionary bits less 4.
+inline constexpr LengthEntries kLengths[3] = {LengthEntries(4), LengthEntries(5), LengthEntries(6)};
+static_assert(kLenBase[0] == 0 && kLenExtra[0] == 0 && kLenBase[1] > 0, "length 2 is symbol 0 alone");
+
+// A distance code by the next 8 bits: its length and symbol, side by side.
+struct DistanceEntry {
+  uint8_t bits;
+  uint8_t symbol;
+};
+struct DistanceEntries {
+  DistanceEntry e[256] = {};
+  constexpr DistanceEntries() {
+    for (unsigned i = 0; i < 256; ++i)
+      e[i] = {kDistTable.bits[i], static_cast<uint8_t>(kDistTable.symbol[i])};
+  }
+};
+inline constexpr DistanceEntries kDistances;
 
 // Copies a match of `len` bytes from `dist` bytes back (1 <= dist <= pos, the
-// copy may overlap itself). With `room` (kSymbolRoom bytes free), whole words
-// that may run past the match's end.
+// copy may overlap itself). With `Room` (kCopyOverrun bytes free after the
+// match), whole words that may run past the match's end.
 template <bool Room>
 inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
   const uint8_t* src = dst - dist;
@@ -105,8 +185,9 @@ inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
     std::memcpy(dst, src, 8);
     std::memcpy(dst + 8, src + 8, 8);
     for (unsigned i = 16; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
-  } else if (dist == 1) {
-    std::memset(dst, *src, len);
+  } else if (Room && dist == 1) {
+    const uint64_t word = *src * uint64_t{0x0101010101010101};
+    for (unsigned i = 0; i < len; i += 8) std::memcpy(dst + i, &word, 8);
   } else if (Room) {
     // A short period: lay down one word byte by byte, then copy words from a
     // whole number of periods back, at least a word behind.
@@ -119,42 +200,22 @@ inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
   }
 }
 
-// Decodes one symbol. Fast: at least 56 real bits are buffered and the output
-// has kSymbolRoom bytes free, so nothing needs checking but the distance.
-template <bool Ascii, bool Fast>
-inline Stop step(Input& in, Output& out, unsigned dictBits) {
-  if ((in.bits & 1) == 0) {
-    unsigned lit;
-    if (Ascii) {
-      unsigned code = (in.bits >> 1) & 0x1FFF;
-      lit = kLitTable.symbol[code];
-      in.consume(1 + kLitTable.bits[code]);
-    } else {
-      lit = (in.bits >> 1) & 0xFF;
-      in.consume(9);
-    }
-    if (!Fast) {
-      if (in.count < 0) return Stop::kBad;
-      if (out.pos == out.cap) return Stop::kFull;
-    }
-    out.buf[out.pos++] = static_cast<uint8_t>(lit);
-    return Stop::kGoOn;
-  }
-  const uint32_t e = kLengths.e[(in.bits >> 1) & 0xFF];
-  const unsigned used = e & 31, extra = (e >> 5) & 15;
-  const unsigned len = (e >> 16) + static_cast<unsigned>((in.bits >> used) & ((1u << extra) - 1));
-  in.consume(used + extra);
+// Decodes the match whose flag is bit 0. Fast: at least 30 real bits are
+// buffered.
+template <bool Fast>
+inline Stop match(Bits& in, Output& out, const LengthEntry* lengths) {
+  const LengthEntry& e = lengths[(in.bits >> 1) & 0xFF];
+  const unsigned len = e.length + (static_cast<unsigned>(in.bits >> e.extraAt) & e.extraMask);
+  in.consume(e.bits);
   if (len == kEndOfStream) return !Fast && in.count < 0 ? Stop::kBad : Stop::kEnd;
-  const unsigned code = in.bits & 0xFF;
-  const unsigned sym = kDistTable.symbol[code], symBits = kDistTable.bits[code];
-  const unsigned low = len == 2 ? 2 : dictBits;
+  const DistanceEntry& d = kDistances.e[in.bits & 0xFF];
   const unsigned dist =
-      (sym << low | static_cast<unsigned>((in.bits >> symBits) & ((1u << low) - 1))) + 1;
-  in.consume(symBits + low);
+      (unsigned{d.symbol} << e.lowBits | (static_cast<unsigned>(in.bits >> d.bits) & e.lowMask)) + 1;
+  in.consume(d.bits + e.lowBits);
   if (!Fast && in.count < 0) return Stop::kBad;
   if (dist > out.pos) return Stop::kBad;
-  if (!Fast && len > out.cap - out.pos) return Stop::kFull;
-  if (Fast || out.cap - out.pos >= len + kSymbolRoom)
+  if (len > out.cap - out.pos) return Stop::kFull;
+  if (out.cap - out.pos >= len + kCopyOverrun)
     copyMatch<true>(out.buf + out.pos, dist, len);
   else
     copyMatch<false>(out.buf + out.pos, dist, len);
@@ -162,37 +223,71 @@ inline Stop step(Input& in, Output& out, unsigned dictBits) {
   return Stop::kGoOn;
 }
 
+// Decodes one symbol. Fast: at least 56 real bits are buffered and the output
+// has room for a literal.
+template <bool Ascii, bool Fast>
+inline Stop step(Bits& in, Output& out, const LengthEntry* lengths) {
+  if (in.bits & 1) return match<Fast>(in, out, lengths);
+  unsigned lit;
+  if (Ascii) {
+    unsigned code = (in.bits >> 1) & 0x1FFF;
+    lit = kLitTable.symbol[code];
+    in.consume(1 + kLitTable.bits[code]);
+  } else {
+    lit = (in.bits >> 1) & 0xFF;
+    in.consume(9);
+  }
+  if (!Fast) {
+    if (in.count < 0) return Stop::kBad;
+    if (out.pos == out.cap) return Stop::kFull;
+  }
+  out.buf[out.pos++] = static_cast<uint8_t>(lit);
+  return Stop::kGoOn;
+}
+
+// The fast loop, until the margins run out or a symbol stops it.
+template <bool Ascii>
+Stop fast(Input& in, Output& out, const LengthEntry* lengths, std::size_t outLimit) {
+  // Local copies, which the compiler may keep in registers: the bytes
+  // written through out.buf could otherwise be the fields themselves.
+  Bits b = in;
+  Output o = out;
+  const uint8_t* const end = in.end;
+  Stop stop = Stop::kGoOn;
+  while (stop == Stop::kGoOn && end - b.p >= kFastInput && o.pos < outLimit) {
+    b.refillWord();
+    if (Ascii) {
+      stop = step<true, true>(b, o, lengths);
+      continue;
+    }
+    const unsigned run = __builtin_ctzll((b.bits & runFlags()) | uint64_t{1} << kRunBits);
+    const uint64_t bytes = packRun(b.bits);
+    std::memcpy(o.buf + o.pos, &bytes, 8);
+    o.pos += run / 9;
+    b.consume(run);
+    if (run == kRunBits) continue;
+    b.refillWord();
+    stop = match<true>(b, o, lengths);
+  }
+  static_cast<Bits&>(in) = b;
+  out.pos = o.pos;
+  return stop;
+}
+
 // Decodes until the end-of-stream code, an error, a full output or (for the
 // window) until `flushAt` bytes are in the output.
 template <bool Ascii>
-Stop decode(Input& in, Output& out, unsigned dictBits, std::size_t flushAt) {
+Stop decode(Input& in, Output& out, const LengthEntry* lengths, std::size_t flushAt) {
+  const std::size_t outLimit = out.cap < kRunRoom ? 0 : std::min(flushAt, out.cap - kRunRoom);
   for (;;) {
-    // Far from either end, no symbol needs its bounds checked.
-    const std::size_t outLimit =
-        out.cap < kSymbolRoom ? 0 : std::min(flushAt, out.cap - kSymbolRoom);
-    if (in.end - in.p >= 8 && out.pos < outLimit) {
-      // Local copies, which the compiler may keep in registers: the bytes
-      // written through out.buf could otherwise be the fields themselves.
-      Input fin;
-      fin.p = in.p;
-      fin.end = in.end;
-      fin.bits = in.bits;
-      fin.count = in.count;
-      Output fout = out;
-      Stop stop = Stop::kGoOn;
-      while (stop == Stop::kGoOn && fin.end - fin.p >= 8 && fout.pos < outLimit) {
-        fin.refill();
-        stop = step<Ascii, true>(fin, fout, dictBits);
-      }
-      in.p = fin.p;
-      in.bits = fin.bits;
-      in.count = fin.count;
-      out.pos = fout.pos;
+    if (in.end - in.p < kFastInput) in.more();
+    if (in.end - in.p >= kFastInput && out.pos < outLimit) {
+      Stop stop = fast<Ascii>(in, out, lengths, outLimit);
       if (stop != Stop::kGoOn) return stop;
     }
     if (out.pos >= flushAt) return Stop::kFlush;
     in.refill();
-    Stop stop = step<Ascii, false>(in, out, dictBits);
+    Stop stop = step<Ascii, false>(in, out, lengths);
     if (stop != Stop::kGoOn) return stop;
   }
 }
@@ -212,15 +307,16 @@ unsigned readHeader(Input& in, unsigned* mode, unsigned* dictBits) {
 }
 
 Stop run(Input& in, Output& out, unsigned mode, unsigned dictBits, std::size_t flushAt) {
-  return mode == kAscii ? decode<true>(in, out, dictBits, flushAt)
-                        : decode<false>(in, out, dictBits, flushAt);
+  const LengthEntry* lengths = kLengths[dictBits - 4].e;
+  return mode == kAscii ? decode<true>(in, out, lengths, flushAt)
+                        : decode<false>(in, out, lengths, flushAt);
 }
 
 // The callback form's work buffer: compressed input, then the window.
 constexpr unsigned kInSize = 4096;
 constexpr std::size_t kHistory = 4096;  // the largest dictionary
 constexpr std::size_t kFlushAt = kHistory + 16384;
-constexpr std::size_t kWindowSize = kFlushAt + kSymbolRoom + kMaxMatch;
+constexpr std::size_t kWindowSize = kFlushAt + kMaxMatch + kCopyOverrun;
 static_assert(kInSize + kWindowSize <= kExplodeWorkSize, "explode work buffer too small");
 
 void emit(WriteFn write, void* param, uint8_t* data, std::size_t n) {
