@@ -271,8 +271,9 @@ class Imploder {
   // of each length up to `limit`, by increasing length; returns the count.
   // Length 2 comes from the last position with the same two bytes; longer
   // matches from a binary tree of the positions whose first three bytes hash
-  // alike. The walk down the tree is written without branches where the way
-  // is hard to foresee: which side to go, whether a match is the longest yet.
+  // alike. Which way the walk goes is left to branches: foreseen, they let
+  // the next node be fetched before this one is decided, which a chain of
+  // selects would wait for.
 #if defined(__GNUC__)
   __attribute__((noinline))  // keeps the walk's variables in registers
 #endif
@@ -371,18 +372,24 @@ class Imploder {
       if (longest.len == kNiceLength) {
         const uint8_t* next = w_.data + pos;
         const uint8_t* copy = next - longest.dist;
-        while (longest.len < avail && next[longest.len] == copy[longest.len]) ++longest.len;
+        uint64_t diff;
+        while ((diff = load64(next + longest.len) ^ load64(copy + longest.len)) == 0 &&
+               longest.len + 8 < avail)
+          longest.len += 8;
+        longest.len = std::min(avail, longest.len + (diff ? firstDifference(diff) >> 3 : 8));
       }
       // found[0] is the nearest match of length 2 or more, so the only one
       // that may serve as a match of length 2.
-      if (found[0].dist <= 256)
-        relax(path[i + 2], here + distCost(2, found[0].dist) + kLengthCosts.bits[2], 2,
-              found[0].dist);
+      // (Its step costs "infinity" when it is too far: no branch to foresee.)
+      const unsigned near = found[0].dist;
+      const uint32_t pairCost = here + 2 + kDistBits[std::min(near - 1, 255u) >> 2] +
+                                kLengthCosts.bits[2];
+      relax(path[i + 2], pairCost | (0u - (near > 256)), 2, near);
       // Each longer length from the nearest match that has it. Of a run of
       // lengths that cost the same beyond kShortLength, only the longest is
       // tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
-      const unsigned last = dominated ? std::min(3u, longest.len) : longest.len;
+      const unsigned last = std::min(longest.len, dominated ? 3u : kMaxMatch);
       if (last >= 3) {
         unsigned k = 0;
         auto tryLength = [&](unsigned l) {
