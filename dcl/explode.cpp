@@ -31,13 +31,15 @@ struct Bits {
   uint64_t bits = 0;
   int count = 0;
 
-  // With 8 bytes at p: afterwards at least 56 bits are buffered. Bits above
-  // `count` may already hold the following bytes; adding them again at the
-  // same place changes nothing.
+  // With 8 bytes at p and fewer than 64 bits buffered (every refill is
+  // followed by a symbol's consumption): afterwards at least 57 bits are.
+  // Bits above `count` may already hold the following bytes; adding them
+  // again at the same place changes nothing.
   void refillWord() {
     bits |= load64(p) << count;
-    p += (63 - count) >> 3;
-    count |= 56;
+    const unsigned room = 64 - count;
+    p += room >> 3;
+    count += room & ~7u;
   }
 
   void consume(unsigned n) {
@@ -71,6 +73,7 @@ struct Input : Bits {
   }
 
   // Afterwards at least 56 bits are buffered, unless the input has ended.
+  // (The bytewise loop may buffer 64.)
   void refill() {
     if (end - p < 8) more();
     if (end - p >= 8) return refillWord();
@@ -91,8 +94,9 @@ struct Output {
 enum class Stop { kGoOn, kEnd, kFlush, kFull, kBad };
 
 // Binary literals are taken up to kRun at a time: each is a 0 flag and its 8
-// bits, so the first 1 flag among the run's flag places ends the run.
-constexpr unsigned kRun = 6;
+// bits, so the first 1 flag among the run's flag places ends the run. Three
+// literals and the longest match (30 bits) fit the 57 bits of one refill.
+constexpr unsigned kRun = 4;
 constexpr unsigned kRunBits = 9 * kRun;
 constexpr uint64_t runFlags() {
   uint64_t m = 0;
@@ -101,8 +105,8 @@ constexpr uint64_t runFlags() {
 }
 
 // Literal i of a run lies at bit 9i of bits >> 1; it belongs at 8i. Moving
-// the bytes whose index has bit `step` set by `step` places, for steps 1, 2
-// and 4, puts every byte where it belongs without any two meeting.
+// the bytes whose index has bit `step` set by `step` places, for steps 1 and
+// 2, puts every byte where it belongs without any two meeting.
 constexpr uint64_t packMask(unsigned step, bool moved) {
   uint64_t m = 0;
   for (unsigned i = 0; i < kRun; ++i) {
@@ -118,26 +122,49 @@ inline uint64_t packStep(uint64_t x) {
 }
 
 // The run's bytes, the first lowest, from the bits that start with its flag.
-inline uint64_t packRun(uint64_t bits) {
-  return packStep<4>(packStep<2>(packStep<1>(bits >> 1)));
+inline uint32_t packRun(uint64_t bits) {
+  return static_cast<uint32_t>(packStep<2>(packStep<1>(bits >> 1)));
 }
 
 // The bytes a match copied by words may change past its end (it moves 16
 // at least), and the room a run of literals needs, stored as one word.
 constexpr std::size_t kCopyOverrun = 16;
-constexpr std::size_t kRunRoom = 8;
-// The input a fast iteration may read at most: two refills of a word each.
-constexpr std::ptrdiff_t kFastInput = 16;
+constexpr std::size_t kRunRoom = 4;
+// The input a fast iteration may read at most: one refill of a word.
+constexpr std::ptrdiff_t kFastInput = 8;
+
+// A distance code and its low bits, by the next 8 bits, for each count of
+// low bits: the distance before its low bits, and where they lie.
+struct DistanceEntry {
+  uint16_t base;
+  uint8_t lowAt;  // code bits, where the low bits start
+  uint8_t lowMask;
+  uint8_t bits;  // code and low bits
+  uint8_t unused;  // a power of two apart: cheaper to index
+};
+constexpr unsigned kLowBits[4] = {2, 4, 5, 6};
+struct DistanceEntries {
+  DistanceEntry e[4 * 256] = {};
+  constexpr DistanceEntries() {
+    for (unsigned t = 0; t < 4; ++t)
+      for (unsigned i = 0; i < 256; ++i) {
+        const unsigned low = kLowBits[t], s = kDistTable.symbol[i];
+        e[t * 256 + i] = {static_cast<uint16_t>((s << low) + 1), kDistTable.bits[i],
+                          static_cast<uint8_t>((1u << low) - 1),
+                          static_cast<uint8_t>(kDistTable.bits[i] + low), 0};
+      }
+  }
+};
+inline constexpr DistanceEntries kDistances;
 
 // A length code with its flag and extra bits, by the 8 bits after the flag,
-// and how many low bits the distance then has.
+// and which distance table follows it.
 struct LengthEntry {
   uint16_t length;  // with no extra bits
+  uint16_t distances;  // where in kDistances
   uint8_t extraAt;  // flag and code bits, where the extra bits start
   uint8_t extraMask;
   uint8_t bits;  // flag, code and extra bits
-  uint8_t lowBits;
-  uint8_t lowMask;
 };
 
 struct LengthEntries {
@@ -145,33 +172,56 @@ struct LengthEntries {
   constexpr explicit LengthEntries(unsigned dictBits) {
     for (unsigned i = 0; i < 256; ++i) {
       const unsigned s = kLenTable.symbol[i];
-      const unsigned low = s == 0 ? 2 : dictBits;  // only symbol 0 is length 2
+      const unsigned table = s == 0 ? 0 : dictBits - 3;  // only symbol 0 is length 2
       e[i].length = static_cast<uint16_t>(2 + kLenBase[s]);
+      e[i].distances = static_cast<uint16_t>(table * 256);
       e[i].extraAt = static_cast<uint8_t>(1 + kLenTable.bits[i]);
       e[i].extraMask = static_cast<uint8_t>((1u << kLenExtra[s]) - 1);
       e[i].bits = static_cast<uint8_t>(1 + kLenTable.bits[i] + kLenExtra[s]);
-      e[i].lowBits = static_cast<uint8_t>(low);
-      e[i].lowMask = static_cast<uint8_t>((1u << low) - 1);
     }
   }
 };
 // By dictionary bits less 4.
 inline constexpr LengthEntries kLengths[3] = {LengthEntries(4), LengthEntries(5), LengthEntries(6)};
 static_assert(kLenBase[0] == 0 && kLenExtra[0] == 0 && kLenBase[1] > 0, "length 2 is symbol 0 alone");
+static_assert(kLowBits[0] == 2 && kLowBits[1] == 4 && kLowBits[3] == 6, "tables by low bits");
 
-// A distance code by the next 8 bits: its length and symbol, side by side.
-struct DistanceEntry {
-  uint8_t bits;
-  uint8_t symbol;
+// Most matches have their whole length code and distance code within the
+// kShortBits bits after the flag: one lookup on them gives the match, which
+// takes one memory access off the path every symbol waits for. An entry of
+// 0 bits says the codes run on past those bits.
+constexpr unsigned kShortBits = 11;
+struct ShortMatch {
+  uint8_t bits;   // flag, codes and low distance bits; 0: not a short match
+  uint8_t lowAt;  // where the low distance bits start
+  uint8_t lowMask;
+  uint8_t length;
+  uint16_t base;  // the distance before its low bits
+  uint16_t unused;  // a power of two apart: cheaper to index
 };
-struct DistanceEntries {
-  DistanceEntry e[256] = {};
-  constexpr DistanceEntries() {
-    for (unsigned i = 0; i < 256; ++i)
-      e[i] = {kDistTable.bits[i], static_cast<uint8_t>(kDistTable.symbol[i])};
+struct ShortMatches {
+  ShortMatch e[1u << kShortBits] = {};
+  constexpr explicit ShortMatches(unsigned dictBits) {
+    for (unsigned i = 0; i < (1u << kShortBits); ++i) {
+      const unsigned s = kLenTable.symbol[i & 0xFF];
+      const unsigned lenBits = kLenTable.bits[i & 0xFF] + kLenExtra[s];
+      if (lenBits > kShortBits) continue;
+      const unsigned length = 2 + kLenBase[s] + ((i >> kLenTable.bits[i & 0xFF]) & ((1u << kLenExtra[s]) - 1));
+      const unsigned code = (i >> lenBits) & 0xFF;  // zeros past the index: enough if the code fits
+      const unsigned distBits = kDistTable.bits[code];
+      if (lenBits + distBits > kShortBits) continue;
+      const unsigned low = length == 2 ? 2 : dictBits;
+      e[i].bits = static_cast<uint8_t>(1 + lenBits + distBits + low);
+      e[i].lowAt = static_cast<uint8_t>(1 + lenBits + distBits);
+      e[i].lowMask = static_cast<uint8_t>((1u << low) - 1);
+      e[i].length = static_cast<uint8_t>(length);
+      e[i].base = static_cast<uint16_t>((kDistTable.symbol[code] << low) + 1);
+    }
   }
 };
-inline constexpr DistanceEntries kDistances;
+// By dictionary bits less 4.
+inline constexpr ShortMatches kShortMatches[3] = {ShortMatches(4), ShortMatches(5), ShortMatches(6)};
+static_assert(kLenBits[15] + kLenExtra[15] > kShortBits, "the end of the stream is no short match");
 
 // Copies a match of `len` bytes from `dist` bytes back (1 <= dist <= pos, the
 // copy may overlap itself). With `Room` (kCopyOverrun bytes free after the
@@ -201,26 +251,33 @@ inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
 }
 
 // Decodes the match whose flag is bit 0. Fast: at least 30 real bits are
-// buffered.
+// buffered (the most a match takes: 1 + 7 + 8 for its length, 8 + 6 for
+// its distance).
+// Puts down a match of `len` bytes from `dist` back, if the data reaches
+// back that far and the output has room.
+inline Stop put(Output& out, unsigned dist, unsigned len) {
+  if (dist > out.pos) return Stop::kBad;
+  if (out.cap - out.pos >= len + kCopyOverrun) {
+    copyMatch<true>(out.buf + out.pos, dist, len);
+  } else {
+    if (len > out.cap - out.pos) return Stop::kFull;
+    copyMatch<false>(out.buf + out.pos, dist, len);
+  }
+  out.pos += len;
+  return Stop::kGoOn;
+}
+
 template <bool Fast>
 inline Stop match(Bits& in, Output& out, const LengthEntry* lengths) {
   const LengthEntry& e = lengths[(in.bits >> 1) & 0xFF];
   const unsigned len = e.length + (static_cast<unsigned>(in.bits >> e.extraAt) & e.extraMask);
   in.consume(e.bits);
   if (len == kEndOfStream) return !Fast && in.count < 0 ? Stop::kBad : Stop::kEnd;
-  const DistanceEntry& d = kDistances.e[in.bits & 0xFF];
-  const unsigned dist =
-      (unsigned{d.symbol} << e.lowBits | (static_cast<unsigned>(in.bits >> d.bits) & e.lowMask)) + 1;
-  in.consume(d.bits + e.lowBits);
+  const DistanceEntry& d = kDistances.e[e.distances + (in.bits & 0xFF)];
+  const unsigned dist = d.base + (static_cast<unsigned>(in.bits >> d.lowAt) & d.lowMask);
+  in.consume(d.bits);
   if (!Fast && in.count < 0) return Stop::kBad;
-  if (dist > out.pos) return Stop::kBad;
-  if (len > out.cap - out.pos) return Stop::kFull;
-  if (out.cap - out.pos >= len + kCopyOverrun)
-    copyMatch<true>(out.buf + out.pos, dist, len);
-  else
-    copyMatch<false>(out.buf + out.pos, dist, len);
-  out.pos += len;
-  return Stop::kGoOn;
+  return put(out, dist, len);
 }
 
 // Decodes one symbol. Fast: at least 56 real bits are buffered and the output
@@ -247,7 +304,8 @@ inline Stop step(Bits& in, Output& out, const LengthEntry* lengths) {
 
 // The fast loop, until the margins run out or a symbol stops it.
 template <bool Ascii>
-Stop fast(Input& in, Output& out, const LengthEntry* lengths, std::size_t outLimit) {
+[[gnu::noinline]] Stop fast(Input& in, Output& out, const LengthEntry* lengths,
+                            const ShortMatch* shorts, std::size_t outLimit) {
   // Local copies, which the compiler may keep in registers: the bytes
   // written through out.buf could otherwise be the fields themselves.
   Bits b = in;
@@ -261,13 +319,19 @@ Stop fast(Input& in, Output& out, const LengthEntry* lengths, std::size_t outLim
       continue;
     }
     const unsigned run = __builtin_ctzll((b.bits & runFlags()) | uint64_t{1} << kRunBits);
-    const uint64_t bytes = packRun(b.bits);
-    std::memcpy(o.buf + o.pos, &bytes, 8);
+    const uint32_t bytes = packRun(b.bits);
+    std::memcpy(o.buf + o.pos, &bytes, 4);
     o.pos += run / 9;
     b.consume(run);
     if (run == kRunBits) continue;
-    b.refillWord();
-    stop = match<true>(b, o, lengths);
+    const ShortMatch& m = shorts[(b.bits >> 1) & ((1u << kShortBits) - 1)];
+    if (m.bits) {
+      const unsigned dist = m.base + (static_cast<unsigned>(b.bits >> m.lowAt) & m.lowMask);
+      b.consume(m.bits);
+      stop = put(o, dist, m.length);
+    } else {
+      stop = match<true>(b, o, lengths);
+    }
   }
   static_cast<Bits&>(in) = b;
   out.pos = o.pos;
@@ -277,12 +341,13 @@ Stop fast(Input& in, Output& out, const LengthEntry* lengths, std::size_t outLim
 // Decodes until the end-of-stream code, an error, a full output or (for the
 // window) until `flushAt` bytes are in the output.
 template <bool Ascii>
-Stop decode(Input& in, Output& out, const LengthEntry* lengths, std::size_t flushAt) {
+Stop decode(Input& in, Output& out, const LengthEntry* lengths, const ShortMatch* shorts,
+            std::size_t flushAt) {
   const std::size_t outLimit = out.cap < kRunRoom ? 0 : std::min(flushAt, out.cap - kRunRoom);
   for (;;) {
     if (in.end - in.p < kFastInput) in.more();
     if (in.end - in.p >= kFastInput && out.pos < outLimit) {
-      Stop stop = fast<Ascii>(in, out, lengths, outLimit);
+      Stop stop = fast<Ascii>(in, out, lengths, shorts, outLimit);
       if (stop != Stop::kGoOn) return stop;
     }
     if (out.pos >= flushAt) return Stop::kFlush;
@@ -308,8 +373,9 @@ unsigned readHeader(Input& in, unsigned* mode, unsigned* dictBits) {
 
 Stop run(Input& in, Output& out, unsigned mode, unsigned dictBits, std::size_t flushAt) {
   const LengthEntry* lengths = kLengths[dictBits - 4].e;
-  return mode == kAscii ? decode<true>(in, out, lengths, flushAt)
-                        : decode<false>(in, out, lengths, flushAt);
+  const ShortMatch* shorts = kShortMatches[dictBits - 4].e;
+  return mode == kAscii ? decode<true>(in, out, lengths, shorts, flushAt)
+                        : decode<false>(in, out, lengths, shorts, flushAt);
 }
 
 // The callback form's work buffer: compressed input, then the window.
