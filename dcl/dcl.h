@@ -37,7 +37,7 @@ enum Mode : unsigned { kBinary = 0, kAscii = 1 };
 
 // Work buffers the callback forms need (any alignment).
 constexpr std::size_t kExplodeWorkSize = 32768;
-constexpr std::size_t kImplodeWorkSize = 294912;
+constexpr std::size_t kImplodeWorkSize = 524288;
 
 // The longest match the format codes.
 constexpr unsigned kMaxMatch = 518;

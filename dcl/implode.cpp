@@ -1,18 +1,24 @@
 // Compressing into the implode format. The codes are fixed, so the size of
 // any encoding of a block is known exactly before it is written: each block is
 // encoded along the cheapest path through its positions, where a step is a
-// literal or a match and its weight is the bits it takes. A binary tree of the
-// dictionary's positions (sorted by the bytes that follow them, newest at the
-// top) yields, for every length, the nearest match of that length, which is
-// also its cheapest since distance codes grow with distance.
+// literal or a match and its weight is the bits it takes. Every length wants
+// its nearest match, which is also its cheapest since distance codes grow
+// with distance: for length 2 the last position with the same two bytes, for
+// length 3 the last with the same three, and from 4 on a binary tree of the
+// dictionary's positions whose first four bytes hash alike (sorted by the
+// bytes that follow them, newest at the top). Leaving length 3 to its own
+// table keeps the trees small, and their walks short.
 //
-// Three shortcuts keep it fast and cost next to nothing (about 0.1% on text):
-// a match of kNiceLength bytes or more is taken whole; of lengths that cost
-// the same, past kShortLength only the longest is tried; a tree walk stops
-// after kDepthLimit nodes. One more is exact: see `dominated` in parse().
+// Four shortcuts keep it fast and cost next to nothing (about 0.1%): a match
+// of kNiceLength bytes or more is taken whole; of lengths that cost the same,
+// past kShortLength only the longest is tried; a tree walk stops after
+// kDepthLimit nodes; the last position with the same three bytes is found by
+// a hash, so now and then another one has taken its place. One more is exact:
+// see `dominated` in parse().
 //
 // Everything lives in the work buffer: the input block behind up to 4096
-// bytes of dictionary, the tree, the path arrays and the output bytes.
+// bytes of dictionary, the tables and the tree, the path arrays and the
+// output bytes.
 #include "dcl/dcl.h"
 
 #include <algorithm>
@@ -30,8 +36,9 @@ using namespace codes;
 constexpr unsigned kHistory = 4096;      // the largest dictionary
 constexpr unsigned kBlock = 16384;       // input bytes parsed as one path
 constexpr unsigned kTreeSlots = 8192;    // > kHistory + 1, a power of two
-constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first three bytes
-constexpr unsigned kPairCount = 16384;   // last positions, by a hash of two bytes
+constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first four bytes
+constexpr unsigned kTripleCount = 65536; // last positions, by a hash of three bytes
+constexpr unsigned kPairCount = 65536;   // last positions, by their two bytes
 constexpr unsigned kDepthLimit = 48;     // tree nodes visited per position
 constexpr unsigned kNiceLength = 64;     // a match this long is taken whole
 constexpr unsigned kShortLength = 8;     // every length up to this is tried
@@ -67,6 +74,7 @@ static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
 
 struct Work {
   Pos pairs[kPairCount];
+  Pos triples[kTripleCount];
   Pos roots[kRootCount];
   Pos tree[2 * kTreeSlots];  // per position: its smaller and larger subtrees
   Step path[kBlock + 1];
@@ -229,6 +237,7 @@ class Imploder {
   Imploder(Work& w, unsigned mode, unsigned dictBits)
       : w_(w), dictBits_(dictBits), dictSize_(1u << (6 + dictBits)), bits_(w.out) {
     std::memset(w_.pairs, 0, sizeof w_.pairs);
+    std::memset(w_.triples, 0, sizeof w_.triples);
     std::memset(w_.roots, 0, sizeof w_.roots);
     for (unsigned b = 0; b < 256; ++b)
       litCost_[b] = static_cast<uint8_t>(mode == kAscii ? 1 + kLitBits[b] : 9);
@@ -262,6 +271,7 @@ class Imploder {
     std::memmove(w_.data + kDataStart, w_.data + kDataStart + kBlock, kHistory);
     auto down = [](Pos& v) { v = static_cast<Pos>(v > kBlock ? v - kBlock : 0); };
     std::for_each(std::begin(w_.pairs), std::end(w_.pairs), down);
+    std::for_each(std::begin(w_.triples), std::end(w_.triples), down);
     std::for_each(std::begin(w_.roots), std::end(w_.roots), down);
     std::for_each(std::begin(w_.tree), std::end(w_.tree), down);
     firstValid_ = kDataStart;
@@ -269,10 +279,8 @@ class Imploder {
 
   // Inserts `pos` into the dictionary and lists in `found` the nearest match
   // of each length up to `limit`, by increasing length; returns the count.
-  // Length 2 comes from the last position with the same two bytes; longer
-  // matches from a binary tree of the positions whose first three bytes hash
-  // alike. Which way the walk goes is left to branches: foreseen, they let
-  // the next node be fetched before this one is decided, which a chain of
+  // Which way the tree walk goes is left to branches: foreseen, they let the
+  // next node be fetched before this one is decided, which a chain of
   // selects would wait for.
 #if defined(__GNUC__)
   __attribute__((noinline))  // keeps the walk's variables in registers
@@ -280,17 +288,30 @@ class Imploder {
   unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, Match* found) {
     const uint8_t* d = w_.data;
     unsigned count = 0, best = 1;
-    const unsigned pair = ((d[pos] | d[pos + 1] << 8) * 0x9E3779B1u) >> 18;
+    const unsigned pair = d[pos] | d[pos + 1] << 8;
     const unsigned last = w_.pairs[pair];
     w_.pairs[pair] = static_cast<Pos>(pos);
-    const bool near = (last >= lowest) & (pos - last <= 256) &
-                      ((d[last] | d[last + 1] << 8) == (d[pos] | d[pos + 1] << 8));
+    const bool near = (last >= lowest) & (pos - last <= 256);
     found[0] = {2, pos - last};
     count = near;
     best = 1 + near;
     if (limit < 3) return count;
 
-    const unsigned root = static_cast<unsigned>((load64(d + pos) & 0xFFFFFF) * 0x9E3779B1u) >> 18;
+    // The nearest match of length 3, when it is no longer (a longer one is
+    // the tree's); its table is hashed, so the bytes are checked.
+    const uint64_t word = load64(d + pos);
+    const unsigned triple = static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
+    const unsigned prior = w_.triples[triple];
+    w_.triples[triple] = static_cast<Pos>(pos);
+    const uint64_t same = load64(d + prior) ^ word;
+    found[count] = {3, pos - prior};
+    const bool three = (prior >= lowest) & ((same & 0xFFFFFF) == 0) &
+                       (((same & 0xFF000000) != 0) | (limit == 3));
+    count += three;
+    best = three ? 3 : best;
+    if (limit < 4) return count;
+
+    const unsigned root = static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
     unsigned cand = w_.roots[root];
     w_.roots[root] = static_cast<Pos>(pos);
     // Where the subtrees of smaller and of larger positions get attached.
