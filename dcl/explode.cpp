@@ -31,11 +31,19 @@ struct Bits {
   uint64_t bits = 0;
   int count = 0;
 
-  // With 8 bytes at p and fewer than 64 bits buffered (every refill is
-  // followed by a symbol's consumption): afterwards at least 57 bits are.
-  // Bits above `count` may already hold the following bytes; adding them
-  // again at the same place changes nothing.
+  // With 8 bytes at p and fewer than 64 bits buffered: afterwards at least
+  // 56 bits are. Bits above `count` may already hold the following bytes;
+  // adding them again at the same place changes nothing.
   void refillWord() {
+    bits |= load64(p) << count;
+    p += (63 - count) >> 3;
+    count |= 56;
+  }
+
+  // The same with fewer than 64 bits buffered before and at least 57 (up to
+  // 64) after, for the place where three literals and the 11 bits after the
+  // next flag must follow a short match.
+  void refillFull() {
     bits |= load64(p) << count;
     const unsigned room = 64 - count;
     p += room >> 3;
@@ -73,7 +81,6 @@ struct Input : Bits {
   }
 
   // Afterwards at least 56 bits are buffered, unless the input has ended.
-  // (The bytewise loop may buffer 64.)
   void refill() {
     if (end - p < 8) more();
     if (end - p >= 8) return refillWord();
@@ -94,8 +101,7 @@ struct Output {
 enum class Stop { kGoOn, kEnd, kFlush, kFull, kBad };
 
 // Binary literals are taken up to kRun at a time: each is a 0 flag and its 8
-// bits, so the first 1 flag among the run's flag places ends the run. Three
-// literals and the longest match (30 bits) fit the 57 bits of one refill.
+// bits, so the first 1 flag among the run's flag places ends the run.
 constexpr unsigned kRun = 4;
 constexpr unsigned kRunBits = 9 * kRun;
 constexpr uint64_t runFlags() {
@@ -130,8 +136,8 @@ inline uint32_t packRun(uint64_t bits) {
 // at least), and the room a run of literals needs, stored as one word.
 constexpr std::size_t kCopyOverrun = 16;
 constexpr std::size_t kRunRoom = 4;
-// The input a fast iteration may read at most: one refill of a word.
-constexpr std::ptrdiff_t kFastInput = 8;
+// The input a fast iteration may read at most: two refills of a word each.
+constexpr std::ptrdiff_t kFastInput = 16;
 
 // A distance code and its low bits, by the next 8 bits, for each count of
 // low bits: the distance before its low bits, and where they lie.
@@ -312,25 +318,36 @@ template <bool Ascii>
   Output o = out;
   const uint8_t* const end = in.end;
   Stop stop = Stop::kGoOn;
+  // Binary: each iteration starts with at least 39 bits (three literals, the
+  // flag after them and the 11 bits that find a short match) and refills
+  // before it consumes the match, so that the refill is off the path each
+  // symbol waits for.
+  b.refillWord();
   while (stop == Stop::kGoOn && end - b.p >= kFastInput && o.pos < outLimit) {
-    b.refillWord();
     if (Ascii) {
+      b.refillWord();
       stop = step<true, true>(b, o, lengths);
       continue;
     }
-    const unsigned run = __builtin_ctzll((b.bits & runFlags()) | uint64_t{1} << kRunBits);
-    const uint32_t bytes = packRun(b.bits);
+    const uint64_t bits = b.bits;
+    const unsigned run = __builtin_ctzll((bits & runFlags()) | uint64_t{1} << kRunBits);
+    const uint32_t bytes = packRun(bits);
     std::memcpy(o.buf + o.pos, &bytes, 4);
     o.pos += run / 9;
+    const ShortMatch& m = shorts[(bits >> run >> 1) & ((1u << kShortBits) - 1)];
     b.consume(run);
-    if (run == kRunBits) continue;
-    const ShortMatch& m = shorts[(b.bits >> 1) & ((1u << kShortBits) - 1)];
+    if (run == kRunBits) {
+      b.refillWord();
+      continue;
+    }
+    b.refillFull();
     if (m.bits) {
       const unsigned dist = m.base + (static_cast<unsigned>(b.bits >> m.lowAt) & m.lowMask);
       b.consume(m.bits);
       stop = put(o, dist, m.length);
     } else {
       stop = match<true>(b, o, lengths);
+      b.refillWord();
     }
   }
   static_cast<Bits&>(in) = b;
