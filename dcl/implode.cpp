@@ -61,7 +61,7 @@ constexpr unsigned kOutSize = (kBlock * 14 + 7) / 8 + 16;
 struct Step {
   uint64_t packed;
   Step() = default;
-  Step(uint32_t cost, unsigned len, unsigned dist)
+  constexpr Step(uint32_t cost, unsigned len, unsigned dist)
       : packed(uint64_t{cost} << 32 | len << 16 | dist) {}
   uint32_t cost() const { return static_cast<uint32_t>(packed >> 32); }
   unsigned len() const { return static_cast<uint16_t>(packed >> 16); }
@@ -99,18 +99,33 @@ struct Match {
   unsigned len, dist;
 };
 
+// Each length's whole code (the match flag, its symbol's code and the extra
+// bits), lengths 2..519, to be sent in one piece.
+struct LengthCodes {
+  uint16_t code[kEndOfStream + 1] = {};
+  uint8_t bits[kEndOfStream + 1] = {};
+  constexpr LengthCodes() {
+    for (unsigned len = 2; len <= kEndOfStream; ++len) {
+      unsigned s = lenSymbol(len);
+      bits[len] = static_cast<uint8_t>(1 + kLenBits[s] + kLenExtra[s]);
+      code[len] = static_cast<uint16_t>(1 | kLenCode[s] << 1 |
+                                        (len - 2 - kLenBase[s]) << (1 + kLenBits[s]));
+    }
+  }
+};
+inline constexpr LengthCodes kLengthCodes;
+
 // Bits of a match's length code, indexed by length 2..518; and after each
 // length the next one the parse tries: every length up to kShortLength, past
 // it only the longest of those that cost the same (and the longest match).
 struct LengthCosts {
   uint8_t bits[kMaxMatch + 2] = {};
   uint16_t nextTried[kMaxMatch + 1] = {};
+  uint64_t step[kMaxMatch + 1] = {};  // a length's part of a Step: its bits and itself
   constexpr LengthCosts() {
-    for (unsigned len = 2; len <= kMaxMatch; ++len) {
-      unsigned s = lenSymbol(len);
-      bits[len] = static_cast<uint8_t>(1 + kLenBits[s] + kLenExtra[s]);
-    }
+    for (unsigned len = 2; len <= kMaxMatch; ++len) bits[len] = kLengthCodes.bits[len];
     bits[kMaxMatch + 1] = 0xFF;  // no longer length: the longest ends a run
+    for (unsigned len = 2; len <= kMaxMatch; ++len) step[len] = Step(bits[len], len, 0).packed;
     for (unsigned len = 2; len <= kMaxMatch; ++len) {
       unsigned next = len + 1;
       if (next > kShortLength)
@@ -411,15 +426,17 @@ class Imploder {
       // tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
       const unsigned last = std::min(longest.len, dominated ? 3u : kMaxMatch);
-      if (last >= 3) {
-        unsigned k = 0;
-        auto tryLength = [&](unsigned l) {
-          while (l > found[k].len) ++k;
-          relax(path[i + l], here + distCost(3, found[k].dist) + kLengthCosts.bits[l], l,
-                found[k].dist);
-        };
-        for (unsigned l = 3; l < last; l = kLengthCosts.nextTried[l]) tryLength(l);
-        tryLength(last);
+      // Match by match: the lengths it is the nearest for, then the last.
+      // A step is the match's part (cost so far, distance) plus the length's.
+      for (unsigned k = 0, l = 3; last >= 3; ++k) {
+        const Match m = found[k];
+        const uint64_t base = Step(here + distCost(3, m.dist), 0, m.dist).packed;
+        for (; l < last && l <= m.len; l = kLengthCosts.nextTried[l])
+          path[i + l].packed = std::min(path[i + l].packed, base + kLengthCosts.step[l]);
+        if (m.len >= last) {
+          path[i + last].packed = std::min(path[i + last].packed, base + kLengthCosts.step[last]);
+          break;
+        }
       }
       if (longest.len >= kNiceLength && !dominated) coveredUntil = i + longest.len;
     }
@@ -436,9 +453,7 @@ class Imploder {
   }
 
   void putLength(unsigned length) {
-    unsigned s = lenSymbol(length);
-    bits_.put(1 | kLenCode[s] << 1, 1 + kLenBits[s]);
-    if (kLenExtra[s]) bits_.put(length - 2 - kLenBase[s], kLenExtra[s]);
+    bits_.put(kLengthCodes.code[length], kLengthCodes.bits[length]);
   }
 
   void encode(unsigned begin, unsigned n) {
@@ -451,12 +466,13 @@ class Imploder {
         else
           bits_.put(b << 1, 9);
       } else {
+        // The whole match in one go: at most 16 + 8 + 6 bits.
         unsigned d = w_.path[i].dist() - 1u;
         unsigned low = l == 2 ? 2 : dictBits_;
-        putLength(l);
         unsigned s = d >> low;
-        bits_.put(kDistCode[s], kDistBits[s]);
-        bits_.put(d & ((1u << low) - 1), low);
+        unsigned dist = kDistCode[s] | (d & ((1u << low) - 1)) << kDistBits[s];
+        unsigned lenBits = kLengthCodes.bits[l];
+        bits_.put(kLengthCodes.code[l] | dist << lenBits, lenBits + kDistBits[s] + low);
       }
       i += l;
     }
