@@ -133,9 +133,8 @@ inline uint32_t packRun(uint64_t bits) {
 }
 
 // The bytes a match copied by words may change past its end (it moves 16
-// at least), and the room a run of literals needs, stored as one word.
+// at least). A run of literals is stored as one word of kRun bytes.
 constexpr std::size_t kCopyOverrun = 16;
-constexpr std::size_t kRunRoom = 4;
 // The input a fast iteration may read at most: two refills of a word each.
 constexpr std::ptrdiff_t kFastInput = 16;
 
@@ -229,6 +228,15 @@ struct ShortMatches {
 inline constexpr ShortMatches kShortMatches[3] = {ShortMatches(4), ShortMatches(5), ShortMatches(6)};
 static_assert(kLenBits[15] + kLenExtra[15] > kShortBits, "the end of the stream is no short match");
 
+constexpr unsigned longestShort() {
+  unsigned n = 0;
+  for (const ShortMatch& m : kShortMatches[0].e) n = m.length > n ? m.length : n;
+  return n;
+}
+// The output room of a fast iteration, which then needs no check for a run
+// and a short match: both with the overrun of their word stores.
+constexpr std::size_t kFastRoom = kRun + longestShort() + kCopyOverrun;
+
 // Copies a match of `len` bytes from `dist` bytes back (1 <= dist <= pos, the
 // copy may overlap itself). With `Room` (kCopyOverrun bytes free after the
 // match), whole words that may run past the match's end.
@@ -316,14 +324,14 @@ template <bool Ascii>
   // written through out.buf could otherwise be the fields themselves.
   Bits b = in;
   Output o = out;
-  const uint8_t* const end = in.end;
+  const uint8_t* const inLimit = in.end - kFastInput;
   Stop stop = Stop::kGoOn;
   // Binary: each iteration starts with at least 39 bits (three literals, the
   // flag after them and the 11 bits that find a short match) and refills
   // before it consumes the match, so that the refill is off the path each
   // symbol waits for.
   b.refillWord();
-  while (stop == Stop::kGoOn && end - b.p >= kFastInput && o.pos < outLimit) {
+  while (stop == Stop::kGoOn && b.p <= inLimit && o.pos < outLimit) {
     if (Ascii) {
       b.refillWord();
       stop = step<true, true>(b, o, lengths);
@@ -344,7 +352,12 @@ template <bool Ascii>
     if (m.bits) {
       const unsigned dist = m.base + (static_cast<unsigned>(b.bits >> m.lowAt) & m.lowMask);
       b.consume(m.bits);
-      stop = put(o, dist, m.length);
+      if (dist > o.pos) {
+        stop = Stop::kBad;
+      } else {
+        copyMatch<true>(o.buf + o.pos, dist, m.length);
+        o.pos += m.length;
+      }
     } else {
       stop = match<true>(b, o, lengths);
       b.refillWord();
@@ -360,7 +373,7 @@ template <bool Ascii>
 template <bool Ascii>
 Stop decode(Input& in, Output& out, const LengthEntry* lengths, const ShortMatch* shorts,
             std::size_t flushAt) {
-  const std::size_t outLimit = out.cap < kRunRoom ? 0 : std::min(flushAt, out.cap - kRunRoom);
+  const std::size_t outLimit = out.cap < kFastRoom ? 0 : std::min(flushAt, out.cap - kFastRoom);
   for (;;) {
     if (in.end - in.p < kFastInput) in.more();
     if (in.end - in.p >= kFastInput && out.pos < outLimit) {
