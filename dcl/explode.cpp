@@ -4,8 +4,12 @@
 // to the write callback and slid down whenever it fills).
 //
 // Most of the work happens in a fast loop that runs while the input has a
-// margin of whole words and the output has room for the largest symbol plus
-// the overrun of word copies, so that it checks nothing but the distance. The
+// margin of whole words and the output has room for a run of literals and a
+// short match with the overrun of word copies, so that these check nothing
+// but the distance. It takes binary literals several at a time without a
+// branch on each flag, and most matches in one table lookup, because the
+// time goes into the chain of shifts and lookups each symbol waits for (and
+// into mispredicted branches), not into the instructions themselves. The
 // rest, the stream's last bytes and the output's, goes symbol by symbol with
 // every check.
 #include "dcl/dcl.h"
@@ -145,7 +149,6 @@ struct DistanceEntry {
   uint8_t lowAt;  // code bits, where the low bits start
   uint8_t lowMask;
   uint8_t bits;  // code and low bits
-  uint8_t unused;  // a power of two apart: cheaper to index
 };
 constexpr unsigned kLowBits[4] = {2, 4, 5, 6};
 struct DistanceEntries {
@@ -156,7 +159,7 @@ struct DistanceEntries {
         const unsigned low = kLowBits[t], s = kDistTable.symbol[i];
         e[t * 256 + i] = {static_cast<uint16_t>((s << low) + 1), kDistTable.bits[i],
                           static_cast<uint8_t>((1u << low) - 1),
-                          static_cast<uint8_t>(kDistTable.bits[i] + low), 0};
+                          static_cast<uint8_t>(kDistTable.bits[i] + low)};
       }
   }
 };
@@ -189,7 +192,8 @@ struct LengthEntries {
 // By dictionary bits less 4.
 inline constexpr LengthEntries kLengths[3] = {LengthEntries(4), LengthEntries(5), LengthEntries(6)};
 static_assert(kLenBase[0] == 0 && kLenExtra[0] == 0 && kLenBase[1] > 0, "length 2 is symbol 0 alone");
-static_assert(kLowBits[0] == 2 && kLowBits[1] == 4 && kLowBits[3] == 6, "tables by low bits");
+static_assert(kLowBits[0] == 2 && kLowBits[1] == 4 && kLowBits[2] == 5 && kLowBits[3] == 6,
+              "a distance table for each dictionary, at its bits less 3");
 
 // Most matches have their whole length code and distance code within the
 // kShortBits bits after the flag: one lookup on them gives the match, which
