@@ -37,6 +37,8 @@ enum Mode : unsigned { kBinary = 0, kAscii = 1 };
 
 // Work buffers the callback forms need (any alignment).
 constexpr std::size_t kExplodeWorkSize = 32768;
+// Implode's is mostly its tables of last positions by two and by three bytes
+// (128 KiB each) and a block's path (128 KiB).
 constexpr std::size_t kImplodeWorkSize = 524288;
 
 // The longest match the format codes.
