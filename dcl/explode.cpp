@@ -268,9 +268,6 @@ inline void copyMatch(uint8_t* dst, unsigned dist, unsigned len) {
   }
 }
 
-// Decodes the match whose flag is bit 0. Fast: at least 30 real bits are
-// buffered (the most a match takes: 1 + 7 + 8 for its length, 8 + 6 for
-// its distance).
 // Puts down a match of `len` bytes from `dist` back, if the data reaches
 // back that far and the output has room.
 inline Stop put(Output& out, unsigned dist, unsigned len) {
@@ -285,6 +282,9 @@ inline Stop put(Output& out, unsigned dist, unsigned len) {
   return Stop::kGoOn;
 }
 
+// Decodes the match whose flag is bit 0. Fast: at least 30 real bits are
+// buffered (the most a match takes: 1 + 7 + 8 for its length, 8 + 6 for
+// its distance).
 template <bool Fast>
 inline Stop match(Bits& in, Output& out, const LengthEntry* lengths) {
   const LengthEntry& e = lengths[(in.bits >> 1) & 0xFF];
