@@ -10,7 +10,7 @@
 
 #include "dcl/dcl.h"
 #include "dcl_support.h"
-#include "reference_codecs.h"
+#include "tests/support/reference_codecs.h"
 
 namespace {
 

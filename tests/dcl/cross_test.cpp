@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dcl_support.h"
-#include "reference_codecs.h"
+#include "tests/support/reference_codecs.h"
 
 namespace {
 

@@ -3,40 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
-// StormLib's implode and explode, with the classic call shape.
-extern "C" {
-unsigned int implode(unsigned int (*read)(char*, unsigned int*, void*),
-                     void (*write)(char*, unsigned int*, void*), char* work, void* param,
-                     unsigned int* type, unsigned int* dictSize);
-unsigned int explode(unsigned int (*read)(char*, unsigned int*, void*),
-                     void (*write)(char*, unsigned int*, void*), char* work, void* param);
-}
+#include "tests/support/reference_codecs.h"
 
 namespace tavtest {
 namespace {
-
-// Larger than StormLib's compression and expansion states on 64-bit builds.
-constexpr size_t kStormWork = 65536;
-
-struct Stream {
-    const Bytes* in;
-    size_t at;
-    Bytes out;
-};
-
-unsigned int StreamRead(char* buf, unsigned int* size, void* param) {
-    auto* s = static_cast<Stream*>(param);
-    const size_t n = std::min<size_t>(*size, s->in->size() - s->at);
-    std::memcpy(buf, s->in->data() + s->at, n);
-    s->at += n;
-    return unsigned(n);
-}
-
-void StreamWrite(char* buf, unsigned int* size, void* param) {
-    auto* s = static_cast<Stream*>(param);
-    s->out.insert(s->out.end(), buf, buf + *size);
-}
 
 void Put16(Bytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v);
@@ -50,20 +22,20 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
 }  // namespace
 
 Bytes StormImplode(const Bytes& data) {
-    Stream s{&data, 0, {}};
-    std::vector<char> work(kStormWork);
-    unsigned int type = 0, dictSize = 4096;
-    if (implode(StreamRead, StreamWrite, work.data(), &s, &type, &dictSize) != 0)
+    std::vector<char> work(reference::kWorkSize);
+    std::string out;
+    if (reference::stormImplode(std::string(data.begin(), data.end()), 0, 4096, &out, work) != 0)
         throw std::runtime_error("StormLib implode failed");
-    return s.out;
+    return Bytes(out.begin(), out.end());
 }
 
 Bytes StormExplode(const Bytes& stream, size_t expectedLength) {
-    Stream s{&stream, 0, {}};
-    std::vector<char> work(kStormWork);
-    if (explode(StreamRead, StreamWrite, work.data(), &s) != 0 || s.out.size() != expectedLength)
+    std::vector<char> work(reference::kWorkSize);
+    std::string out;
+    if (reference::stormExplode(std::string(stream.begin(), stream.end()), &out, work) != 0 ||
+        out.size() != expectedLength)
         throw std::runtime_error("StormLib explode failed");
-    return s.out;
+    return Bytes(out.begin(), out.end());
 }
 
 TestWriter::TestWriter(WriterOptions options) : options_(std::move(options)) {}
