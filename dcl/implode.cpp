@@ -77,7 +77,7 @@ struct Work {
   Pos triples[kTripleCount];
   Pos roots[kRootCount];
   Pos tree[2 * kTreeSlots];  // per position: its smaller and larger subtrees
-  Step path[kBlock + 1];
+  Step path[kBlock + 1 + kShortLength];  // past the end: short lengths relaxed blindly
   uint8_t data[kBufferSize];
   uint8_t out[kOutSize];
 };
@@ -383,14 +383,18 @@ class Imploder {
     const unsigned n = end - begin;
     Step* path = w_.path;
     path[0] = Step(0, 0, 0);
-    for (unsigned i = 1; i <= n; ++i) path[i] = Step(kInfinity, 0, 0);
-    Match found[kMaxMatch + 1];
+    for (unsigned i = 1; i <= n + kShortLength; ++i) path[i] = Step(kInfinity, 0, 0);
+    Match found[kMaxMatch + 2];
     unsigned coveredUntil = 0;  // inside a long match taken whole: no new steps
+    // This position's cost, final once the loop gets here: kept from the
+    // step before, not read back from the path behind findMatches.
+    uint32_t next = 0;
     for (unsigned i = 0; i < n; ++i) {
       const unsigned pos = begin + i;
-      const uint32_t here = path[i].cost();
+      const uint32_t here = next;
       const uint32_t lit = here + litCost_[w_.data[pos]];
       relax(path[i + 1], lit, 1, 0);
+      next = path[i + 1].cost();
       const unsigned avail = std::min(kMaxMatch, n - i);
       if (avail < 2) continue;
       // The tree compares no further than kNiceLength; a match that long is
@@ -403,13 +407,13 @@ class Imploder {
       // 4 or more from here is matched from there, one byte shorter, at the
       // same distance or nearer, for no more bits: lengths from 4 on cost
       // no less than the length before them.
-      const bool dominated = path[i + 1].cost() <= here;
+      const bool dominated = next <= here;
       Match& longest = found[count - 1];
       if (longest.len == kNiceLength) {
-        const uint8_t* next = w_.data + pos;
-        const uint8_t* copy = next - longest.dist;
+        const uint8_t* from = w_.data + pos;
+        const uint8_t* copy = from - longest.dist;
         uint64_t diff;
-        while ((diff = load64(next + longest.len) ^ load64(copy + longest.len)) == 0 &&
+        while ((diff = load64(from + longest.len) ^ load64(copy + longest.len)) == 0 &&
                longest.len + 8 < avail)
           longest.len += 8;
         longest.len = std::min(avail, longest.len + (diff ? firstDifference(diff) >> 3 : 8));
@@ -426,9 +430,25 @@ class Imploder {
       // tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
       const unsigned last = std::min(longest.len, dominated ? 3u : kMaxMatch);
-      // Match by match: the lengths it is the nearest for, then the last.
-      // A step is the match's part (cost so far, distance) plus the length's.
-      for (unsigned k = 0, l = 3; last >= 3; ++k) {
+      // Lengths 3 to kShortLength, each from the nearest match that has it:
+      // the lengths found grow by one at least, so a length's match is the
+      // previous length's or the next one. Every one of these lengths is
+      // relaxed, those past `last` by a step no path takes, so that no branch
+      // hangs on what was found (here most of the time goes); a stop behind
+      // the matches found and the padded path keep it in bounds.
+      found[count] = {kMaxMatch + 1, 1};
+      unsigned k = 0;
+      for (unsigned l = 3; l <= kShortLength; ++l) {
+        k += found[k].len < l;
+        const Match m = found[k];
+        const uint64_t step =
+            Step(here + distCost(3, m.dist), 0, m.dist).packed + kLengthCosts.step[l];
+        path[i + l].packed = std::min(path[i + l].packed, l <= last ? step : ~uint64_t{0});
+      }
+      // Longer ones match by match: the lengths it is the nearest for, then
+      // the last. A step is the match's part (cost so far, distance) plus
+      // the length's.
+      for (unsigned l = kShortLength + 1; last > kShortLength; ++k) {
         const Match m = found[k];
         const uint64_t base = Step(here + distCost(3, m.dist), 0, m.dist).packed;
         for (; l < last && l <= m.len; l = kLengthCosts.nextTried[l])
