@@ -1,5 +1,7 @@
 #include "test_dialog_support.h"
 
+#include "tests/look/test_drawing_canvas.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -119,25 +121,12 @@ Pixels::Pixels(HWND hwnd, Area area) {
   width_ = rect.right;
   height_ = rect.bottom;
   if (width_ <= 0 || height_ <= 0) return;
+  Canvas shot(width_, height_, RGB(0, 0, 0));
   HDC source = area == Window ? GetWindowDC(hwnd) : GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  bits_.assign(p, p + static_cast<size_t>(width_) * height_);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  BitBlt(shot.dc(), 0, 0, width_, height_, source, 0, 0, SRCCOPY);
   ReleaseDC(hwnd, source);
+  const DWORD* p = shot.Bits();
+  bits_.assign(p, p + static_cast<size_t>(width_) * height_);
 }
 
 COLORREF Pixels::At(int x, int y) const {

@@ -41,6 +41,11 @@ class Canvas {
     for (int i = 0; i < width_ * height_; ++i) bits_[i] = ToPixel(color);
   }
   void Set(int x, int y, COLORREF color) { bits_[y * width_ + x] = ToPixel(color); }
+  // The pixels, top-down, as 0x00RRGGBB.
+  const DWORD* Bits() const {
+    GdiFlush();
+    return bits_;
+  }
   COLORREF At(int x, int y) const {
     GdiFlush();
     const DWORD p = bits_[y * width_ + x];
