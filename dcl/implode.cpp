@@ -9,12 +9,14 @@
 // bytes that follow them, newest at the top). Leaving length 3 to its own
 // table keeps the trees small, and their walks short.
 //
-// Four shortcuts keep it fast and cost next to nothing (about 0.1%): a match
+// Five shortcuts keep it fast and cost next to nothing (about 0.15%): a match
 // of kNiceLength bytes or more is taken whole; of lengths that cost the same,
 // past kShortLength only the longest is tried; a tree walk stops after
-// kDepthLimit nodes; the last position with the same three bytes is found by
-// a hash, so now and then another one has taken its place. One more is exact:
-// see `dominated` in parse().
+// kDepthLimit nodes, and inside a match taken whole after kCoveredDepth (no
+// match is wanted there, only the position's place in the tree: a walk cut
+// short drops the older nodes below it); the last position with the same
+// three bytes is found by a hash, so now and then another one has taken its
+// place. One more is exact: see `dominated` in parse().
 //
 // Everything lives in the work buffer: the input block behind up to 4096
 // bytes of dictionary, the tables and the tree, the path arrays and the
@@ -40,6 +42,7 @@ constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first four b
 constexpr unsigned kTripleCount = 65536; // last positions, by a hash of three bytes
 constexpr unsigned kPairCount = 65536;   // last positions, by their two bytes
 constexpr unsigned kDepthLimit = 48;     // tree nodes visited per position
+constexpr unsigned kCoveredDepth = 3;    // the same inside a long match taken whole
 constexpr unsigned kNiceLength = 64;     // a match this long is taken whole
 constexpr unsigned kShortLength = 8;     // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
@@ -294,13 +297,14 @@ class Imploder {
 
   // Inserts `pos` into the dictionary and lists in `found` the nearest match
   // of each length up to `limit`, by increasing length; returns the count.
+  // The walk visits at most `depthLimit` nodes.
   // Which way the tree walk goes is left to branches: foreseen, they let the
   // next node be fetched before this one is decided, which a chain of
   // selects would wait for.
 #if defined(__GNUC__)
   __attribute__((noinline))  // keeps the walk's variables in registers
 #endif
-  unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, Match* found) {
+  unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, unsigned depthLimit, Match* found) {
     const uint8_t* d = w_.data;
     unsigned count = 0, best = 1;
     const unsigned pair = d[pos] | d[pos + 1] << 8;
@@ -334,7 +338,7 @@ class Imploder {
     Pos* larger = smaller + 1;
     unsigned lenSmaller = 0, lenLarger = 0;
     const uint8_t* const here = d + pos;
-    for (unsigned depth = kDepthLimit; cand >= lowest && depth; --depth) {
+    for (unsigned depth = depthLimit; cand >= lowest && depth; --depth) {
       Pos* const node = w_.tree + (cand & (kTreeSlots - 1)) * 2;
       const uint8_t* const there = d + cand;
       unsigned len = std::min(lenSmaller, lenLarger);
@@ -400,7 +404,8 @@ class Imploder {
       // The tree compares no further than kNiceLength; a match that long is
       // followed to its end here, and taken whole.
       const unsigned count = findMatches(pos, std::min(kNiceLength, avail),
-                                         std::max(firstValid_, pos - dictSize_), found);
+                                         std::max(firstValid_, pos - dictSize_),
+                                         i < coveredUntil ? kCoveredDepth : kDepthLimit, found);
       if (i < coveredUntil || count == 0) continue;
       // The next position's cost is final now (only a literal leads there
       // from here). If it is no dearer than this one, every match of length
@@ -409,7 +414,7 @@ class Imploder {
       // no less than the length before them.
       const bool dominated = next <= here;
       Match& longest = found[count - 1];
-      if (longest.len == kNiceLength) {
+      if (longest.len == kNiceLength && !dominated) {
         const uint8_t* from = w_.data + pos;
         const uint8_t* copy = from - longest.dist;
         uint64_t diff;
@@ -417,6 +422,7 @@ class Imploder {
                longest.len + 8 < avail)
           longest.len += 8;
         longest.len = std::min(avail, longest.len + (diff ? firstDifference(diff) >> 3 : 8));
+        coveredUntil = i + longest.len;
       }
       // found[0] is the nearest match of length 2 or more, so the only one
       // that may serve as a match of length 2.
@@ -458,7 +464,6 @@ class Imploder {
           break;
         }
       }
-      if (longest.len >= kNiceLength && !dominated) coveredUntil = i + longest.len;
     }
     // Turn the links back into steps forward.
     unsigned at = n;
