@@ -136,6 +136,16 @@ inline uint32_t packRun(uint64_t bits) {
   return static_cast<uint32_t>(packStep<2>(packStep<1>(bits >> 1)));
 }
 
+// The literals a run holds, by the bits it takes: a load, which is quicker
+// than dividing.
+struct RunLiterals {
+  uint8_t n[kRunBits + 1] = {};
+  constexpr RunLiterals() {
+    for (unsigned i = 0; i <= kRunBits; ++i) n[i] = static_cast<uint8_t>(i / 9);
+  }
+};
+inline constexpr RunLiterals kRunLiterals;
+
 // The bytes a match copied by words may change past its end (it moves 16
 // at least). A run of literals is stored as one word of kRun bytes.
 constexpr std::size_t kCopyOverrun = 16;
@@ -231,6 +241,19 @@ struct ShortMatches {
 // By dictionary bits less 4.
 inline constexpr ShortMatches kShortMatches[3] = {ShortMatches(4), ShortMatches(5), ShortMatches(6)};
 static_assert(kLenBits[15] + kLenExtra[15] > kShortBits, "the end of the stream is no short match");
+
+// The entry for the match whose flag is bit `at` of `bits`. The bits are
+// first moved up so that the kShortBits after the flag fall where they are
+// the entry's offset in bytes: the shift by `at` is then the last step
+// before the load, which puts only two operations between the flag's place
+// and the entry on the path each symbol waits for.
+constexpr unsigned kEntryShift = 3;
+static_assert(sizeof(ShortMatch) == 1u << kEntryShift, "an entry's offset is its index moved up");
+inline const ShortMatch& shortAt(const ShortMatch* shorts, uint64_t bits, unsigned at) {
+  const auto offset = static_cast<std::size_t>(((bits << (kEntryShift - 1)) >> at) &
+                                               (((1u << kShortBits) - 1) << kEntryShift));
+  return *reinterpret_cast<const ShortMatch*>(reinterpret_cast<const char*>(shorts) + offset);
+}
 
 constexpr unsigned longestShort() {
   unsigned n = 0;
@@ -345,8 +368,8 @@ template <bool Ascii>
     const unsigned run = __builtin_ctzll((bits & runFlags()) | uint64_t{1} << kRunBits);
     const uint32_t bytes = packRun(bits);
     std::memcpy(o.buf + o.pos, &bytes, 4);
-    o.pos += run / 9;
-    const ShortMatch& m = shorts[(bits >> run >> 1) & ((1u << kShortBits) - 1)];
+    o.pos += kRunLiterals.n[run];
+    const ShortMatch& m = shortAt(shorts, bits, run);
     b.consume(run);
     if (run == kRunBits) {
       b.refillWord();
