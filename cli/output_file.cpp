@@ -105,27 +105,21 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
     replacing_ = replacing;
     if (!replacing) {
         fd_ = ::open(path.c_str(), kCreateFlags, 0666);
-        return fd_ >= 0;
+    } else {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temp_ = TemporaryPathBeside(path);
+            fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) temp_.clear();
     }
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = TemporaryPathBeside(path);
-        fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) temp_.clear();
+    if (fd_ >= 0) writer_.Begin(fd_);
     return fd_ >= 0;
 }
 
-size_t OutputFile::Write(const char* data, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        const auto n = ::write(fd_, data + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    return done;
-}
+bool OutputFile::Write(const char* data, size_t length) { return writer_.Write(data, length, retry_); }
+
+bool OutputFile::Flush() { return writer_.Finish(retry_); }
 
 bool OutputFile::Commit(std::time_t modified) {
     // A date that cannot be set is left as it is, as the unpack run does.
@@ -141,6 +135,9 @@ bool OutputFile::Commit(std::time_t modified) {
 
 void OutputFile::Abandon() {
     if (fd_ < 0) return;
+    // A new file keeps what it was given; the thread is done with the file
+    // before it is closed.
+    writer_.Finish([] { return false; });
     ::close(fd_);
     fd_ = -1;
     if (replacing_) ::unlink(temp_.c_str());

@@ -12,6 +12,8 @@
 #ifndef TAV_CLI_OUTPUT_FILE_H
 #define TAV_CLI_OUTPUT_FILE_H
 
+#include "cli/write_behind.h"
+
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -30,24 +32,32 @@ std::string TemporaryPathBeside(const std::string& path);
 // Puts the complete file `from` in the place of whatever stood at `to`.
 bool PutInPlace(const std::string& from, const std::string& to);
 
+// The bytes are written through `writer`, behind the caller; `retry` is asked
+// when a write falls short (true: try the rest again).
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile(WriteBehind& writer, WriteBehind::Retry retry)
+        : writer_(writer), retry_(std::move(retry)) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() { Abandon(); }
 
     // `replacing`: something stands at the path already.
     bool Open(const std::string& path, bool replacing);
-    // The number of bytes written: `length` unless the write failed.
-    size_t Write(const char* data, size_t length);
-    // Gives the file its time of last change (unless it is -1) and puts it in
-    // place; false when it could not be put there (nothing is then lost).
+    // False when a write failed and was not to be tried again.
+    bool Write(const char* data, size_t length);
+    // Waits until every byte is written; false as Write.
+    bool Flush();
+    // Once flushed, gives the file its time of last change (unless it is -1)
+    // and puts it in place; false when it could not be put there (nothing is
+    // then lost).
     bool Commit(std::time_t modified);
     // Stops writing: see above for what stays.
     void Abandon();
 
 private:
+    WriteBehind& writer_;
+    WriteBehind::Retry retry_;
     int fd_ = -1;
     bool replacing_ = false;
     std::string path_;

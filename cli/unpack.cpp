@@ -8,6 +8,7 @@
 #include "cli/progress.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
+#include "cli/write_behind.h"
 
 #include <cstdio>
 
@@ -85,14 +86,19 @@ struct Counts {
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
-bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
+bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, const PkgFileItem& item,
                  const std::string& path, bool replacing, Progress& progress) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
-    OutputFile output;
+    // The package is read as from a removable drive: a failed write may be
+    // tried again once the user has made room.
+    OutputFile output(writer, [&] {
+        return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
+                                 path.c_str()) == PKG_IDOK;
+    });
     if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
     if (!output.Open(path, replacing)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -108,15 +114,7 @@ bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
             tooLong = true;
             return false;
         }
-        size_t done = output.Write(data, length);
-        // The package is read as from a removable drive: a failed write may
-        // be tried again once the user has made room.
-        while (done < length) {
-            if (PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
-                                  path.c_str()) != PKG_IDOK)
-                return false;
-            done += output.Write(data + done, length - done);
-        }
+        if (!output.Write(data, length)) return false;
         bytes += length;
         progress.Add(Kilobytes(length));
         return true;
@@ -126,6 +124,7 @@ bool ExtractFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
         PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
+    if (!output.Flush()) return false;
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
@@ -196,6 +195,7 @@ int RunExtract(const Arguments& args) {
 
     Counts counts;
     bool ok = true;
+    WriteBehind writer;
     for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
         const PkgFileItem& item = files[i];
         if (!IsPlainName(item.name)) {
@@ -220,7 +220,7 @@ int RunExtract(const Arguments& args) {
             if (!quiet) PrintLine(" skipped: " + path);
         } else {
             if (!quiet) PrintLine(" writing: " + path);
-            ok = ExtractFile(session, i, item, path, exists, progress);
+            ok = ExtractFile(session, writer, i, item, path, exists, progress);
             if (ok) ++counts.written;
         }
     }

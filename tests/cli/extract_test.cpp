@@ -151,6 +151,31 @@ TEST_P(DamagedChunkTest, LosesNothingThatWasThere) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedChunkTest,
                          ::testing::Values(DamageCase{true, 0}, DamageCase{false, 16384}));
 
+// A write that fails, as on a full disk, asks whether to try again; without
+// a terminal the answer is Cancel and the run ends there. An existing file
+// stays as it was and no temporary file is left; a new file stays as far as
+// it was written; the files after it are not begun.
+class FailedWriteTest : public ExtractTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
+    constexpr size_t kLimit = 100000;
+    const bool existing = GetParam();
+    const std::string content = SampleText(300000);
+    ::mkdir(Path("out").c_str(), 0777);
+    if (existing) WriteFile(Path("out/BIG.DAT"), "the old content");
+    PutVolumes("demo.pkg", Package({{"BIG.DAT", kDate, kTime, 300000}, {"NEXT.TXT", kDate, kTime, 4}},
+                                   {content, "next"}));
+    const RunResult r =
+        RunTavpkg({"extract", "demo.pkg", "-C", "out", "--overwrite=always"}, dir, "", kLimit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error occured when writing to file out/BIG.DAT."), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
+    EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), existing ? "the old content" : content.substr(0, kLimit));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest, ::testing::Bool());
+
 TEST_F(ExtractTest, AReadOnlyFileIsReplacedByAWritableOne) {
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("out/A.TXT"), "old");

@@ -9,14 +9,24 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavtest {
 namespace {
 
-[[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& directory) {
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& directory,
+                       size_t fileSizeLimit) {
     if (::chdir(directory.c_str()) != 0) _exit(127);
+    if (fileSizeLimit != 0) {
+        // Past the limit a write fails with EFBIG instead of the signal,
+        // which stays ignored in the program run.
+        const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        ::signal(SIGXFSZ, SIG_IGN);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TAVPKG_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -61,7 +71,7 @@ std::string SampleText(size_t n, unsigned seed) {
 }
 
 RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
-                    const std::string& input) {
+                    const std::string& input, size_t fileSizeLimit) {
     const std::string outPath = directory + "/.stdout", errPath = directory + "/.stderr";
     int in[2];
     if (::pipe(in) != 0) return {};
@@ -74,7 +84,7 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        Exec(args, directory);
+        Exec(args, directory, fileSizeLimit);
     }
     ::close(in[0]);
     if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {}
@@ -89,15 +99,16 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
 }
 
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
-                        const std::vector<TerminalStep>& steps) {
+                        const std::vector<TerminalStep>& steps, size_t fileSizeLimit) {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) Exec(args, directory);
+    if (pid == 0) Exec(args, directory, fileSizeLimit);
     RunResult r;
     size_t step = 0, searched = 0;
     for (;;) {
         if (step < steps.size() && r.out.find(steps[step].waitFor, searched) != std::string::npos) {
             searched = r.out.find(steps[step].waitFor, searched) + steps[step].waitFor.size();
+            if (steps[step].first) steps[step].first();
             if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {}
             ++step;
             continue;

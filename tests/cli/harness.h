@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,21 @@ struct RunResult {
 };
 
 // Runs tavpkg with the arguments in `directory`; standard input is `input`,
-// neither stream a terminal.
+// neither stream a terminal. A `fileSizeLimit` (bytes, 0 for none) makes every
+// write past it fail, as on a full disk.
 RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
-                    const std::string& input = "");
+                    const std::string& input = "", size_t fileSizeLimit = 0);
 
 // One step of a terminal session: wait until the output shows `waitFor`,
-// then type `send` ("\x03" is Ctrl-C).
+// do `first` (when given), then type `send` ("\x03" is Ctrl-C).
 struct TerminalStep {
     std::string waitFor;
     std::string send;
+    std::function<void()> first = nullptr;
 };
 // Runs tavpkg on a pseudo-terminal; everything it shows is in `out`.
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
-                        const std::vector<TerminalStep>& steps);
+                        const std::vector<TerminalStep>& steps, size_t fileSizeLimit = 0);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

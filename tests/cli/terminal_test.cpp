@@ -3,7 +3,11 @@
 // question, and Ctrl-C.
 #include "tests/cli/harness.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace tavtest {
@@ -110,6 +114,58 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
     for (const auto& e : std::filesystem::directory_iterator(Path("out")))
         EXPECT_EQ(e.path().filename(), "BIG.DAT");
 }
+
+// A full disk: the write that failed is asked about, and tried again with
+// Enter. Once room is made, the rest of the file is written after it, whole;
+// given up with q, the run ends with the file as far as it was written. The
+// file is longer than what is written behind the expansion, so that the
+// expansion has waited on the failed write when it is asked about.
+struct FullDiskCase {
+    bool makeRoom;
+    int status;
+};
+
+class FullDiskTest : public TerminalTest, public ::testing::WithParamInterface<FullDiskCase> {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        ::mkdir(Path("out").c_str(), 0777);
+        if (::mount("tmpfs", Path("out").c_str(), "tmpfs", 0, "size=2m") != 0)
+            GTEST_SKIP() << "mounting a 2 MiB tmpfs was refused: " << std::strerror(errno);
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(Path("out").c_str(), MNT_DETACH);
+        TerminalTest::TearDown();
+    }
+    bool mounted_ = false;
+};
+
+TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
+    const std::string content = SampleText(1500000);
+    WriteFile(Path("out/FILLER"), std::string(1800000, 'f'));
+    PutVolumes("demo.pkg", Package({{"BIG.DAT", 0, 0, 1500000}}, {content}));
+    const std::string question = "Error occured when writing to file out/BIG.DAT.";
+    const auto makeRoom = [this] { std::remove(Path("out/FILLER").c_str()); };
+    const RunResult r = RunOnTerminal(
+        {"extract", "demo.pkg", "-C", "out", "--yes"}, dir,
+        {{question, "\n"},  // still full: asked again
+         GetParam().makeRoom ? TerminalStep{question, "\n", makeRoom} : TerminalStep{question, "q\n"}});
+    EXPECT_EQ(r.status, GetParam().status) << r.out;
+    size_t asked = 0;
+    for (size_t at = 0; (at = r.out.find(question, at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, 2u) << r.out;
+    const std::string written = ReadFile(Path("out/BIG.DAT"));
+    if (GetParam().makeRoom) {
+        EXPECT_EQ(written, content);
+    } else {
+        EXPECT_LT(written.size(), content.size());
+        EXPECT_EQ(written, content.substr(0, written.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FullDiskTest,
+                         ::testing::Values(FullDiskCase{true, 0}, FullDiskCase{false, 1}));
 
 TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
     PutSpanning();

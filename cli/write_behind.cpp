@@ -1,0 +1,146 @@
+#include "cli/write_behind.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// How long a side spins before it sleeps: longer than the writing of a slot
+// takes, so that neither sleeps while the other keeps it busy.
+constexpr std::chrono::microseconds kSpin(500);
+
+// Spinning only pays where the other side runs at the same time.
+const bool kMaySpin = std::thread::hardware_concurrency() > 1;
+
+// Writes as much of the bytes as the system takes; how much that was.
+size_t WriteSome(int fd, const char* data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const auto n = ::write(fd, data + done, unsigned(length - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+template <typename Ready>
+void WriteBehind::Waiter::WaitUntil(Ready ready) {
+    if (kMaySpin) {
+        const auto start = std::chrono::steady_clock::now();
+        for (unsigned i = 1; !ready(); ++i) {
+            std::this_thread::yield();
+            if (i % 16 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
+        }
+    }
+    if (ready()) return;
+    // The other side looks at sleeping_ after changing what `ready` reads,
+    // and this side at what `ready` reads after setting sleeping_: one of the
+    // two sees the other's change.
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleeping_.store(true);
+    wake_.wait(lock, ready);
+    sleeping_.store(false);
+}
+
+void WriteBehind::Waiter::Wake() {
+    if (!sleeping_.load()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_one();
+}
+
+WriteBehind::WriteBehind() : thread_([this] { Run(); }) {}
+
+WriteBehind::~WriteBehind() {
+    // Every file was finished: nothing is left to write.
+    stop_.store(true);
+    threadWaiter_.Wake();
+    thread_.join();
+}
+
+void WriteBehind::Run() {
+    for (;;) {
+        threadWaiter_.WaitUntil([this] {
+            return stop_.load() || (!failed_.load() && written_.load() < submitted_.load());
+        });
+        if (stop_.load()) return;
+        const uint64_t n = written_.load();
+        Slot& slot = At(n);
+        slot.written += WriteSome(fd_, slot.data.get() + slot.written, slot.size - slot.written);
+        if (slot.written < slot.size) failed_.store(true);
+        else written_.store(n + 1);
+        callerWaiter_.Wake();
+    }
+}
+
+void WriteBehind::Begin(int fd) { fd_ = fd; }
+
+bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
+    while (length > 0) {
+        Slot& slot = At(submitted_.load());
+        const size_t n = std::min(length, kSlotSize - slot.size);
+        std::memcpy(slot.data.get() + slot.size, data, n);
+        slot.size += n;
+        data += n;
+        length -= n;
+        if (slot.size == kSlotSize && !Submit(retry)) return false;
+    }
+    return true;
+}
+
+bool WriteBehind::Finish(const Retry& retry) {
+    // The thread writes the slots handed over; the last one, filled in part,
+    // this thread writes itself: waiting for the other to wake and write it
+    // would take longer.
+    callerWaiter_.WaitUntil([this] { return failed_.load() || written_.load() == submitted_.load(); });
+    const bool ok = (!failed_.load() || Recover(retry)) && WriteOut(At(submitted_.load()), retry);
+    if (!ok) {
+        // Dropped: the thread stands still until failed_ is cleared, and then
+        // finds nothing to write.
+        written_.store(submitted_.load());
+        failed_.store(false);
+    }
+    At(submitted_.load()).Clear();
+    return ok;
+}
+
+bool WriteBehind::Submit(const Retry& retry) {
+    const uint64_t n = submitted_.load();
+    submitted_.store(n + 1);
+    threadWaiter_.Wake();
+    // The slot filled next is the one handed over kSlots slots ago: it must
+    // have been written first.
+    callerWaiter_.WaitUntil([this, n] { return failed_.load() || written_.load() + kSlots > n + 1; });
+    if (failed_.load() && !Recover(retry)) return false;
+    At(n + 1).Clear();
+    return true;
+}
+
+bool WriteBehind::Recover(const Retry& retry) {
+    // The thread stands still while failed_ is set: the slots it left are
+    // this thread's until they are written.
+    for (uint64_t n = written_.load(); n < submitted_.load(); ++n) {
+        if (!WriteOut(At(n), retry)) return false;
+        written_.store(n + 1);
+    }
+    failed_.store(false);
+    return true;
+}
+
+bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
+    for (;;) {
+        slot.written += WriteSome(fd_, slot.data.get() + slot.written, slot.size - slot.written);
+        if (slot.written == slot.size) return true;
+        if (!retry()) return false;
+    }
+}

@@ -1,0 +1,94 @@
+// Writes files' bytes on a thread of its own, one file after another, so
+// that expanding the next chunks and the system's writing of the last ones
+// overlap. The bytes are copied into a ring of fixed buffers (kSlots of
+// kSlotSize: memory stays bounded whatever the file's size) and written in
+// the order given.
+//
+// A write that fails is not retried on the writing thread: the caller's next
+// call sees it, and writes what is left on its own thread, asking `Retry`
+// (which may ask the user to make room) each time a write falls short, as an
+// unbuffered writer would.
+//
+// The two threads hand the buffers over through two counters. Each side
+// waits by spinning for a while before it sleeps: a chunk arrives every few
+// dozen microseconds, and waking a sleeping thread for each would cost more
+// than the writing it hands over.
+#ifndef TAV_CLI_WRITE_BEHIND_H
+#define TAV_CLI_WRITE_BEHIND_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class WriteBehind {
+public:
+    // Asked on the caller's thread after a write fell short: true to try the
+    // rest again.
+    using Retry = std::function<bool()>;
+
+    WriteBehind();
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    // The file the next bytes go to; the one before was finished.
+    void Begin(int fd);
+    // Takes the bytes; false when a write failed and `retry` gave up.
+    bool Write(const char* data, size_t length, const Retry& retry);
+    // Waits until every byte given is written; false when a write failed and
+    // `retry` gave up. What was not written is then dropped.
+    bool Finish(const Retry& retry);
+
+private:
+    static constexpr unsigned kSlots = 16;
+    static constexpr size_t kSlotSize = 32 * 1024;
+    struct Slot {
+        std::unique_ptr<char[]> data{new char[kSlotSize]};
+        size_t size = 0;     // bytes in it
+        size_t written = 0;  // of them, written
+        void Clear() { size = written = 0; }
+    };
+
+    // One side's waiting: spin, then sleep until the other side wakes it.
+    class Waiter {
+    public:
+        template <typename Ready>
+        void WaitUntil(Ready ready);
+        void Wake();
+
+    private:
+        std::atomic<bool> sleeping_{false};
+        std::mutex mutex_;
+        std::condition_variable wake_;
+    };
+
+    void Run();
+    // Hands the slot being filled to the thread and takes the next one.
+    bool Submit(const Retry& retry);
+    // After a failed write: writes what the thread left, on this thread.
+    bool Recover(const Retry& retry);
+    // Writes the rest of the slot on this thread, asking `retry` each time a
+    // write falls short.
+    bool WriteOut(Slot& slot, const Retry& retry);
+    Slot& At(uint64_t n) { return slots_[n % kSlots]; }
+
+    Slot slots_[kSlots];
+    int fd_ = -1;
+    // Slots handed over and slots written, counted from the start; the
+    // caller fills slot `submitted_` meanwhile. The thread stops at a write
+    // that falls short, setting failed_, until the caller has recovered.
+    std::atomic<uint64_t> submitted_{0};
+    std::atomic<uint64_t> written_{0};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> stop_{false};
+    Waiter threadWaiter_;  // the thread, for a slot to write
+    Waiter callerWaiter_;  // the caller, for a slot to be written
+    std::thread thread_;
+};
+
+#endif  // TAV_CLI_WRITE_BEHIND_H
