@@ -98,6 +98,18 @@ inline unsigned firstDifference(uint64_t x) {
 #endif
 }
 
+// A word loaded by load64 with its bytes the other way round: two such words
+// compare as numbers the way their bytes compare, first byte first.
+inline uint64_t byteSwap(uint64_t x) {
+#if defined(__GNUC__)
+  return __builtin_bswap64(x);
+#else
+  uint64_t r = 0;
+  for (int i = 0; i < 8; ++i, x >>= 8) r = r << 8 | (x & 0xFF);
+  return r;
+#endif
+}
+
 struct Match {
   unsigned len, dist;
 };
@@ -342,10 +354,13 @@ class Imploder {
       Pos* const node = w_.tree + (cand & (kTreeSlots - 1)) * 2;
       const uint8_t* const there = d + cand;
       unsigned len = std::min(lenSmaller, lenLarger);
-      uint64_t diff = load64(there + len) ^ load64(here + len);
+      uint64_t ours = load64(here + len), theirs = load64(there + len);
+      uint64_t diff = ours ^ theirs;
       while (diff == 0 && len + 8 < limit) {
         len += 8;
-        diff = load64(there + len) ^ load64(here + len);
+        ours = load64(here + len);
+        theirs = load64(there + len);
+        diff = ours ^ theirs;
       }
       len += diff ? firstDifference(diff) >> 3 : 8;
       if (len >= limit) {  // as long as it may be: this node's place is taken
@@ -357,7 +372,10 @@ class Imploder {
       found[count] = {len, pos - cand};
       count += len > best;
       best = std::max(best, len);
-      const bool below = there[len] < here[len];  // the node sorts below the new position
+      // The node sorts below the new position: decided on the words at
+      // hand, not on bytes loaded again, so that a branch foreseen wrongly
+      // is found out early.
+      const bool below = byteSwap(theirs) < byteSwap(ours);
       // The node goes to one side; the other side's slot is still open and
       // written again later, so storing to both spares a branch.
       *smaller = *larger = static_cast<Pos>(cand);
@@ -414,7 +432,7 @@ class Imploder {
       // no less than the length before them.
       const bool dominated = next <= here;
       Match& longest = found[count - 1];
-      if (longest.len == kNiceLength && !dominated) {
+      if ((longest.len == kNiceLength) & !dominated) {  // one branch, seldom taken
         const uint8_t* from = w_.data + pos;
         const uint8_t* copy = from - longest.dist;
         uint64_t diff;
