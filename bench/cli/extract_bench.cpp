@@ -2,8 +2,9 @@
 // files repeated 70 times), and the baseline of the same run: the codec's
 // explode alone on the same 16384-byte chunks, each imploded as the package
 // holds it (binary literals, 4096-byte dictionary). Reported: both
-// throughputs, their ratio (the goal is at least 0.7; beside it the ratio to
-// the callback form of explode, which the package library calls), tavpkg's peak memory
+// throughputs, their ratio (the goal is at least 0.7) and the median of the
+// iterations' ratios (beside them the ratio to the callback form of explode,
+// which the package library calls), tavpkg's peak memory
 // (the goal is under 32 MB) and how long `list` takes (it reads only the file
 // list). The files are extracted into /dev/shm where there is one, so that
 // the figure is tavpkg's and not the disk's writeback; the ratio of processor
@@ -195,9 +196,13 @@ void BM_TavpkgExtract(benchmark::State& state) {
     Setup& s = TheSetup();
     double extractTime = 0, explodeTime = 0, callbackTime = 0, extractCpu = 0, explodeCpu = 0;
     long peakKB = 0;
+    // Each iteration's ratio too: on a machine shared with other work, their
+    // median is steadier than the ratio of the sums.
+    std::vector<double> ratios;
     for (auto _ : state) {
         double cpu = 0;
-        explodeTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(false, &cpu);
+        const double explodeOnce = double(s.bytes) / ExplodeOnlyBytesPerSecond(false, &cpu);
+        explodeTime += explodeOnce;
         explodeCpu += cpu;
         callbackTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(true);
         // Into an empty destination: freeing the files of the run before is
@@ -210,6 +215,7 @@ void BM_TavpkgExtract(benchmark::State& state) {
                                  "-q"});
         if (r.status != 0) state.SkipWithError("tavpkg extract failed");
         state.SetIterationTime(r.seconds);
+        ratios.push_back(explodeOnce / r.seconds);
         extractTime += r.seconds;
         extractCpu += r.cpuSeconds;
         peakKB = std::max(peakKB, r.peakKB);
@@ -222,6 +228,8 @@ void BM_TavpkgExtract(benchmark::State& state) {
     state.counters["MB_per_s"] = extractRate / 1e6;
     state.counters["explode_MB_per_s"] = explodeRate / 1e6;
     state.counters["ratio"] = extractRate / explodeRate;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["cpu_ratio"] = explodeCpu / extractCpu;
     state.counters["explode_callbacks_MB_per_s"] = callbackRate / 1e6;
     state.counters["ratio_to_callbacks"] = extractRate / callbackRate;
@@ -237,7 +245,7 @@ void BM_TavpkgList(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_TavpkgExtract)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtract)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
