@@ -34,6 +34,11 @@ size_t WriteSome(int fd, const char* data, size_t length) {
 
 }  // namespace
 
+bool WriteBehind::Slot::WriteRest(int fd) {
+    written += WriteSome(fd, data.get() + written, size - written);
+    return written == size;
+}
+
 template <typename Ready>
 void WriteBehind::Waiter::WaitUntil(Ready ready) {
     if (kMaySpin) {
@@ -76,9 +81,8 @@ void WriteBehind::Run() {
         if (stop_.load()) return;
         const uint64_t n = written_.load();
         Slot& slot = At(n);
-        slot.written += WriteSome(fd_, slot.data.get() + slot.written, slot.size - slot.written);
-        if (slot.written < slot.size) failed_.store(true);
-        else written_.store(n + 1);
+        if (slot.WriteRest(fd_)) written_.store(n + 1);
+        else failed_.store(true);
         callerWaiter_.Wake();
     }
 }
@@ -138,9 +142,7 @@ bool WriteBehind::Recover(const Retry& retry) {
 }
 
 bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
-    for (;;) {
-        slot.written += WriteSome(fd_, slot.data.get() + slot.written, slot.size - slot.written);
-        if (slot.written == slot.size) return true;
+    while (!slot.WriteRest(fd_))
         if (!retry()) return false;
-    }
+    return true;
 }

@@ -52,6 +52,8 @@ private:
         size_t size = 0;     // bytes in it
         size_t written = 0;  // of them, written
         void Clear() { size = written = 0; }
+        // Writes what is left of it to the file; true when all of it is written.
+        bool WriteRest(int fd);
     };
 
     // One side's waiting: spin, then sleep until the other side wakes it.
