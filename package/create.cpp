@@ -130,9 +130,11 @@ bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
         uint16_t flags = 0;
 
         if (c->currentEntry.compressed != 0) {
-            PkgKitRequest request{buffer.get(), n, nullptr, 0};
+            PkgKitRequest request{buffer.get(), n, nullptr, 0, 0};
             unsigned errorId = PKG_IDS_OK;
-            if (!PkgImplode(&errorId, &request)) {
+            const bool ok = PkgImplode(&errorId, &request);
+            std::unique_ptr<uint8_t, void (*)(void*)> output(request.output, std::free);
+            if (!ok) {
                 PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
                 return false;
             }
@@ -141,10 +143,9 @@ bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
             if (request.outputLength > chunkSize) {
                 flags |= PKG_CHUNK_STORED;
             } else {
-                std::memcpy(buffer.get(), request.output, request.outputLength);
+                std::memcpy(buffer.get(), output.get(), request.outputLength);
                 n = request.outputLength;
             }
-            PkgFreeBlock(request.output);
         }
 
         if (!PkgWriteRecord(c, PkgMakeChunkHeader(c->currentEntry, n, flags),

@@ -57,13 +57,17 @@ bool PkgEndWriteEntry(PkgContext* context);
 
 // --- The kit calls (kit.cpp) -----------------------------------------------
 
-// One expansion or compression: the input, and the output block (malloc'd,
-// owned by the caller after success; free it with PkgFreeBlock).
+// One expansion or compression: the input, and the output block. The block
+// is the caller's before and after the call, whatever its result (free it
+// with PkgFreeBlock): one lent with its capacity is written into and grown
+// as needed, so that a caller expanding chunk after chunk keeps one block
+// instead of allocating, clearing and freeing one per chunk.
 struct PkgKitRequest {
     const uint8_t* input;
     uint32_t inputLength;
-    uint8_t* output;
-    uint32_t outputLength;
+    uint8_t* output;          // null, or a malloc'd block of outputCapacity bytes
+    uint32_t outputCapacity;
+    uint32_t outputLength;    // set on success
 };
 
 // The transfer state of one kit call, handed to the callbacks as their param.
@@ -75,10 +79,13 @@ struct PkgKitTransfer {
     uint32_t outputLength;
     uint32_t outputPosition;
     uint32_t outputCapacity;
-    unsigned errorId;    // PKG_IDS_OK while nothing has failed
-    unsigned overflowId; // the error id when the output outgrows PKG_MAX_CHUNK
+    unsigned errorId;  // PKG_IDS_OK while nothing has failed
 };
 
+// Grows a block of package data to `wanted` bytes at least (in steps, up to
+// the longest chunk), keeping its contents and zero-filling the new part;
+// false, with the block as it was, when memory runs out.
+bool PkgGrowBlock(uint8_t** block, uint32_t* capacity, uint32_t wanted);
 unsigned PkgKitRead(char* buffer, unsigned* size, void* param);
 void PkgKitWrite(char* buffer, unsigned* size, void* param);
 // Both give the error id (a string number) in *errorId: PKG_IDS_OK on success.

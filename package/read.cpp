@@ -1,5 +1,5 @@
 // Reading a package: opening it, finding an entry by reading forward, reading
-// and expanding its chunks into one chunk buffer, and checking its end.
+// and expanding its chunks, and checking its end.
 #include "package/internal.h"
 
 #include <cstdlib>
@@ -12,17 +12,16 @@ namespace {
 class ChunkBuffer {
 public:
     ~ChunkBuffer() { std::free(bytes_); }
-    bool Reserve(uint32_t size) {
-        if (size == 0) size = 1;
-        if (size <= size_) return true;
-        auto* grown = static_cast<uint8_t*>(std::realloc(bytes_, size));
-        if (grown == nullptr) return false;
-        std::memset(grown + size_, 0, size - size_);
-        bytes_ = grown;
-        size_ = size;
-        return true;
-    }
+    bool Reserve(uint32_t size) { return PkgGrowBlock(&bytes_, &size_, size ? size : 1); }
     uint8_t* data() { return bytes_; }
+    // The kit expands straight into the buffer, growing it as it must.
+    PkgKitRequest Lend(const uint8_t* input, uint32_t length) {
+        return PkgKitRequest{input, length, bytes_, size_, 0};
+    }
+    void TakeBack(const PkgKitRequest& request) {
+        bytes_ = request.output;
+        size_ = request.outputCapacity;
+    }
 
 private:
     uint8_t* bytes_ = nullptr;
@@ -145,7 +144,10 @@ bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
 }
 
 bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
-    ChunkBuffer buffer;
+    // The stored bytes, and what they expand to: two buffers kept for the
+    // whole entry, so that no chunk costs an allocation or a copy.
+    ChunkBuffer buffer, expanded;
+    const bool compressed = c->currentEntry.compressed != 0;
     if (!buffer.Reserve(c->currentEntry.chunkSize)) return PkgReportNoMemory(c);
     for (;;) {
         PkgRecord r;
@@ -165,23 +167,22 @@ bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
         const int32_t stored = PkgReadData(c, buffer.data(), storedLength);
         if (stored == -1) return false;
         uint32_t length = uint32_t(stored);
+        const uint8_t* data = buffer.data();
 
-        if (c->currentEntry.compressed != 0 && (flags & PKG_CHUNK_STORED) == 0) {
-            PkgKitRequest request{buffer.data(), length, nullptr, 0};
+        if (compressed && (flags & PKG_CHUNK_STORED) == 0) {
+            PkgKitRequest request = expanded.Lend(buffer.data(), length);
             unsigned errorId = PKG_IDS_OK;
-            if (!PkgExplode(&errorId, &request)) {
+            const bool ok = PkgExplode(&errorId, &request);
+            expanded.TakeBack(request);
+            if (!ok) {
                 PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
                 return false;
             }
-            const bool kept = buffer.Reserve(request.outputLength);
-            if (kept && request.outputLength > 0)
-                std::memcpy(buffer.data(), request.output, request.outputLength);
-            PkgFreeBlock(request.output);
-            if (!kept) return PkgReportNoMemory(c);
+            data = expanded.data();
             length = request.outputLength;
         }
 
-        if (callback(app, reinterpret_cast<const char*>(buffer.data()), length) != int(length))
+        if (callback(app, reinterpret_cast<const char*>(data), length) != int(length))
             return false;
     }
 }

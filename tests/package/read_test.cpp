@@ -316,6 +316,14 @@ void HugePieceLength(TestWriter& w) {
     w.AddRecord(DataStart(300));
     w.AddRecord(TestWriter::Record(6, 0, 0, 0xFFFFFFF0u, 0, 28));
 }
+// More than the chunk size, less than a 16-bit length: read whole.
+const Bytes kLongRun = TextBytes(40000, 5);
+void ExpansionAboveChunkSize(TestWriter& w) {
+    const Bytes stream = StormImplode(kLongRun);
+    w.AddRecord(EntryHeader(1, 1));
+    Chunk(w, 1, uint32_t(stream.size()), 0, {stream});
+    w.AddRecord(EntryEnd(1));
+}
 void ExpansionAbove65535(TestWriter& w) {
     const Bytes stream = StormImplode(Bytes(70000, 'A'));
     w.AddRecord(EntryHeader(1, 1));
@@ -337,6 +345,7 @@ void DataEndWhereEntryEndDue(TestWriter& w) {
 }
 
 Bytes Plain() { return kPlain; }
+Bytes LongRun() { return kLongRun; }
 Bytes Nothing() { return {}; }
 
 const StreamCase kStreams[] = {
@@ -351,6 +360,7 @@ const StreamCase kStreams[] = {
     {"StoredLengthAbove65535", StoredLengthAbove65535, false, Nothing, {1036}, false},
     {"PiecesAboveStoredLength", PiecesAboveStoredLength, false, Nothing, {1036}, false},
     {"HugePieceLength", HugePieceLength, false, Nothing, {1036}, false},
+    {"ExpansionAboveChunkSize", ExpansionAboveChunkSize, true, LongRun, {}, true},
     {"ExpansionAbove65535", ExpansionAbove65535, false, Nothing, {1042}, true},
     {"BrokenImplodeStream", BrokenImplodeStream, false, Nothing, {1042}, true},
     {"NoEntryEndOnFixedDisk", NoEntryEnd, false, Nothing, {1029}, false},
