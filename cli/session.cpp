@@ -13,8 +13,17 @@ int32_t StopWhenInterrupted(PkgContext*, uint16_t, uint16_t, uint16_t, uint16_t,
     return Interrupted() ? 1 : 0;
 }
 
-int PassChunk(void* app, const char* data, unsigned length) {
-    return (*static_cast<const ChunkSink*>(app))(data, length) ? int(length) : -1;
+struct Passing {
+    ChunkExpander* expander;
+    const ChunkSink* sink;
+    bool refused;  // by the expander: the sink refused or an expansion failed
+};
+
+int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
+    auto* p = static_cast<Passing*>(app);
+    if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
+    p->refused = true;
+    return -1;
 }
 
 }  // namespace
@@ -31,7 +40,9 @@ std::string StringTableText(unsigned id, ...) {
     return text;
 }
 
-ReadSession::ReadSession() : prompter_(CanAsk()), host_(&prompter_, &volumes_) {
+ReadSession::ReadSession()
+    : prompter_(CanAsk()), host_(&prompter_, &volumes_),
+      expander_(ChunkExpander::SpareProcessors()) {
     prompter_.SetVolumes(&volumes_);
     PkgSetHost(&host_);
 }
@@ -57,8 +68,20 @@ bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
 }
 
 bool ReadSession::ReadData(const ChunkSink& sink) {
-    return PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&sink)) &&
-           PkgEndEntry(context_);
+    Passing passing{&expander_, &sink, false};
+    const bool read = PkgReadEntryChunks(context_, TakeChunk, &passing);
+    // When the reading fails on its own (it has said why), the chunks read
+    // before it are still passed on, as far as they expand: the file keeps
+    // what came before the damage.
+    const bool passed = !passing.refused && expander_.Finish(sink);
+    if (!passed) {
+        // A failed expansion is said here, unless the reading failed and
+        // said so already.
+        if (expander_.error() != PKG_IDS_OK && (read || passing.refused))
+            PkgContextMessage(context_, expander_.error(), PKG_MB_ICONHAND);
+        expander_.Drop();
+    }
+    return read && passed && PkgEndEntry(context_);
 }
 
 bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {

@@ -3,6 +3,7 @@
 #ifndef TAV_CLI_SESSION_H
 #define TAV_CLI_SESSION_H
 
+#include "cli/chunk_expander.h"
 #include "cli/console.h"
 #include "cli/volume_host.h"
 
@@ -13,8 +14,8 @@
 // Formats string-table text `id` with the values that follow.
 std::string StringTableText(unsigned id, ...);
 
-// Takes one chunk's data; false stops the reading (it has said why).
-using ChunkSink = std::function<bool(const char* data, unsigned length)>;
+// Takes one chunk's data, in order; false stops the reading (it has said why).
+using ChunkSink = ChunkExpander::Sink;
 
 class ReadSession {
 public:
@@ -28,6 +29,7 @@ public:
     // Reads entry 1, the file list; a list shorter than its count is corrupt.
     bool ReadFileList(std::vector<PkgFileItem>* files);
     // Begins the entry, hands each chunk of its data to the sink, ends it.
+    // The chunks are expanded on threads of their own, several at a time.
     bool ReadEntry(uint32_t entryId, const ChunkSink& sink);
     // The same for an entry begun already.
     bool ReadData(const ChunkSink& sink);
@@ -39,6 +41,7 @@ private:
     TerminalPrompter prompter_;
     VolumeMap volumes_;
     VolumeHost host_;
+    ChunkExpander expander_;
     PkgContext* context_ = nullptr;
 };
 

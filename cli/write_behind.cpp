@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #ifdef _WIN32
@@ -12,13 +11,6 @@
 #endif
 
 namespace {
-
-// How long a side spins before it sleeps: longer than the writing of a slot
-// takes, so that neither sleeps while the other keeps it busy.
-constexpr std::chrono::microseconds kSpin(500);
-
-// Spinning only pays where the other side runs at the same time.
-const bool kMaySpin = std::thread::hardware_concurrency() > 1;
 
 // Writes as much of the bytes as the system takes; how much that was.
 size_t WriteSome(int fd, const char* data, size_t length) {
@@ -37,31 +29,6 @@ size_t WriteSome(int fd, const char* data, size_t length) {
 bool WriteBehind::Slot::WriteRest(int fd) {
     written += WriteSome(fd, data.get() + written, size - written);
     return written == size;
-}
-
-template <typename Ready>
-void WriteBehind::Waiter::WaitUntil(Ready ready) {
-    if (kMaySpin) {
-        const auto start = std::chrono::steady_clock::now();
-        for (unsigned i = 1; !ready(); ++i) {
-            std::this_thread::yield();
-            if (i % 16 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
-        }
-    }
-    if (ready()) return;
-    // The other side looks at sleeping_ after changing what `ready` reads,
-    // and this side at what `ready` reads after setting sleeping_: one of the
-    // two sees the other's change.
-    std::unique_lock<std::mutex> lock(mutex_);
-    sleeping_.store(true);
-    wake_.wait(lock, ready);
-    sleeping_.store(false);
-}
-
-void WriteBehind::Waiter::Wake() {
-    if (!sleeping_.load()) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_one();
 }
 
 WriteBehind::WriteBehind() : thread_([this] { Run(); }) {}

@@ -9,20 +9,18 @@
 // (which may ask the user to make room) each time a write falls short, as an
 // unbuffered writer would.
 //
-// The two threads hand the buffers over through two counters. Each side
-// waits by spinning for a while before it sleeps: a chunk arrives every few
-// dozen microseconds, and waking a sleeping thread for each would cost more
-// than the writing it hands over.
+// The two threads hand the buffers over through two counters, and wait for
+// each other as Waiter says.
 #ifndef TAV_CLI_WRITE_BEHIND_H
 #define TAV_CLI_WRITE_BEHIND_H
 
+#include "cli/waiter.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class WriteBehind {
@@ -54,19 +52,6 @@ private:
         void Clear() { size = written = 0; }
         // Writes what is left of it to the file; true when all of it is written.
         bool WriteRest(int fd);
-    };
-
-    // One side's waiting: spin, then sleep until the other side wakes it.
-    class Waiter {
-    public:
-        template <typename Ready>
-        void WaitUntil(Ready ready);
-        void Wake();
-
-    private:
-        std::atomic<bool> sleeping_{false};
-        std::mutex mutex_;
-        std::condition_variable wake_;
     };
 
     void Run();

@@ -83,6 +83,17 @@ bool PkgExplode(unsigned* errorId, PkgKitRequest* request) {
     }
 }
 
+unsigned PkgExpandChunk(const void* stored, uint32_t length, PkgChunkBlock* block) {
+    PkgKitRequest request{static_cast<const uint8_t*>(stored), length, block->bytes,
+                          block->capacity, 0};
+    unsigned errorId = PKG_IDS_OK;
+    const bool expanded = PkgExplode(&errorId, &request);
+    block->bytes = request.output;
+    block->capacity = request.outputCapacity;
+    block->length = expanded ? request.outputLength : 0;
+    return errorId;
+}
+
 bool PkgImplode(unsigned* errorId, PkgKitRequest* request) {
     PkgKitTransfer t{};
     t.errorId = PKG_IDS_OK;

@@ -298,6 +298,23 @@ bool PkgGetHeaderBlock(PkgContext* context, void* buffer, uint16_t largest);
 // entry header. Entries are taken in the order in which they stand.
 bool PkgBeginEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
 bool PkgReadEntryData(PkgContext* context, PkgDataFn callback, void* app);
+// PkgReadEntryData in two halves, for a caller that expands the chunks
+// elsewhere (on threads of its own, say). PkgReadEntryChunks hands over each
+// chunk's stored bytes as the package holds them, saying whether they are
+// imploded; its callback's result but the stored length stops the reading.
+using PkgChunkFn = int (*)(void* app, const char* stored, unsigned length, bool imploded);
+bool PkgReadEntryChunks(PkgContext* context, PkgChunkFn callback, void* app);
+// The output of PkgExpandChunk: one block kept from chunk to chunk, grown as
+// it must be. Free `bytes` with PkgFreeBlock.
+struct PkgChunkBlock {
+    uint8_t* bytes = nullptr;
+    uint32_t capacity = 0;
+    uint32_t length = 0;  // what the last expansion gave
+};
+// Expands imploded chunk bytes into the block: PKG_IDS_OK, or the message
+// to show (1042 for damaged data, 1020 when memory runs out). It touches no
+// context and no host, so it may run on any thread.
+unsigned PkgExpandChunk(const void* stored, uint32_t length, PkgChunkBlock* block);
 bool PkgEndEntry(PkgContext* context);
 // The whole data of an entry in one new block (free it with PkgFreeBlock), its
 // length in *length when given; null on failure or for an entry with no data.

@@ -14,14 +14,6 @@ public:
     ~ChunkBuffer() { std::free(bytes_); }
     bool Reserve(uint32_t size) { return PkgGrowBlock(&bytes_, &size_, size ? size : 1); }
     uint8_t* data() { return bytes_; }
-    // The kit expands straight into the buffer, growing it as it must.
-    PkgKitRequest Lend(const uint8_t* input, uint32_t length) {
-        return PkgKitRequest{input, length, bytes_, size_, 0};
-    }
-    void TakeBack(const PkgKitRequest& request) {
-        bytes_ = request.output;
-        size_ = request.outputCapacity;
-    }
 
 private:
     uint8_t* bytes_ = nullptr;
@@ -143,11 +135,8 @@ bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
     return PkgFindEntry(c, entryId, &c->currentEntry);
 }
 
-bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
-    // The stored bytes, and what they expand to: two buffers kept for the
-    // whole entry, so that no chunk costs an allocation or a copy.
-    ChunkBuffer buffer, expanded;
-    const bool compressed = c->currentEntry.compressed != 0;
+bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
+    ChunkBuffer buffer;
     if (!buffer.Reserve(c->currentEntry.chunkSize)) return PkgReportNoMemory(c);
     for (;;) {
         PkgRecord r;
@@ -166,25 +155,46 @@ bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
 
         const int32_t stored = PkgReadData(c, buffer.data(), storedLength);
         if (stored == -1) return false;
-        uint32_t length = uint32_t(stored);
-        const uint8_t* data = buffer.data();
-
-        if (compressed && (flags & PKG_CHUNK_STORED) == 0) {
-            PkgKitRequest request = expanded.Lend(buffer.data(), length);
-            unsigned errorId = PKG_IDS_OK;
-            const bool ok = PkgExplode(&errorId, &request);
-            expanded.TakeBack(request);
-            if (!ok) {
-                PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
-                return false;
-            }
-            data = expanded.data();
-            length = request.outputLength;
-        }
-
-        if (callback(app, reinterpret_cast<const char*>(data), length) != int(length))
+        const bool imploded = c->currentEntry.compressed != 0 && (flags & PKG_CHUNK_STORED) == 0;
+        if (callback(app, reinterpret_cast<const char*>(buffer.data()), unsigned(stored),
+                     imploded) != stored)
             return false;
     }
+}
+
+namespace {
+
+// The chunk callback of PkgReadEntryData: expands what is imploded, into one
+// block kept for the whole entry, and passes the data on.
+struct Expanding {
+    PkgContext* context;
+    PkgDataFn callback;
+    void* app;
+    PkgChunkBlock block;
+    ~Expanding() { PkgFreeBlock(block.bytes); }
+};
+
+int ExpandAndPass(void* app, const char* stored, unsigned length, bool imploded) {
+    auto* e = static_cast<Expanding*>(app);
+    const char* data = stored;
+    unsigned n = length;
+    if (imploded) {
+        const unsigned errorId = PkgExpandChunk(stored, length, &e->block);
+        if (errorId != PKG_IDS_OK) {
+            PkgContextMessage(e->context, errorId, PKG_MB_ICONHAND);
+            return -1;
+        }
+        data = reinterpret_cast<const char*>(e->block.bytes);
+        n = e->block.length;
+    }
+    return e->callback(e->app, data, n) == int(n) ? int(length) : -1;
+}
+
+}  // namespace
+
+bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
+    Expanding expanding{c, callback, app, {}};
+    return PkgReadEntryChunks(c, ExpandAndPass, &expanding);
 }
 
 bool PkgEndReadEntry(PkgContext* c) {

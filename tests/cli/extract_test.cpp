@@ -123,33 +123,47 @@ TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
     EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new");
 }
 
-// A later chunk of the file is damaged: an existing file stays as it was and
-// no temporary file is left; a new file stays as far as it was written.
+// A later chunk of the file is damaged, in its stream or in the records
+// around it: an existing file stays as it was and no temporary file is left;
+// a new file keeps every chunk before the damage, as far as it was written.
 struct DamageCase {
     bool existing;
+    size_t size;
+    Damage damage;
+    const char* message;
     size_t keptBytes;
 };
 
 class DamagedChunkTest : public ExtractTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedChunkTest, LosesNothingThatWasThere) {
+    const DamageCase& c = GetParam();
     ::mkdir(Path("out").c_str(), 0777);
-    if (GetParam().existing) WriteFile(Path("out/BIG.DAT"), "the old content");
-    PutVolumes("demo.pkg",
-               Package({{"BIG.DAT", kDate, kTime, 30000}}, {SampleText(30000)}, {}, 0));
+    if (c.existing) WriteFile(Path("out/BIG.DAT"), "the old content");
+    PutVolumes("demo.pkg", Package({{"BIG.DAT", kDate, kTime, uint32_t(c.size)}},
+                                   {SampleText(c.size)}, {}, 0, c.damage));
     const RunResult r = Extract({"--overwrite=always"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error occured uncompressing file."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
     const std::string kept = ReadFile(Path("out/BIG.DAT"));
-    if (GetParam().existing)
+    if (c.existing)
         EXPECT_EQ(kept, "the old content");
     else
-        EXPECT_EQ(kept, SampleText(30000).substr(0, GetParam().keptBytes));
+        EXPECT_EQ(kept, SampleText(c.size).substr(0, c.keptBytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedChunkTest,
-                         ::testing::Values(DamageCase{true, 0}, DamageCase{false, 16384}));
+constexpr const char* kExpandError = "Error occured uncompressing file.";
+constexpr const char* kCorrupt = "is corrupt.  Unpackaging has been cancelled.";
+
+// The larger file has more good chunks than are expanded at a time.
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedChunkTest,
+    ::testing::Values(DamageCase{true, 30000, Damage::kStream, kExpandError, 0},
+                      DamageCase{false, 30000, Damage::kStream, kExpandError, 16384},
+                      DamageCase{false, 600000, Damage::kStream, kExpandError, 589824},
+                      DamageCase{true, 600000, Damage::kRecord, kCorrupt, 0},
+                      DamageCase{false, 600000, Damage::kRecord, kCorrupt, 589824}));
 
 // A write that fails, as on a full disk, asks whether to try again; without
 // a terminal the answer is Cancel and the run ends there. An existing file

@@ -154,7 +154,7 @@ std::vector<std::string> CliTest::PutVolumes(const std::string& name,
 
 std::vector<Bytes> CliTest::Package(const std::vector<ListedFile>& files,
                                     const std::vector<std::string>& contents,
-                                    WriterOptions options, int damaged) {
+                                    WriterOptions options, int damaged, Damage damage) {
     if (options.headerBlock.empty()) options.headerBlock.assign(28, 0);
     TestWriter writer(options);
     writer.AddEntry(1, true, MakeFileList(files));
@@ -166,14 +166,18 @@ std::vector<Bytes> CliTest::Package(const std::vector<ListedFile>& files,
         }
         Bytes header = TestWriter::Record(2, 0, id, 1 | (16384u << 16), 0, 28);
         writer.AddRecord(header);
-        const Bytes good = StormImplode(AsBytes(contents[i].substr(0, 16384)));
-        const Bytes bad = {7, 6, 0x55, 0x55, 0x55, 0x55};  // literal mode 7 does not exist
-        for (const Bytes* stored : {&good, &bad}) {
-            writer.AddRecord(TestWriter::Record(3, 0, id, uint32_t(stored->size()), 0, 24));
-            writer.AddRecord(TestWriter::Record(5, 0, 0, uint32_t(stored->size()), 0, 28));
-            writer.AddPiece(*stored);
+        const auto addChunk = [&](const Bytes& stored) {
+            writer.AddRecord(TestWriter::Record(3, 0, id, uint32_t(stored.size()), 0, 24));
+            writer.AddRecord(TestWriter::Record(5, 0, 0, uint32_t(stored.size()), 0, 28));
+            writer.AddPiece(stored);
             writer.AddRecord(TestWriter::Record(7, 0, 0, 0, 0, 28));
-        }
+        };
+        for (size_t at = 0; at + 16384 < contents[i].size(); at += 16384)
+            addChunk(StormImplode(AsBytes(contents[i].substr(at, 16384))));
+        if (damage == Damage::kStream)
+            addChunk({7, 6, 0x55, 0x55, 0x55, 0x55});  // literal mode 7 does not exist
+        else
+            writer.AddRecord(TestWriter::Record(7, 0, 0, 0, 0, 24));  // a data end for a chunk
         writer.AddRecord(TestWriter::Record(4, 0, id, 0, 0, 24));
     }
     return writer.Volumes();

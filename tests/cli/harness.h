@@ -45,6 +45,11 @@ Bytes AsBytes(const std::string& text);
 std::string SampleText(size_t n, unsigned seed = 1);
 
 // A scratch directory for each test, removed at its end.
+// How the entry of a damaged file ends: after good chunks of 16384 bytes
+// for all of its content but the last chunk, a chunk whose stored bytes
+// are no implode stream, or a record that no entry may have there.
+enum class Damage { kStream, kRecord };
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -53,12 +58,12 @@ protected:
     // Writes the volumes: the first as `name`, the others as name.2, name.3...
     // returned in order.
     std::vector<std::string> PutVolumes(const std::string& name, const std::vector<Bytes>& volumes);
-    // A package of this system holding the files, as the test writer makes it.
-    // The entry of file `damaged` gets its first 16384 bytes of content in
-    // a good chunk, then a chunk whose stored bytes are no implode stream.
+    // A package of this system holding the files, as the test writer makes it,
+    // with the entry of file `damaged` damaged as `damage` says.
     std::vector<Bytes> Package(const std::vector<ListedFile>& files,
                                const std::vector<std::string>& contents,
-                               WriterOptions options = {}, int damaged = -1);
+                               WriterOptions options = {}, int damaged = -1,
+                               Damage damage = Damage::kStream);
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
         return RunTavpkg(args, dir, input);
     }

@@ -1,0 +1,99 @@
+#include "cli/chunk_expander.h"
+
+#include <algorithm>
+
+unsigned ChunkExpander::SpareProcessors() {
+    // More than four workers outrun what one thread can read and write.
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 2 ? std::min(processors - 2, 4u) : 0;
+}
+
+void ChunkExpander::Slot::Expand() {
+    errorId = imploded ? PkgExpandChunk(stored.data(), uint32_t(stored.size()), &block)
+                       : PKG_IDS_OK;
+}
+
+const char* ChunkExpander::Slot::data() const {
+    return imploded ? reinterpret_cast<const char*>(block.bytes) : stored.data();
+}
+
+unsigned ChunkExpander::Slot::length() const {
+    return imploded ? block.length : unsigned(stored.size());
+}
+
+ChunkExpander::ChunkExpander(unsigned workers)
+    : slots_(std::max(workers, 1u) * kSlotsPerWorker), error_(PKG_IDS_OK) {
+    // Every worker is there before any of them runs: each counts them.
+    for (unsigned w = 0; w < workers; ++w) workers_.push_back(std::make_unique<Worker>());
+    for (unsigned w = 0; w < workers; ++w) workers_[w]->thread = std::thread([this, w] { Run(w); });
+}
+
+ChunkExpander::~ChunkExpander() {
+    // Every entry was finished or dropped: no slot is in flight.
+    stop_.store(true);
+    for (auto& worker : workers_) {
+        worker->waiter.Wake();
+        worker->thread.join();
+    }
+}
+
+void ChunkExpander::Run(unsigned worker) {
+    // This worker's slots are worker, worker + workers, ... in turn.
+    const size_t step = workers_.size();
+    Waiter& waiter = workers_[worker]->waiter;
+    for (size_t at = worker;; at = (at + step) % slots_.size()) {
+        Slot& slot = slots_[at];
+        waiter.WaitUntil([&] { return stop_.load() || slot.state.load() == kTaken; });
+        if (stop_.load()) return;
+        slot.Expand();
+        slot.state.store(kExpanded);
+        callerWaiter_.Wake();
+    }
+}
+
+bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
+    if (workers_.empty()) {
+        Slot& slot = At(0);
+        slot.stored.assign(stored, stored + length);
+        slot.imploded = imploded;
+        slot.Expand();
+        error_ = slot.errorId;
+        return error_ == PKG_IDS_OK && sink(slot.data(), slot.length());
+    }
+    // The slot taken next was passed on first.
+    if (taken_ - passed_ == slots_.size() && !PassNext(sink)) return false;
+    Slot& slot = At(taken_);
+    slot.stored.assign(stored, stored + length);
+    slot.imploded = imploded;
+    slot.state.store(kTaken);
+    workers_[taken_ % workers_.size()]->waiter.Wake();
+    ++taken_;
+    while (passed_ < taken_ && At(passed_).state.load() == kExpanded)
+        if (!PassNext(sink)) return false;
+    return true;
+}
+
+bool ChunkExpander::Finish(const Sink& sink) {
+    while (passed_ < taken_)
+        if (!PassNext(sink)) return false;
+    return true;
+}
+
+bool ChunkExpander::PassNext(const Sink& sink) {
+    Slot& slot = At(passed_);
+    callerWaiter_.WaitUntil([&] { return slot.state.load() == kExpanded; });
+    error_ = slot.errorId;
+    if (error_ != PKG_IDS_OK || !sink(slot.data(), slot.length())) return false;
+    slot.state.store(kFree);
+    ++passed_;
+    return true;
+}
+
+void ChunkExpander::Drop() {
+    for (; passed_ < taken_; ++passed_) {
+        Slot& slot = At(passed_);
+        callerWaiter_.WaitUntil([&] { return slot.state.load() == kExpanded; });
+        slot.state.store(kFree);
+    }
+    error_ = PKG_IDS_OK;
+}
