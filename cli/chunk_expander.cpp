@@ -3,9 +3,10 @@
 #include <algorithm>
 
 unsigned ChunkExpander::SpareProcessors() {
-    // More than four workers outrun what one thread can read and write.
+    // Past six workers, the thread that reads the package and passes the
+    // data on is what the run waits for.
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 2 ? std::min(processors - 2, 4u) : 0;
+    return processors > 2 ? std::min(processors - 2, 6u) : 0;
 }
 
 void ChunkExpander::Slot::Expand() {

@@ -1,0 +1,110 @@
+// The chunk expander: whatever the number of workers, the sink gets every
+// chunk's data in the order taken, an expansion that fails stops the entry
+// after the chunks before it, and the expander serves the next entry after a
+// failure.
+#include "cli/chunk_expander.h"
+#include "dcl/dcl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Chunk {
+    std::string stored;
+    bool imploded;
+    std::string data;  // what it expands to
+};
+
+// 150 chunks, many times the slots: chunk i is text of a length that varies
+// from chunk to chunk (some empty), mostly imploded, every fifth one stored
+// as it is.
+const std::vector<Chunk>& Chunks() {
+    static std::vector<Chunk> chunks;
+    if (!chunks.empty()) return chunks;
+    const size_t count = 150;
+    std::vector<char> work(dcl::kImplodeWorkSize);
+    for (size_t i = 0; i < count; ++i) {
+        std::string data;
+        for (size_t k = 0; data.size() < (i * 7919) % 6000; ++k)
+            data += "chunk " + std::to_string(i) + " line " + std::to_string(k) + "\n";
+        if (i % 5 == 4) {
+            chunks.push_back({data, false, data});
+            continue;
+        }
+        std::string stored(dcl::implodeBound(data.size()), '\0');
+        size_t length = 0;
+        EXPECT_EQ(dcl::kOk, dcl::implodeBuffer(data.data(), data.size(), &stored[0], stored.size(),
+                                               &length, work.data(), dcl::kBinary, 4096));
+        stored.resize(length);
+        chunks.push_back({stored, true, data});
+    }
+    return chunks;
+}
+
+std::string Joined(const std::vector<Chunk>& chunks, size_t count) {
+    std::string all;
+    for (size_t i = 0; i < count; ++i) all += chunks[i].data;
+    return all;
+}
+
+// Takes the chunks and finishes; false at the first failure.
+bool Feed(ChunkExpander& expander, const std::vector<Chunk>& chunks,
+          const ChunkExpander::Sink& sink) {
+    for (const Chunk& c : chunks)
+        if (!expander.Take(c.stored.data(), unsigned(c.stored.size()), c.imploded, sink))
+            return false;
+    return expander.Finish(sink);
+}
+
+class ChunkExpanderTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ChunkExpanderTest, PassesEveryChunkInOrder) {
+    ChunkExpander expander(GetParam());
+    const std::vector<Chunk>& chunks = Chunks();
+    std::string got;
+    EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
+        got.append(data, length);
+        return true;
+    }));
+    EXPECT_EQ(PKG_IDS_OK, expander.error());
+    EXPECT_EQ(Joined(chunks, chunks.size()), got);
+}
+
+TEST_P(ChunkExpanderTest, StopsAtADamagedChunkAfterTheOnesBeforeIt) {
+    ChunkExpander expander(GetParam());
+    std::vector<Chunk> chunks = Chunks();
+    chunks[37] = {std::string("\x07\x06\x55\x55\x55\x55", 6), true, ""};  // no such literal mode
+    std::string got;
+    EXPECT_FALSE(Feed(expander, chunks, [&](const char* data, unsigned length) {
+        got.append(data, length);
+        return true;
+    }));
+    EXPECT_EQ(PKG_IDS_EXPAND_ERROR, expander.error());
+    EXPECT_EQ(Joined(chunks, 37), got);
+    expander.Drop();
+}
+
+TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
+    ChunkExpander expander(GetParam());
+    const std::vector<Chunk>& chunks = Chunks();
+    unsigned calls = 0;
+    EXPECT_FALSE(Feed(expander, chunks, [&](const char*, unsigned) { return ++calls < 21; }));
+    EXPECT_EQ(21u, calls);
+    EXPECT_EQ(PKG_IDS_OK, expander.error());
+    expander.Drop();
+
+    std::string got;
+    EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
+        got.append(data, length);
+        return true;
+    }));
+    EXPECT_EQ(Joined(chunks, chunks.size()), got);
+}
+
+// No workers: each chunk is expanded as it comes, on the caller's thread.
+INSTANTIATE_TEST_SUITE_P(Workers, ChunkExpanderTest, ::testing::Values(0u, 1u, 3u, 6u));
+
+}  // namespace
