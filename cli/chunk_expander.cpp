@@ -23,10 +23,12 @@ unsigned ChunkExpander::Slot::length() const {
 }
 
 ChunkExpander::ChunkExpander(unsigned workers)
-    : slots_(std::max(workers, 1u) * kSlotsPerWorker), error_(PKG_IDS_OK) {
+    : slots_(std::max(workers, 1u) * kSlotsPerWorker), wanted_(workers) {}
+
+void ChunkExpander::Start() {
     // Every worker is there before any of them runs: each counts them.
-    for (unsigned w = 0; w < workers; ++w) workers_.push_back(std::make_unique<Worker>());
-    for (unsigned w = 0; w < workers; ++w) workers_[w]->thread = std::thread([this, w] { Run(w); });
+    for (unsigned w = 0; w < wanted_; ++w) workers_.push_back(std::make_unique<Worker>());
+    for (unsigned w = 0; w < wanted_; ++w) workers_[w]->thread = std::thread([this, w] { Run(w); });
 }
 
 ChunkExpander::~ChunkExpander() {
@@ -53,6 +55,7 @@ void ChunkExpander::Run(unsigned worker) {
 }
 
 bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
+    if (++ofEntry_ == 2 && workers_.empty()) Start();
     if (workers_.empty()) {
         Slot& slot = At(0);
         slot.stored.assign(stored, stored + length);
@@ -77,6 +80,7 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
 bool ChunkExpander::Finish(const Sink& sink) {
     while (passed_ < taken_)
         if (!PassNext(sink)) return false;
+    ofEntry_ = 0;
     return true;
 }
 
@@ -97,4 +101,5 @@ void ChunkExpander::Drop() {
         slot.state.store(kFree);
     }
     error_ = PKG_IDS_OK;
+    ofEntry_ = 0;
 }

@@ -2,7 +2,9 @@
 // time, and passes their data on in the order the chunks came, on the
 // caller's thread: reading the package, expanding and writing the files then
 // overlap, and expanding, the most of the work, is spread over the machine's
-// processors. With no threads to spare, each chunk is expanded as it comes.
+// processors. The threads start when an entry first has a second chunk (a
+// package of small files, or `list`, never needs them); with no threads to
+// spare, each chunk is expanded as it comes.
 //
 // Memory stays bounded: at most kSlots chunks are in flight, each held in a
 // slot whose buffers grow to the longest chunk seen (65535 bytes at most).
@@ -65,6 +67,7 @@ private:
     };
     static constexpr unsigned kSlotsPerWorker = 4;
 
+    void Start();
     void Run(unsigned worker);
     // Waits for the next chunk in order to be expanded and passes it on.
     bool PassNext(const Sink& sink);
@@ -72,10 +75,12 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    unsigned wanted_;      // workers to start
+    unsigned ofEntry_ = 0; // chunks taken of the entry
     Waiter callerWaiter_;  // the caller, for a slot to be expanded
     uint64_t taken_ = 0;   // chunks taken, counted from the start
     uint64_t passed_ = 0;  // of them, passed on or dropped
-    unsigned error_;
+    unsigned error_ = PKG_IDS_OK;
     std::atomic<bool> stop_{false};
 };
 
