@@ -3,8 +3,8 @@
 // caller's thread: reading the package, expanding and writing the files then
 // overlap, and expanding, the most of the work, is spread over the machine's
 // processors. The threads start when an entry first has a second chunk (a
-// package of small files, or `list`, never needs them); with no threads to
-// spare, each chunk is expanded as it comes.
+// package of small files never needs them); with no threads to spare, each
+// chunk is expanded as it comes.
 //
 // Memory stays bounded: at most kSlots chunks are in flight, each held in a
 // slot whose buffers grow to the longest chunk seen (65535 bytes at most).

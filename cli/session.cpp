@@ -19,6 +19,10 @@ struct Passing {
     bool refused;  // by the expander: the sink refused or an expansion failed
 };
 
+int PassChunk(void* app, const char* data, unsigned length) {
+    return (*static_cast<const ChunkSink*>(app))(data, length) ? int(length) : -1;
+}
+
 int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
     auto* p = static_cast<Passing*>(app);
     if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
@@ -85,12 +89,17 @@ bool ReadSession::ReadData(const ChunkSink& sink) {
 }
 
 bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
+    // A few chunks at most: the library expands them as it reads, and list
+    // starts no threads.
     std::vector<char> list;
-    const bool read = ReadEntry(PKG_FILE_LIST_ENTRY, [&](const char* data, unsigned length) {
+    const ChunkSink keep = [&](const char* data, unsigned length) {
         const size_t room = kLargestFileList - list.size();
         list.insert(list.end(), data, data + (length < room ? length : room));
         return true;
-    });
+    };
+    const bool read = PkgBeginEntry(context_, PKG_FILE_LIST_ENTRY, 1) &&
+                      PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) &&
+                      PkgEndEntry(context_);
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
         PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, context_->path);
