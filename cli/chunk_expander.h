@@ -6,8 +6,9 @@
 // package of small files never needs them); with no threads to spare, each
 // chunk is expanded as it comes.
 //
-// Memory stays bounded: at most kSlots chunks are in flight, each held in a
-// slot whose buffers grow to the longest chunk seen (65535 bytes at most).
+// Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
+// flight, each held in a slot whose buffers grow to the longest chunk seen
+// (65535 bytes at most).
 // Chunk i goes to worker i % workers, so each worker waits on its own slots
 // and the caller on the one it passes on next.
 #ifndef TAV_CLI_CHUNK_EXPANDER_H
