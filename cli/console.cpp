@@ -26,17 +26,9 @@ std::string TerminalText(const std::string& text) {
 }
 
 // The disk questions: after each the library opens the disk's volume again.
-bool IsDiskQuestion(unsigned id) {
-    switch (id) {
-    case PKG_IDS_INSERT_DISK_FILE:
-    case PKG_IDS_WRONG_DISK:
-    case PKG_IDS_BAD_TIME_STAMP:
-    case PKG_IDS_NOT_PACKAGE_RETRY:
-    case PKG_IDS_OPEN_RETRY:
-        return true;
-    default:
-        return false;
-    }
+bool IsDiskQuestion(const PkgMessageInfo& message) {
+    return message.kind == PKG_MSG_INSERT_DISK || message.kind == PKG_MSG_WRONG_DISK ||
+           (message.kind == PKG_MSG_RETRY && message.op == PKG_OP_OPEN);
 }
 
 void Prompt(const char* text) {
@@ -114,13 +106,14 @@ bool TerminalPrompter::AskYesNo(const std::string& question, bool defaultYes) {
     }
 }
 
-int TerminalPrompter::AskForDisk(unsigned messageId) {
-    const unsigned disk = volumes_->WantedIndex() + 1;
+int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
+    const unsigned disk = message.disk;
+    const bool insert = message.kind == PKG_MSG_INSERT_DISK;
     const std::string note = volumes_->WantedFileNote();
-    if (!note.empty() && messageId != PKG_IDS_INSERT_DISK_FILE)
+    if (!note.empty() && !insert)
         PrintMessage("(disk #" + std::to_string(disk) + " is the file " + note + ")");
     if (!interactive_) {
-        if (messageId == PKG_IDS_INSERT_DISK_FILE)
+        if (insert)
             PrintMessage("disk #" + std::to_string(disk) +
                          " is needed: name its volume file after the package");
         return PKG_IDCANCEL;
@@ -129,22 +122,24 @@ int TerminalPrompter::AskForDisk(unsigned messageId) {
             " (Enter tries again, q gives up): ").c_str());
     std::string answer;
     if (!ReadAnswer(&answer) || answer == "q") return PKG_IDCANCEL;
-    if (!answer.empty()) volumes_->SetPath(volumes_->WantedIndex(), answer);
+    if (!answer.empty()) volumes_->SetPath(disk - 1, answer);
     return PKG_IDOK;
 }
 
-int TerminalPrompter::Ask(unsigned messageId, const char* text, const char*, unsigned style) {
+int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const char*,
+                          unsigned style) {
     // Without a terminal the question whether to abort answers itself.
-    if (interactive_ || messageId != PKG_IDS_ABORT) PrintMessage(text);
-    if (volumes_ != nullptr && !volumes_->reading() && messageId == PKG_IDS_OVERWRITE_PACKAGE &&
+    const bool abort = message.kind == PKG_MSG_ABORT;
+    if (interactive_ || !abort) PrintMessage(text);
+    if (volumes_ != nullptr && !volumes_->reading() && message.kind == PKG_MSG_QUESTION &&
         !volumes_->WantedFileNote().empty())
-        PrintMessage("(disk #" + std::to_string(volumes_->WantedIndex() + 1) + " is the file " +
+        PrintMessage("(disk #" + std::to_string(message.disk) + " is the file " +
                      volumes_->WantedFileNote() + ")");
-    const unsigned buttons = style & 0x000F;
+    const unsigned buttons = style & PKG_MB_TYPEMASK;
     if (buttons == PKG_MB_OKCANCEL) {
         if (Interrupted()) return PKG_IDCANCEL;
-        if (volumes_ != nullptr && volumes_->reading() && IsDiskQuestion(messageId))
-            return AskForDisk(messageId);
+        if (volumes_ != nullptr && volumes_->reading() && IsDiskQuestion(message))
+            return AskForDisk(message);
         if (!interactive_) return PKG_IDCANCEL;
         Prompt("Enter tries again, q gives up: ");
         std::string answer;
@@ -153,7 +148,7 @@ int TerminalPrompter::Ask(unsigned messageId, const char* text, const char*, uns
     if (buttons == PKG_MB_YESNO) {
         // Asked to abort, a run that cannot ask gives up; every other
         // question without an answer is declined.
-        const bool giveUp = messageId == PKG_IDS_ABORT;
+        const bool giveUp = abort;
         if (!interactive_ || Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
         const bool yes = AskYesNo("", (style & PKG_MB_DEFBUTTON2) == 0);
         if (Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;

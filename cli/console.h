@@ -44,13 +44,13 @@ public:
     bool interactive() const { return interactive_; }
 
     // A message of the library: the button chosen.
-    int Ask(unsigned messageId, const char* text, const char* caption, unsigned style);
+    int Ask(const PkgMessageInfo& message, const char* text, const char* caption, unsigned style);
 
     // A yes/no question; `defaultYes` is what Enter answers.
     bool AskYesNo(const std::string& question, bool defaultYes);
 
 private:
-    int AskForDisk(unsigned messageId);
+    int AskForDisk(const PkgMessageInfo& message);
 
     bool interactive_;
     VolumeMap* volumes_ = nullptr;

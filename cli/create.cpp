@@ -1,7 +1,7 @@
 // create: a package of this system from files, through the package library:
-// signatures 1992 and 0, a 28-byte header block (the files' size in
-// kilobytes at offset 12, their count at 10), the file list as entry 1, file
-// i as entry i * 65536 + 2, imploded unless --stored. With --disk-size the
+// signatures 1992 and 0, a header block with the summary (the files' size in
+// kilobytes, their count), the file list as entry 1, file i as entry
+// i * 65536 + 2, imploded unless --stored. With --disk-size the
 // package spans disks, each a directory beside PKG.
 #include "cli/commands.h"
 #include "cli/dos_time.h"
@@ -18,15 +18,11 @@
 
 namespace {
 
-constexpr size_t kHeaderBlockSize = 28;
-constexpr size_t kLongestName = 13;  // the list keeps 14 bytes with the end zero
 constexpr uint32_t kSmallestDisk = 1024;
 
 struct Source {
     std::string path;
-    std::string name;  // code page 1252
-    uint32_t size;
-    uint16_t date, time;
+    PkgFileItem item;  // the name in code page 1252
 };
 
 // The disk sizes of the floppies people name, or a number of bytes.
@@ -46,43 +42,16 @@ bool ParseDiskSize(const std::string& text, uint32_t* bytes) {
     return true;
 }
 
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A name fits the list when it converts to code page 1252 and back, has at
 // most 13 characters there, and is one that extracting accepts.
-bool FitsList(const std::string& utf8, std::string* name) {
-    *name = ToPackageText(utf8.c_str());
-    if (FromPackageText(name->c_str()) != utf8) return false;
-    if (name->empty() || name->size() > kLongestName || *name == "." || *name == "..")
+bool FitsList(const std::string& utf8, char (&name)[sizeof PkgFileItem::name]) {
+    const std::string text = ToPackageText(utf8.c_str());
+    if (FromPackageText(text.c_str()) != utf8 || text.size() > PKG_LONGEST_LIST_NAME ||
+        !PkgIsPlainName(text))
         return false;
-    for (unsigned char c : *name)
-        if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, text.data(), text.size());
     return true;
-}
-
-void Put16(uint8_t* at, uint16_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* at, uint32_t v) {
-    Put16(at, uint16_t(v));
-    Put16(at + 2, uint16_t(v >> 16));
-}
-
-std::vector<uint8_t> FileList(const std::vector<Source>& sources) {
-    std::vector<uint8_t> list(12 + 28 * sources.size());
-    Put16(&list[4], uint16_t(sources.size()));
-    for (size_t i = 0; i < sources.size(); ++i) {
-        uint8_t* item = &list[28 * i];
-        std::memcpy(item + 18, sources[i].name.data(), sources[i].name.size());
-        Put16(item + 32, sources[i].date);
-        Put16(item + 34, sources[i].time);
-        Put32(item + 36, sources[i].size);
-    }
-    return list;
 }
 
 struct Reading {
@@ -97,7 +66,8 @@ int ReadSource(void* app, char* buffer, unsigned largest) {
     Reading* r = static_cast<Reading*>(app);
     const size_t n = std::fread(buffer, 1, largest, r->file);
     r->bytes += uint32_t(n);
-    if (std::ferror(r->file) || r->bytes > r->source->size || (n == 0 && r->bytes != r->source->size)) {
+    const uint32_t size = r->source->item.size;
+    if (std::ferror(r->file) || r->bytes > size || (n == 0 && r->bytes != size)) {
         PkgContextMessage(r->context, PKG_IDS_READ, PKG_MB_ICONHAND, r->source->path.c_str());
         return -1;
     }
@@ -133,17 +103,17 @@ int RunCreate(const Arguments& args) {
     VolumeMap volumes;
     VolumeHost host(&prompter, &volumes, diskSize);
     prompter.SetVolumes(&volumes);
-    PkgSetHost(&host);
+    PkgScopedHost current(&host);
 
     // Every file is looked at before anything is written.
     std::vector<Source> sources;
     uint64_t requiredKB = 0;
     for (const std::string& path : paths) {
-        Source s = {path, "", 0, 0, 0};
+        Source s = {path, {}};
         struct stat st;
-        if (!FitsList(NameOf(path), &s.name)) {
+        if (!FitsList(PkgNameOf(path), s.item.name)) {
             PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
-                       NameOf(path).c_str());
+                       PkgNameOf(path).c_str());
             return kExitFailed;
         }
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -151,16 +121,20 @@ int RunCreate(const Arguments& args) {
             PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
             return kExitFailed;
         }
-        s.size = uint32_t(st.st_size);
-        LocalTimeToDos(st.st_mtime, &s.date, &s.time);
-        requiredKB += Kilobytes(s.size);
+        s.item.size = uint32_t(st.st_size);
+        LocalTimeToDos(st.st_mtime, &s.item.date, &s.item.time);
+        requiredKB += Kilobytes(s.item.size);
         sources.push_back(s);
     }
 
-    uint8_t block[kHeaderBlockSize] = {};
-    Put16(block + 10, uint16_t(sources.size()));
-    Put32(block + 12, requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB));
-    const std::vector<uint8_t> list = FileList(sources);
+    uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
+    PkgEncodeSummary(PkgSummary{uint16_t(sources.size()), requiredKB > UINT32_MAX
+                                                                ? UINT32_MAX
+                                                                : uint32_t(requiredKB)},
+                     block, sizeof block);
+    std::vector<PkgFileItem> items;
+    for (const Source& s : sources) items.push_back(s.item);
+    const std::vector<uint8_t> list = PkgEncodeFileList(items);
 
     std::string full;
     if (!host.FullPath(package.c_str(), &full)) full = package;
@@ -173,9 +147,8 @@ int RunCreate(const Arguments& args) {
                           uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size(); ++i)
         ok = AddFile(context, i, sources[i], compressed);
-    const unsigned disks = context->volumeNumber;
+    const unsigned disks = PkgGetVolumeIndex(context);
     ok = PkgClose(context) && ok && host.FinishCreated();
-    PkgSetHost(nullptr);
     if (!ok) return kExitFailed;
     std::printf("%zu file%s, %u disk%s, %" PRIu64 " KB required\n", sources.size(),
                 sources.size() == 1 ? "" : "s", disks, disks == 1 ? "" : "s", requiredKB);

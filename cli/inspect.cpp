@@ -123,10 +123,10 @@ int RunInfo(const Arguments& args) {
         e.compressed = context->currentEntry.compressed != 0;
         if (complete) entries.push_back(e);
     }
-    const unsigned volumes = context->volumeNumber;
+    const unsigned volumes = PkgGetVolumeIndex(context);
 
     if (args.Has("--json")) {
-        std::string out = "{\"package\":" + JsonString(context->path) +
+        std::string out = "{\"package\":" + JsonString(PkgGetPath(context)) +
                           ",\"headerMark\":1,\"signature1\":" + std::to_string(signature1) +
                           ",\"signature2\":" + std::to_string(signature2) +
                           ",\"headerBlockSize\":" + std::to_string(blockSize) +
@@ -147,7 +147,7 @@ int RunInfo(const Arguments& args) {
         return complete ? kExitOk : kExitFailed;
     }
 
-    std::printf("Package:          %s\n", context->path);
+    std::printf("Package:          %s\n", PkgGetPath(context));
     std::printf("Header mark:      1\n");
     std::printf("Signatures:       %" PRIu32 ", %" PRIu32 "\n", signature1, signature2);
     std::printf("Header block:     %u bytes\n", unsigned(blockSize));

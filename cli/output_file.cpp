@@ -1,5 +1,7 @@
 #include "cli/output_file.h"
 
+#include "package/package.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -25,12 +27,6 @@ constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXE
 int MakeDirectory(const char* path) { return ::mkdir(path, 0777); }
 #endif
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 bool SetModified(int fd, std::time_t modified) {
     if (modified == std::time_t(-1)) return true;
 #ifdef _WIN32
@@ -55,7 +51,7 @@ bool PutInPlace(const std::string& from, const std::string& to) {
 
 std::string TemporaryPathBeside(const std::string& path) {
     static unsigned counter = 0;
-    return DirectoryOf(path) + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
+    return PkgDirectoryOf(path) + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
            std::to_string(++counter) + ".tmp";
 }
 

@@ -45,16 +45,12 @@ std::string StringTableText(unsigned id, ...) {
 }
 
 ReadSession::ReadSession()
-    : prompter_(CanAsk()), host_(&prompter_, &volumes_),
+    : prompter_(CanAsk()), host_(&prompter_, &volumes_), current_(&host_),
       expander_(ChunkExpander::SpareProcessors()) {
     prompter_.SetVolumes(&volumes_);
-    PkgSetHost(&host_);
 }
 
-ReadSession::~ReadSession() {
-    PkgClose(context_);
-    PkgSetHost(nullptr);
-}
+ReadSession::~ReadSession() { PkgClose(context_); }
 
 bool ReadSession::Open(const std::string& package, const std::vector<std::string>& named) {
     std::string full;
@@ -102,7 +98,7 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
                       PkgEndEntry(context_);
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
-        PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, context_->path);
+        PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));
         return false;
     }
     return true;

@@ -41,6 +41,7 @@ private:
     TerminalPrompter prompter_;
     VolumeMap volumes_;
     VolumeHost host_;
+    PkgScopedHost current_;  // while the session lives; the context is closed before it ends
     ChunkExpander expander_;
     PkgContext* context_ = nullptr;
 };

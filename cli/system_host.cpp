@@ -7,8 +7,10 @@
 
 std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
     auto host = std::make_unique<Win32Host>();
-    host->SetAnswerer([prompter](unsigned id, const char* text, const char* caption,
-                                 unsigned style) { return prompter->Ask(id, text, caption, style); });
+    host->SetAnswerer([prompter](const PkgMessageInfo& message, const char* text,
+                                 const char* caption, unsigned style) {
+        return prompter->Ask(message, text, caption, style);
+    });
     return host;
 }
 
@@ -24,8 +26,9 @@ namespace {
 class Prompter : public PosixPrompter {
 public:
     explicit Prompter(TerminalPrompter* terminal) : terminal_(terminal) {}
-    int Ask(unsigned id, const char* text, const char* caption, unsigned style) override {
-        return terminal_->Ask(id, text, caption, style);
+    int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
+            unsigned style) override {
+        return terminal_->Ask(message, text, caption, style);
     }
 
 private:

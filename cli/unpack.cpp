@@ -31,15 +31,10 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-// A name of the list that names a file inside the destination: not empty,
-// not "." or "..", no drive colon or path separator, no control character,
-// and every character one of code page 1252 (so that it converts both ways).
+// A plain name of the list whose every character is one of code page 1252,
+// so that it converts both ways.
 bool IsPlainName(const char* name) {
-    const std::string text = name;
-    if (text.empty() || text == "." || text == "..") return false;
-    for (unsigned char c : text)
-        if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
-    return ToPackageText(FromPackageText(name).c_str()) == text;
+    return PkgIsPlainName(name) && ToPackageText(FromPackageText(name).c_str()) == name;
 }
 
 // What the overwrite question answers, as its four buttons do.

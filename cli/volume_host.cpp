@@ -3,16 +3,6 @@
 #include "cli/output_file.h"
 #include "cli/system_host.h"
 
-
-namespace {
-
-// Full paths, as the system host makes them: '/' natively, '\\' on Windows.
-size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-std::string DirectoryOf(const std::string& path) { return path.substr(0, LastSeparator(path)); }
-std::string NameOf(const std::string& path) { return path.substr(LastSeparator(path) + 1); }
-
-}  // namespace
-
 void VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& named) {
     reading_ = true;
     package_ = package;
@@ -27,16 +17,14 @@ void VolumeMap::SetCreating(const std::string& package, bool spanning) {
     paths_.clear();
 }
 
-unsigned VolumeMap::WantedIndex() const { return context_ ? context_->volumeNumber : 0; }
+unsigned VolumeMap::WantedIndex() const { return context_ ? PkgGetVolumeIndex(context_) : 0; }
 
 bool VolumeMap::Known(unsigned index) const { return index < paths_.size(); }
 
 std::string VolumeMap::PathFor(unsigned index) const {
     if (!reading_) {
         if (!spanning_) return package_;
-        const char separator = package_[LastSeparator(package_)];
-        return DirectoryOf(package_) + separator + "disk" + std::to_string(index + 1) + separator +
-               NameOf(package_);
+        return PkgPathInFolder(package_, "disk" + std::to_string(index + 1));
     }
     // A disk nobody has named yet: the last one known, which the library
     // then finds to be the wrong disk and says so.
@@ -85,7 +73,7 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
     const std::string file = volumes_->Resolve(path, false);
     // Each disk of a spanning package is a directory of its own.
     std::string failed;
-    if (volumes_->spanning()) MakeDirectories(DirectoryOf(file), &failed);
+    if (volumes_->spanning()) MakeDirectories(PkgDirectoryOf(file), &failed);
     volumes_->Opened();
     std::string temporary;
     do temporary = TemporaryPathBeside(file);
@@ -103,8 +91,7 @@ int VolumeHost::Close(PkgFile file) {
 uint32_t VolumeHost::Room(PkgFile file) {
     // The library writes a volume from its start to its end: where the file
     // stands is how much of the disk is used.
-    const int32_t at = inner_->Seek(file, 0, PKG_SEEK_CUR);
-    return at < 0 || uint32_t(at) >= diskCapacity_ ? 0 : diskCapacity_ - uint32_t(at);
+    return PkgDiskRoom(diskCapacity_, inner_->Seek(file, 0, PKG_SEEK_CUR));
 }
 
 int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
@@ -141,18 +128,18 @@ uint32_t VolumeHost::FreeSpace(const char* path) {
     return inner_->FreeSpace(volumes_->Resolve(path, true).c_str());
 }
 
-int VolumeHost::ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
+int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
                             const char* caption, unsigned style) {
     // A disk that is known already is "inserted" without a question: the
-    // next named volume, or the next directory of a spanning package.
-    if (messageId == PKG_IDS_INSERT_DISK) return PKG_IDOK;
-    if (messageId == PKG_IDS_INSERT_DISK_FILE && volumes_->Known(volumes_->WantedIndex()))
+    // next directory of a spanning package, or the next named volume.
+    if (message.kind == PKG_MSG_INSERT_DISK &&
+        (!volumes_->reading() || volumes_->Known(message.disk - 1)))
         return PKG_IDOK;
     // A record written only in part at the end of a full disk is written
     // again, which finds the disk full and goes on with the next one: what a
     // user does who answers Retry there.
-    if (messageId == PKG_IDS_WRITE_RETRY && diskCapacity_ != 0 && created_ != PKG_NO_FILE &&
-        Room(created_) == 0)
+    if (message.kind == PKG_MSG_RETRY && message.op == PKG_OP_WRITE && diskCapacity_ != 0 &&
+        created_ != PKG_NO_FILE && Room(created_) == 0)
         return PKG_IDOK;
-    return inner_->ShowMessage(owner, messageId, text, caption, style);
+    return inner_->ShowMessage(owner, message, text, caption, style);
 }

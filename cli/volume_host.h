@@ -88,8 +88,8 @@ public:
         return inner_->FullPath(given, full);
     }
     bool StringText(unsigned id, std::string* text) override { return inner_->StringText(id, text); }
-    int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
-                    unsigned style) override;
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
     void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
     uint32_t Now() override { return inner_->Now(); }
 

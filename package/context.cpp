@@ -64,3 +64,5 @@ bool PkgBeginEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
 bool PkgEndEntry(PkgContext* c) {
     return c->mode == PKG_MODE_READ ? PkgEndReadEntry(c) : PkgEndWriteEntry(c);
 }
+
+unsigned PkgGetVolumeIndex(const PkgContext* c) { return c->volumeNumber; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -114,11 +115,50 @@ bool PkgWriteRecord(PkgContext* c, const PkgRecord& record, uint32_t size, int32
     }
 }
 
+namespace {
+
+// Writes one chunk of the current entry: imploded, or stored where implode
+// does not pay.
+bool WriteChunk(PkgContext* c, PkgImploder* imploder, const uint8_t* data, uint32_t n) {
+    const uint8_t* stored = data;
+    uint32_t length = n;
+    uint16_t flags = 0;
+    if (c->currentEntry.compressed != 0) {
+        const unsigned errorId = imploder->Implode(data, n);
+        if (errorId != PKG_IDS_OK) {
+            PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
+            return false;
+        }
+        // Compared with the chunk size, not the chunk's own length: a short
+        // chunk that grows a little stays imploded.
+        if (imploder->length() > c->currentEntry.chunkSize) {
+            flags |= PKG_CHUNK_STORED;
+        } else {
+            stored = imploder->output();
+            length = imploder->length();
+        }
+    }
+    return PkgWriteRecord(c, PkgMakeChunkHeader(c->currentEntry, length, flags),
+                          PKG_SHORT_RECORD_SIZE, nullptr) &&
+           PkgWriteData(c, stored, length);
+}
+
+// The imploder of an entry being written, when its chunks are imploded;
+// false after the message when there is no memory for it.
+bool ReserveFor(PkgContext* c, PkgImploder* imploder) {
+    if (c->currentEntry.compressed == 0 || imploder->Reserve(c->currentEntry.chunkSize))
+        return true;
+    return PkgReportNoMemory(c);
+}
+
+}  // namespace
+
 bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
     const uint16_t chunkSize = c->currentEntry.chunkSize;
-    std::unique_ptr<uint8_t, void (*)(void*)> buffer(
-        static_cast<uint8_t*>(std::calloc(chunkSize ? chunkSize : 1, 1)), std::free);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunkSize ? chunkSize : 1]);
     if (!buffer) return PkgReportNoMemory(c);
+    PkgImploder imploder;
+    if (!ReserveFor(c, &imploder)) return false;
 
     for (;;) {
         const int got = callback(app, reinterpret_cast<char*>(buffer.get()), chunkSize);
@@ -126,32 +166,7 @@ bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
         // -1 has been reported by the callback; more than asked for breaks
         // its contract and would not fit the buffer.
         if (got < 0 || got > int(chunkSize)) return false;
-        uint32_t n = uint32_t(got);
-        uint16_t flags = 0;
-
-        if (c->currentEntry.compressed != 0) {
-            PkgKitRequest request{buffer.get(), n, nullptr, 0, 0};
-            unsigned errorId = PKG_IDS_OK;
-            const bool ok = PkgImplode(&errorId, &request);
-            std::unique_ptr<uint8_t, void (*)(void*)> output(request.output, std::free);
-            if (!ok) {
-                PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
-                return false;
-            }
-            // Compared with the chunk size, not the chunk's own length: a
-            // short chunk that grows a little stays imploded.
-            if (request.outputLength > chunkSize) {
-                flags |= PKG_CHUNK_STORED;
-            } else {
-                std::memcpy(buffer.get(), output.get(), request.outputLength);
-                n = request.outputLength;
-            }
-        }
-
-        if (!PkgWriteRecord(c, PkgMakeChunkHeader(c->currentEntry, n, flags),
-                            PKG_SHORT_RECORD_SIZE, nullptr) ||
-            !PkgWriteData(c, buffer.get(), n))
-            return false;
+        if (!WriteChunk(c, &imploder, buffer.get(), uint32_t(got))) return false;
     }
 }
 
@@ -207,30 +222,17 @@ bool PkgEndWriteEntry(PkgContext* c) {
     return PkgWriteRecord(c, PkgMakeEntryEnd(c->currentEntry), PKG_SHORT_RECORD_SIZE, nullptr);
 }
 
-namespace {
-
-// The memory source of PkgAddEntry.
-struct MemorySource {
-    PkgContext* context;
-    const uint8_t* data;
-    uint32_t length;
-    uint32_t position;
-};
-
-int PkgMemoryRead(void* app, char* buffer, unsigned largest) {
-    auto* m = static_cast<MemorySource*>(app);
-    const uint32_t left = m->length - m->position;
-    const uint32_t k = largest < left ? largest : left;
-    if (k > 0) std::memcpy(buffer, m->data + m->position, k);
-    m->position += k;
-    return int(k);
-}
-
-}  // namespace
-
 bool PkgAddEntry(PkgContext* c, uint32_t entryId, uint16_t compressed, const void* data,
                  uint32_t length) {
-    MemorySource source{c, static_cast<const uint8_t*>(data), length, 0};
-    return PkgBeginEntry(c, entryId, compressed) &&
-           PkgWriteEntryData(c, PkgMemoryRead, &source) && PkgEndEntry(c);
+    // The chunks are imploded straight from the caller's bytes.
+    if (!PkgBeginEntry(c, entryId, compressed)) return false;
+    PkgImploder imploder;
+    if (!ReserveFor(c, &imploder)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t chunkSize = c->currentEntry.chunkSize;
+    for (uint32_t at = 0; at < length; at += chunkSize) {
+        const uint32_t n = length - at < chunkSize ? length - at : chunkSize;
+        if (!WriteChunk(c, &imploder, bytes + at, n)) return false;
+    }
+    return PkgEndEntry(c);
 }

@@ -8,11 +8,9 @@
 #include "package/records.h"
 
 #include <cstdint>
+#include <memory>
 
 // --- Reports (volume.cpp) --------------------------------------------------
-
-// The file operations whose failures are reported in the package's words.
-enum PkgFileOp { PKG_OP_OPEN, PKG_OP_CREATE, PKG_OP_CLOSE, PKG_OP_READ, PKG_OP_WRITE, PKG_OP_SEEK };
 
 // Reports a failed file operation on the context's path. True when the user
 // asked to try it again (OK on a removable drive); on another drive the
@@ -70,26 +68,31 @@ struct PkgKitRequest {
     uint32_t outputLength;    // set on success
 };
 
-// The transfer state of one kit call, handed to the callbacks as their param.
-struct PkgKitTransfer {
-    const uint8_t* input;
-    uint32_t inputLength;
-    uint32_t consumed;
-    uint8_t* output;
-    uint32_t outputLength;
-    uint32_t outputPosition;
-    uint32_t outputCapacity;
-    unsigned errorId;  // PKG_IDS_OK while nothing has failed
-};
-
 // Grows a block of package data to `wanted` bytes at least (in steps, up to
 // the longest chunk), keeping its contents and zero-filling the new part;
 // false, with the block as it was, when memory runs out.
 bool PkgGrowBlock(uint8_t** block, uint32_t* capacity, uint32_t wanted);
-unsigned PkgKitRead(char* buffer, unsigned* size, void* param);
-void PkgKitWrite(char* buffer, unsigned* size, void* param);
-// Both give the error id (a string number) in *errorId: PKG_IDS_OK on success.
+// Gives the error id (a string number) in *errorId: PKG_IDS_OK on success.
 bool PkgExplode(unsigned* errorId, PkgKitRequest* request);
-bool PkgImplode(unsigned* errorId, PkgKitRequest* request);
+
+// Compresses an entry's chunks one after another with the codec's
+// whole-buffer form, into blocks kept for the entry: its work buffer and an
+// output block as long as the longest chunk can become.
+class PkgImploder {
+public:
+    // Makes room for chunks of up to chunkSize bytes; false when memory runs out.
+    bool Reserve(uint32_t chunkSize);
+    // PKG_IDS_OK with the stream in output(), length() bytes of it; or the
+    // message to show.
+    unsigned Implode(const uint8_t* input, uint32_t length);
+    const uint8_t* output() const { return output_.get(); }
+    uint32_t length() const { return length_; }
+
+private:
+    std::unique_ptr<char[]> work_;
+    std::unique_ptr<uint8_t[]> output_;
+    uint32_t capacity_ = 0;
+    uint32_t length_ = 0;
+};
 
 #endif  // TAV_PACKAGE_INTERNAL_H

@@ -1,16 +1,15 @@
 // The calls of the implode codec: one expansion or compression of a chunk
-// held in memory. Compression is fed and collected through PkgKitRead and
-// PkgKitWrite; expansion uses the codec's whole-buffer form, which expands
-// straight into the output block and needs neither the callbacks' copies nor
-// a work buffer. The transfer state lives in each call, so calls do not
-// depend on one another.
+// held in memory, both with the codec's whole-buffer forms, straight between
+// the caller's bytes and a block kept from chunk to chunk: no callbacks'
+// copies, and no buffer allocated per chunk. Calls keep no state of their
+// own, so they do not depend on one another.
 #include "package/internal.h"
 
 #include "dcl/dcl.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 
 bool PkgGrowBlock(uint8_t** block, uint32_t* capacity, uint32_t wanted) {
     if (wanted <= *capacity) return true;
@@ -23,34 +22,6 @@ bool PkgGrowBlock(uint8_t** block, uint32_t* capacity, uint32_t wanted) {
     *block = bytes;
     *capacity = grown;
     return true;
-}
-
-unsigned PkgKitRead(char* buffer, unsigned* size, void* param) {
-    auto* t = static_cast<PkgKitTransfer*>(param);
-    const uint32_t left = t->inputLength - t->consumed;
-    const uint32_t n = *size < left ? *size : left;
-    std::memcpy(buffer, t->input + t->consumed, n);
-    t->consumed += n;
-    return n;
-}
-
-void PkgKitWrite(char* buffer, unsigned* size, void* param) {
-    auto* t = static_cast<PkgKitTransfer*>(param);
-    if (t->errorId != PKG_IDS_OK) return;  // the call has failed; drop the rest
-    const uint32_t count = *size;
-    // A chunk's data must fit the 16-bit length of the data callback.
-    if (count > PKG_MAX_CHUNK - t->outputLength) {
-        t->errorId = PKG_IDS_COMPRESS_ERROR;
-        return;
-    }
-    const uint32_t grown = t->outputLength + count;
-    if (!PkgGrowBlock(&t->output, &t->outputCapacity, grown)) {
-        t->errorId = PKG_IDS_NO_MEMORY;
-        return;
-    }
-    std::memcpy(t->output + t->outputPosition, buffer, count);
-    t->outputLength = grown;
-    t->outputPosition = grown;
 }
 
 bool PkgExplode(unsigned* errorId, PkgKitRequest* request) {
@@ -94,34 +65,26 @@ unsigned PkgExpandChunk(const void* stored, uint32_t length, PkgChunkBlock* bloc
     return errorId;
 }
 
-bool PkgImplode(unsigned* errorId, PkgKitRequest* request) {
-    PkgKitTransfer t{};
-    t.errorId = PKG_IDS_OK;
-    t.input = request->input;
-    t.inputLength = request->inputLength;
-    t.output = request->output;
-    t.outputCapacity = request->outputCapacity;
-
+bool PkgImploder::Reserve(uint32_t chunkSize) {
     // The codec initialises what it reads of its work buffer, so the buffer
-    // is not cleared first.
-    std::unique_ptr<char, void (*)(void*)> work(
-        static_cast<char*>(std::malloc(dcl::kImplodeWorkSize)), std::free);
-    if (!work) {
-        *errorId = PKG_IDS_NO_MEMORY;
-        return false;
+    // is not cleared. A stream longer than the longest chunk could not be
+    // stored, so no block is longer.
+    const size_t bound = dcl::implodeBound(chunkSize);
+    const uint32_t capacity = bound < PKG_MAX_CHUNK ? uint32_t(bound) : PKG_MAX_CHUNK;
+    if (!work_) work_.reset(new (std::nothrow) char[dcl::kImplodeWorkSize]);
+    if (capacity > capacity_) {
+        output_.reset(new (std::nothrow) uint8_t[capacity]);
+        capacity_ = output_ ? capacity : 0;
     }
-    unsigned type = dcl::kBinary;
-    unsigned dictSize = 4096;
-    const unsigned result =
-        dcl::implode(PkgKitRead, PkgKitWrite, work.get(), &t, &type, &dictSize);
+    return work_ && output_;
+}
 
-    request->output = t.output;
-    request->outputCapacity = t.outputCapacity;
-    if (result == dcl::kOk && t.errorId == PKG_IDS_OK) {
-        *errorId = PKG_IDS_OK;
-        request->outputLength = t.outputLength;
-        return true;
-    }
-    *errorId = t.errorId == PKG_IDS_OK ? PKG_IDS_COMPRESS_ERROR : t.errorId;
-    return false;
+unsigned PkgImploder::Implode(const uint8_t* input, uint32_t length) {
+    length_ = 0;
+    size_t produced = 0;
+    const unsigned result = dcl::implodeBuffer(input, length, output_.get(), capacity_, &produced,
+                                               work_.get(), dcl::kBinary, 4096);
+    if (result != dcl::kOk) return PKG_IDS_COMPRESS_ERROR;
+    length_ = uint32_t(produced);
+    return PKG_IDS_OK;
 }

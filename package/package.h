@@ -8,10 +8,11 @@
 // queries, full paths, string texts, message boxes and the clock. The retry
 // loops, disk prompts and message choices live here, above that seam.
 //
-// Which host: one process talks to one platform, so the host is set once with
-// PkgSetHost before the first call. Every context remembers the host that was
-// current when PkgOpen or PkgCreate made it; PkgMessage, PkgIsRemovableDrive
-// and the creation of contexts use the current host.
+// Which host: one process talks to one platform, so the host is made current
+// by a PkgScopedHost for as long as it lives, before the first call. Every
+// context remembers the host that was current when PkgOpen or PkgCreate made
+// it; PkgMessage, PkgIsRemovableDrive and the creation of contexts use the
+// current host.
 //
 // Conventions: operations report success with true / a nonzero value, and
 // failure with false, -1 or null, after the user has been told (where the
@@ -37,6 +38,10 @@ constexpr unsigned PKG_MB_ICONHAND = 0x0010;
 constexpr unsigned PKG_MB_ICONQUESTION = 0x0020;
 constexpr unsigned PKG_MB_ICONASTERISK = 0x0040;
 constexpr unsigned PKG_MB_DEFBUTTON2 = 0x0100;
+// The parts of a style: which buttons, which icon, which button is the default.
+constexpr unsigned PKG_MB_TYPEMASK = 0x000F;
+constexpr unsigned PKG_MB_ICONMASK = 0x00F0;
+constexpr unsigned PKG_MB_DEFMASK = 0x0F00;
 
 constexpr int PKG_IDOK = 1;
 constexpr int PKG_IDCANCEL = 2;
@@ -78,6 +83,34 @@ enum PkgStringId : unsigned {
     PKG_IDS_EXPAND_ERROR = 1042,
     PKG_IDS_DISK_TOO_FULL = 1045,
 };
+
+// What a message of the library is, so that a host that answers by itself
+// (a command line, a test) needs neither its number nor its text.
+enum PkgMessageKind : unsigned {
+    PKG_MSG_ERROR,        // something failed or is told; its answer changes nothing
+    PKG_MSG_QUESTION,     // a yes/no question (overwrite the package?)
+    PKG_MSG_ABORT,        // "Are you sure you want to abort?" after a Cancel: Yes gives up
+    PKG_MSG_INSERT_DISK,  // put disk `disk` in the drive: OK when it is there, Cancel stops
+    PKG_MSG_WRONG_DISK,   // the drive does not hold disk `disk` of this package: OK looks again
+    PKG_MSG_RETRY,        // operation `op` on disk `disk` failed: OK tries it again
+    PKG_MSG_DISK_FULL,    // no room for a volume on disk `disk`: OK when another is in
+};
+
+// The file operations whose failures are reported in the package's words.
+enum PkgFileOp { PKG_OP_OPEN, PKG_OP_CREATE, PKG_OP_CLOSE, PKG_OP_READ, PKG_OP_WRITE, PKG_OP_SEEK };
+
+// One message as the library shows it: its string number and its kind; the
+// disk it is about (1 for the first): the open volume's, or while none is open
+// the one wanted next (0 for a message of no package); for PKG_MSG_RETRY, the
+// operation that failed.
+struct PkgMessageInfo {
+    unsigned id;
+    PkgMessageKind kind;
+    unsigned disk;
+    PkgFileOp op;
+};
+// The kind and operation of message `id` as the library shows it (disk 0).
+PkgMessageInfo PkgDescribeMessage(unsigned id);
 
 // ---------------------------------------------------------------------------
 // The package format's numbers.
@@ -155,9 +188,9 @@ public:
     virtual bool FullPath(const char* given, std::string* full) = 0;
 
     // Messages. StringText: false when the string table has no such number.
-    // ShowMessage gets the string number too, for hosts that answer by it.
+    // ShowMessage gets what the message is too, for hosts that answer by it.
     virtual bool StringText(unsigned id, std::string* text) = 0;
-    virtual int ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
+    virtual int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
                             const char* caption, unsigned style) = 0;
     virtual void RepaintOwner(PkgWindow owner) = 0;
 
@@ -167,6 +200,20 @@ public:
 
 void PkgSetHost(PkgHost* host);
 PkgHost* PkgGetHost();
+
+// Makes a host current for as long as the scope lives, and the one before it
+// current again when it ends, on every way out: the library never points at
+// a host that is gone. Declared after the host, so that it ends first.
+class PkgScopedHost {
+public:
+    explicit PkgScopedHost(PkgHost* host) : previous_(PkgGetHost()) { PkgSetHost(host); }
+    ~PkgScopedHost() { PkgSetHost(previous_); }
+    PkgScopedHost(const PkgScopedHost&) = delete;
+    PkgScopedHost& operator=(const PkgScopedHost&) = delete;
+
+private:
+    PkgHost* previous_;
+};
 
 // ---------------------------------------------------------------------------
 // Records.
@@ -195,19 +242,51 @@ struct PkgFileItem {
     uint32_t size;
 };
 
+// The longest name of the file list: 14 bytes with the terminating zero.
+constexpr size_t PKG_LONGEST_LIST_NAME = 13;
+
 // The package summary that the header block gives the destination dialog.
 struct PkgSummary {
-    uint16_t headerValue;  // offset 10 of the header block; not interpreted
-    uint32_t requiredKB;   // offset 12: the space the package's files need
+    uint16_t headerValue;  // not interpreted when read; this system writes the file count
+    uint32_t requiredKB;   // the space the package's files need
 };
+// The header block this system writes: the summary and zeros.
+constexpr uint16_t PKG_HEADER_BLOCK_SIZE = 28;
 
 // The file list's decoding: false when the list is shorter than its count
 // says (12 + 28 * n bytes); the caller reports that as corrupt (1036).
 bool PkgDecodeFileList(const void* list, uint32_t length, std::vector<PkgFileItem>* items);
+// The file list of these files (at most 65535; a name is cut at 14 bytes).
+std::vector<uint8_t> PkgEncodeFileList(const std::vector<PkgFileItem>& items);
 // The summary from the first bytes of a header block. Bytes that a short block
 // lacks count as zero, so a block shorter than 16 bytes gives requiredKB 0
 // (or the part of it that is there); nothing past the block is read.
 PkgSummary PkgDecodeSummary(const void* block, size_t length);
+// Writes the summary into a header block of `length` bytes: the fields, or
+// the parts of them, that the block has room for.
+void PkgEncodeSummary(const PkgSummary& summary, void* block, size_t length);
+
+// ---------------------------------------------------------------------------
+// Paths and names, as the system spells them: separated by '/', and on
+// Windows by '\\' too.
+
+// What comes before the last separator: "." when there is none, the root
+// itself for a name in the root ("/" or "\\").
+std::string PkgDirectoryOf(const std::string& path);
+// What comes after the last separator.
+std::string PkgNameOf(const std::string& path);
+// The path of the same name in folder `folder` beside it: DIR/folder/NAME for
+// DIR/NAME, with the path's own separator.
+std::string PkgPathInFolder(const std::string& path, const std::string& folder);
+// A name of the file list that names a file inside its destination: not
+// empty, not "." or "..", no drive colon or path separator, no control
+// character. (That it converts to the system's characters and back is the
+// host's to say.)
+bool PkgIsPlainName(const std::string& name);
+// A disk of `capacity` bytes simulated on a larger one (a package cut into
+// volumes of a given size): what is left of it when `used` bytes are taken; 0
+// when it is full or `used` is unknown (negative).
+uint32_t PkgDiskRoom(uint32_t capacity, int64_t used);
 
 // ---------------------------------------------------------------------------
 // The context: one per open package, from PkgOpen or PkgCreate to PkgClose.
@@ -225,6 +304,7 @@ using PkgDataFn = int (*)(void* app, const char* data, unsigned length);
 // 0 at the end of the entry's data, or -1 on a failure it has reported.
 using PkgReadFn = int (*)(void* app, char* buffer, unsigned largest);
 
+// Hosts read a context only through the accessors below.
 struct PkgContext {
     PkgWindow ownerWindow;
     char path[PKG_PATH_SIZE];  // full path, the same for every volume
@@ -288,6 +368,11 @@ bool PkgClose(PkgContext* context);  // a null context is ignored
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
+// The volume that the next Open or Create of the context's path is for (0 for
+// disk 1); while volume k is open, k + 1. It moves only when a volume has been
+// opened and found good, or created: so during a host's Open or Create, and
+// every message before it, it is the volume wanted.
+unsigned PkgGetVolumeIndex(const PkgContext* context);
 bool PkgIsRemovable(PkgContext* context);
 const char* PkgGetPath(PkgContext* context);
 char PkgGetDriveLetter(PkgContext* context);

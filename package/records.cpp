@@ -2,99 +2,127 @@
 
 #include <cstring>
 
+using namespace pkg_offset;
+
 void PkgPutVolumeHeader(uint8_t* out, const PkgVolumeHeader& h) {
     std::memset(out, 0, PKG_VOLUME_HEADER_SIZE);
-    PkgPut16(out + 0, h.headerMark);
-    PkgPut32(out + 2, h.signature1);
-    PkgPut32(out + 6, h.signature2);
-    PkgPut16(out + 10, h.volumeNumber);
-    PkgPut16(out + 12, h.headerBlockSize);
-    PkgPut32(out + 14, h.timeStamp);
+    PkgPut16(out + kHeaderMark, h.headerMark);
+    PkgPut32(out + kSignature1, h.signature1);
+    PkgPut32(out + kSignature2, h.signature2);
+    PkgPut16(out + kVolumeNumber, h.volumeNumber);
+    PkgPut16(out + kHeaderBlockSize, h.headerBlockSize);
+    PkgPut32(out + kTimeStamp, h.timeStamp);
 }
 
 PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in) {
     PkgVolumeHeader h;
-    h.headerMark = PkgGet16(in + 0);
-    h.signature1 = PkgGet32(in + 2);
-    h.signature2 = PkgGet32(in + 6);
-    h.volumeNumber = PkgGet16(in + 10);
-    h.headerBlockSize = PkgGet16(in + 12);
-    h.timeStamp = PkgGet32(in + 14);
+    h.headerMark = PkgGet16(in + kHeaderMark);
+    h.signature1 = PkgGet32(in + kSignature1);
+    h.signature2 = PkgGet32(in + kSignature2);
+    h.volumeNumber = PkgGet16(in + kVolumeNumber);
+    h.headerBlockSize = PkgGet16(in + kHeaderBlockSize);
+    h.timeStamp = PkgGet32(in + kTimeStamp);
     return h;
 }
 
 static PkgRecord StartRecord(uint32_t size, uint16_t type) {
     PkgRecord r;
     std::memset(r.bytes, 0, sizeof r.bytes);
-    PkgPut32(r.bytes, size);
-    PkgPut16(r.bytes + 4, type);
+    PkgPut32(r.bytes + kRecordSize, size);
+    PkgPut16(r.bytes + kRecordType, type);
+    return r;
+}
+
+static PkgRecord EntryRecord(uint32_t size, uint16_t type, const PkgEntryHeader& e) {
+    PkgRecord r = StartRecord(size, type);
+    PkgPut16(r.bytes + kReserved, e.reserved);
+    PkgPut32(r.bytes + kEntryId, e.entryId);
     return r;
 }
 
 PkgRecord PkgMakeEntryHeader(const PkgEntryHeader& e) {
-    PkgRecord r = StartRecord(PKG_LONG_RECORD_SIZE, PKG_REC_ENTRY_HEADER);
-    PkgPut16(r.bytes + 6, e.reserved);
-    PkgPut32(r.bytes + 8, e.entryId);
-    PkgPut16(r.bytes + 16, e.compressed);
-    PkgPut16(r.bytes + 18, e.chunkSize);
+    PkgRecord r = EntryRecord(PKG_LONG_RECORD_SIZE, PKG_REC_ENTRY_HEADER, e);
+    PkgPut16(r.bytes + kCompressed, e.compressed);
+    PkgPut16(r.bytes + kChunkSize, e.chunkSize);
     return r;
 }
 
 PkgEntryHeader PkgGetEntryHeader(const PkgRecord& r) {
     PkgEntryHeader e;
-    e.reserved = PkgGet16(r.bytes + 6);
-    e.entryId = PkgGet32(r.bytes + 8);
-    e.compressed = PkgGet16(r.bytes + 16);
-    e.chunkSize = PkgGet16(r.bytes + 18);
+    e.reserved = PkgGet16(r.bytes + kReserved);
+    e.entryId = PkgGet32(r.bytes + kEntryId);
+    e.compressed = PkgGet16(r.bytes + kCompressed);
+    e.chunkSize = PkgGet16(r.bytes + kChunkSize);
     return e;
 }
 
-static PkgRecord EntryRecord(uint16_t type, const PkgEntryHeader& e) {
-    PkgRecord r = StartRecord(PKG_SHORT_RECORD_SIZE, type);
-    PkgPut16(r.bytes + 6, e.reserved);
-    PkgPut32(r.bytes + 8, e.entryId);
-    return r;
-}
-
 PkgRecord PkgMakeChunkHeader(const PkgEntryHeader& e, uint32_t storedLength, uint16_t flags) {
-    PkgRecord r = EntryRecord(PKG_REC_CHUNK_HEADER, e);
-    PkgPut32(r.bytes + 16, storedLength);
-    PkgPut16(r.bytes + 20, flags);
+    PkgRecord r = EntryRecord(PKG_SHORT_RECORD_SIZE, PKG_REC_CHUNK_HEADER, e);
+    PkgPut32(r.bytes + kStoredLength, storedLength);
+    PkgPut16(r.bytes + kChunkFlags, flags);
     return r;
 }
 
-PkgRecord PkgMakeEntryEnd(const PkgEntryHeader& e) { return EntryRecord(PKG_REC_ENTRY_END, e); }
+PkgRecord PkgMakeEntryEnd(const PkgEntryHeader& e) {
+    return EntryRecord(PKG_SHORT_RECORD_SIZE, PKG_REC_ENTRY_END, e);
+}
 
 PkgRecord PkgMakeDataRecord(uint16_t type, uint32_t length) {
     PkgRecord r = StartRecord(PKG_LONG_RECORD_SIZE, type);
-    PkgPut32(r.bytes + 16, length);
+    PkgPut32(r.bytes + kDataLength, length);
     return r;
 }
 
-// The file list: n at offset 4, then 28 bytes per file from offset 12 (the
-// name at 18 + 28 i, date, time and size behind it).
+static const uint8_t* ItemAt(const uint8_t* list, uint32_t i) {
+    return list + kFirstItem + kItemSize * i;
+}
+
 bool PkgDecodeFileList(const void* list, uint32_t length, std::vector<PkgFileItem>* items) {
     const uint8_t* p = static_cast<const uint8_t*>(list);
     items->clear();
-    if (length < 6) return false;
-    const uint32_t count = PkgGet16(p + 4);
-    if (length < 12 + 28 * count) return false;
+    if (length < kFileCount + 2) return false;
+    const uint32_t count = PkgGet16(p + kFileCount);
+    if (length < kFirstItem + kItemSize * count) return false;
     items->reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* f = p + 28 * i;
+        const uint8_t* f = ItemAt(p, i);
         PkgFileItem item;
         std::memset(item.name, 0, sizeof item.name);
-        for (int k = 0; k < 14 && f[18 + k] != 0; ++k) item.name[k] = char(f[18 + k]);
-        item.date = PkgGet16(f + 32);
-        item.time = PkgGet16(f + 34);
-        item.size = PkgGet32(f + 36);
+        for (unsigned k = 0; k < kItemNameSize && f[kItemName + k] != 0; ++k)
+            item.name[k] = char(f[kItemName + k]);
+        item.date = PkgGet16(f + kItemDate);
+        item.time = PkgGet16(f + kItemTime);
+        item.size = PkgGet32(f + kItemFileSize);
         items->push_back(item);
     }
     return true;
 }
 
+std::vector<uint8_t> PkgEncodeFileList(const std::vector<PkgFileItem>& items) {
+    const uint32_t count = items.size() < 65535 ? uint32_t(items.size()) : 65535;
+    std::vector<uint8_t> list(kFirstItem + kItemSize * count);
+    PkgPut16(&list[kFileCount], uint16_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* f = list.data() + kFirstItem + kItemSize * i;
+        for (unsigned k = 0; k < kItemNameSize && items[i].name[k] != 0; ++k)
+            f[kItemName + k] = uint8_t(items[i].name[k]);
+        PkgPut16(f + kItemDate, items[i].date);
+        PkgPut16(f + kItemTime, items[i].time);
+        PkgPut32(f + kItemFileSize, items[i].size);
+    }
+    return list;
+}
+
 PkgSummary PkgDecodeSummary(const void* block, size_t length) {
-    uint8_t first[16] = {};
+    uint8_t first[kSummaryEnd] = {};
     if (block != nullptr) std::memcpy(first, block, length < sizeof first ? length : sizeof first);
-    return PkgSummary{PkgGet16(first + 10), PkgGet32(first + 12)};
+    return PkgSummary{PkgGet16(first + kHeaderValue), PkgGet32(first + kRequiredKB)};
+}
+
+void PkgEncodeSummary(const PkgSummary& summary, void* block, size_t length) {
+    uint8_t first[kSummaryEnd] = {};
+    if (block != nullptr) std::memcpy(first, block, length < sizeof first ? length : sizeof first);
+    PkgPut16(first + kHeaderValue, summary.headerValue);
+    PkgPut32(first + kRequiredKB, summary.requiredKB);
+    if (block != nullptr) std::memcpy(block, first, length < sizeof first ? length : sizeof first);
 }

@@ -19,12 +19,35 @@ inline void PkgPut32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+// Where each field stands: the offsets of the format, every one of them here.
+namespace pkg_offset {
+// The volume header.
+constexpr unsigned kHeaderMark = 0, kSignature1 = 2, kSignature2 = 6, kVolumeNumber = 10,
+                   kHeaderBlockSize = 12, kTimeStamp = 14;
+// Every record: its size and type; then the entry's reserved word and id.
+constexpr unsigned kRecordSize = 0, kRecordType = 4, kReserved = 6, kEntryId = 8;
+// Entry header: compressed and chunk size. Chunk header: stored length and
+// flags. Data start, piece and end: the length.
+constexpr unsigned kCompressed = 16, kChunkSize = 18;
+constexpr unsigned kStoredLength = 16, kChunkFlags = 20;
+constexpr unsigned kDataLength = 16;
+// The header block's summary.
+constexpr unsigned kHeaderValue = 10, kRequiredKB = 12, kSummaryEnd = 16;
+// The file list: the count, then one item from kFirstItem on for each file,
+// its fields at kItemName... from the item's start.
+constexpr unsigned kFileCount = 4, kFirstItem = 12, kItemSize = 28;
+constexpr unsigned kItemName = 6, kItemNameSize = 14, kItemDate = 20, kItemTime = 22,
+                   kItemFileSize = 24;
+}  // namespace pkg_offset
+
 // A record as it stands in the stream; long enough for either size.
 struct PkgRecord {
     uint8_t bytes[PKG_LONG_RECORD_SIZE];
 };
 
-inline uint16_t PkgRecordType(const PkgRecord& r) { return PkgGet16(r.bytes + 4); }
+inline uint16_t PkgRecordType(const PkgRecord& r) {
+    return PkgGet16(r.bytes + pkg_offset::kRecordType);
+}
 
 void PkgPutVolumeHeader(uint8_t* out, const PkgVolumeHeader& header);
 PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in);
@@ -36,11 +59,17 @@ PkgEntryHeader PkgGetEntryHeader(const PkgRecord& record);
 // word and id; an entry end has stored length and flags 0.
 PkgRecord PkgMakeChunkHeader(const PkgEntryHeader& entry, uint32_t storedLength, uint16_t flags);
 PkgRecord PkgMakeEntryEnd(const PkgEntryHeader& entry);
-inline uint32_t PkgChunkStoredLength(const PkgRecord& r) { return PkgGet32(r.bytes + 16); }
-inline uint16_t PkgChunkFlags(const PkgRecord& r) { return PkgGet16(r.bytes + 20); }
+inline uint32_t PkgChunkStoredLength(const PkgRecord& r) {
+    return PkgGet32(r.bytes + pkg_offset::kStoredLength);
+}
+inline uint16_t PkgChunkFlags(const PkgRecord& r) {
+    return PkgGet16(r.bytes + pkg_offset::kChunkFlags);
+}
 
 // Data start (total length), data piece (piece length), data end (0).
 PkgRecord PkgMakeDataRecord(uint16_t type, uint32_t length);
-inline uint32_t PkgDataLength(const PkgRecord& r) { return PkgGet32(r.bytes + 16); }
+inline uint32_t PkgDataLength(const PkgRecord& r) {
+    return PkgGet32(r.bytes + pkg_offset::kDataLength);
+}
 
 #endif  // TAV_PACKAGE_RECORDS_H

@@ -44,7 +44,7 @@ std::vector<Bytes> CorpusFiles() {
 
 PosixHost& Host() {
     static PosixHost host(nullptr);
-    PkgSetHost(&host);
+    static PkgScopedHost current(&host);
     return host;
 }
 

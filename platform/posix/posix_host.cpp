@@ -25,11 +25,6 @@ constexpr size_t kReadBufferSize = 65536;
 
 uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Converts between character sets; a character the target lacks, or a byte
 // that is not one of the source, becomes '?'.
 std::string Convert(const char* from, const char* to, const char* text) {
@@ -136,9 +131,7 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
         // A disk of the given size: nothing is stored past its end.
         const off_t at = ::lseek(Fd(file), 0, SEEK_CUR);
         if (at < 0) return -1;
-        const uint64_t room = uint64_t(at) < options_.diskCapacity
-                                  ? options_.diskCapacity - uint64_t(at) : 0;
-        if (count > room) count = uint32_t(room);
+        count = std::min(count, PkgDiskRoom(options_.diskCapacity, at));
     }
     uint32_t done = 0;
     while (done < count) {
@@ -194,11 +187,10 @@ bool PosixHost::IsRemovable(const char*) { return options_.removable; }
 uint32_t PosixHost::FreeSpace(const char* path) {
     if (options_.diskCapacity != 0) {
         struct stat st;
-        const uint64_t used = ::stat(path, &st) == 0 ? uint64_t(st.st_size) : 0;
-        return used < options_.diskCapacity ? uint32_t(options_.diskCapacity - used) : 0;
+        return PkgDiskRoom(options_.diskCapacity, ::stat(path, &st) == 0 ? st.st_size : 0);
     }
     struct statvfs vfs;
-    if (::statvfs(DirectoryOf(path).c_str(), &vfs) != 0) return 0;
+    if (::statvfs(PkgDirectoryOf(path).c_str(), &vfs) != 0) return 0;
     return Cap32((unsigned long long)vfs.f_bavail * vfs.f_frsize);
 }
 
@@ -238,9 +230,9 @@ bool PosixHost::StringText(unsigned id, std::string* text) {
     return true;
 }
 
-int PosixHost::ShowMessage(PkgWindow, unsigned messageId, const char* text, const char* caption,
-                           unsigned style) {
-    return prompter_ != nullptr ? prompter_->Ask(messageId, text, caption, style) : PKG_IDCANCEL;
+int PosixHost::ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text,
+                           const char* caption, unsigned style) {
+    return prompter_ != nullptr ? prompter_->Ask(message, text, caption, style) : PKG_IDCANCEL;
 }
 
 void PosixHost::RepaintOwner(PkgWindow) {}

@@ -12,14 +12,14 @@
 #include <vector>
 
 // Shows one message of the library and returns the button chosen (PKG_IDOK,
-// PKG_IDCANCEL, PKG_IDYES, PKG_IDNO). `messageId` is the string number, so a
-// prompter may answer by it; `text` is formatted (paths in it stay as the file
+// PKG_IDCANCEL, PKG_IDYES, PKG_IDNO). `message` says what it is, so a
+// prompter may answer by its kind; `text` is formatted (paths in it stay as the file
 // system spells them, UTF-8); `style` holds the PKG_MB_* bits that say which
 // buttons exist and which is the default.
 class PosixPrompter {
 public:
     virtual ~PosixPrompter() = default;
-    virtual int Ask(unsigned messageId, const char* text, const char* caption,
+    virtual int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
                     unsigned style) = 0;
 };
 
@@ -51,8 +51,8 @@ public:
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;
     bool StringText(unsigned id, std::string* text) override;
-    int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
-                    unsigned style) override;
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
     void RepaintOwner(PkgWindow owner) override;
     uint32_t Now() override;
 

@@ -139,9 +139,9 @@ bool Win32Host::StringText(unsigned id, std::string* text) {
     return true;
 }
 
-int Win32Host::ShowMessage(PkgWindow owner, unsigned messageId, const char* text,
+int Win32Host::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
                            const char* caption, unsigned style) {
-    if (answer_) return answer_(messageId, text, caption, style);
+    if (answer_) return answer_(message, text, caption, style);
     return showMessage_(HWND(owner), text, caption, style);
 }
 

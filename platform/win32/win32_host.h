@@ -22,9 +22,10 @@ class Win32Host : public PkgHost {
 public:
     // The message box: owner, text, caption, style -> the button pressed.
     using MessageBoxFn = int (*)(HWND owner, const char* text, const char* caption, UINT style);
-    // Answers in place of any box (tests), given the string number as well.
-    using Answerer = std::function<int(unsigned messageId, const char* text, const char* caption,
-                                       unsigned style)>;
+    // Answers in place of any box (tests, the command line), told what the
+    // message is as well.
+    using Answerer = std::function<int(const PkgMessageInfo& message, const char* text,
+                                       const char* caption, unsigned style)>;
 
     // Strings come from the string table of `strings` (the program's module
     // when null).
@@ -47,8 +48,8 @@ public:
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;
     bool StringText(unsigned id, std::string* text) override;
-    int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
-                    unsigned style) override;
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
     void RepaintOwner(PkgWindow owner) override;
     uint32_t Now() override;
 

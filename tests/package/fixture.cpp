@@ -40,11 +40,9 @@ void PackageTest::PutVolumes(const std::string& path, const std::vector<Bytes>& 
 
 void PackageTest::ChangeDisksOnRequest(char drive, uint32_t capacity) {
     host.fallback = [this, drive, capacity](const Message& m) {
-        if (m.id == PKG_IDS_WRITE_RETRY && retryWrites) return PKG_IDOK;
-        if (m.id != PKG_IDS_INSERT_DISK && m.id != PKG_IDS_INSERT_DISK_FILE)
-            return TestHost::DefaultAnswer(m);
-        size_t wanted = 0;
-        sscanf(m.text.c_str(), "Insert disk #%zu", &wanted);
+        if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE && retryWrites) return PKG_IDOK;
+        if (m.kind != PKG_MSG_INSERT_DISK) return TestHost::DefaultAnswer(m);
+        const size_t wanted = m.disk;
         while (disks.size() < wanted) disks.push_back(TestHost::NewDisk(capacity));
         host.Insert(drive, disks[wanted - 1]);
         return PKG_IDOK;

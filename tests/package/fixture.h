@@ -23,7 +23,7 @@ Bytes NoiseBytes(size_t n, uint32_t seed = 1);
 class PackageTest : public ::testing::Test {
 protected:
     TestHost host;
-    ScopedHost current{&host};
+    PkgScopedHost current{&host};
 
     static constexpr const char* kFloppyPath = "A:\\DEMO.PKG";
     static constexpr const char* kFixedPath = "C:\\PKG\\DEMO.PKG";

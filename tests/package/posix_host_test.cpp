@@ -51,19 +51,13 @@ TEST(PosixHostTest, TextsConvertBetweenCodePage1252AndUtf8) {
 
 class Prompter : public PosixPrompter {
 public:
-    std::function<int(unsigned, const std::string&)> answer;
+    std::function<int(const PkgMessageInfo&)> answer;
     std::vector<unsigned> asked;
-    int Ask(unsigned id, const char* text, const char*, unsigned) override {
-        asked.push_back(id);
-        return answer(id, text);
+    int Ask(const PkgMessageInfo& message, const char*, const char*, unsigned) override {
+        asked.push_back(message.id);
+        return answer(message);
     }
 };
-
-unsigned DiskAskedFor(const std::string& text) {
-    unsigned n = 0;
-    std::sscanf(text.c_str(), "Insert disk #%u", &n);
-    return n;
-}
 
 TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-disks";
@@ -77,13 +71,13 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     options.removable = true;
     options.diskCapacity = 6000;
     PosixHost host(&prompter, options);
-    ScopedHost current(&host);
+    PkgScopedHost current(&host);
 
     // Creating: a new disk is a fresh file; the full one is moved aside.
-    prompter.answer = [&](unsigned id, const std::string& text) {
-        if (id == PKG_IDS_WRITE_RETRY) return PKG_IDOK;
-        if (id != PKG_IDS_INSERT_DISK) return PKG_IDCANCEL;
-        fs::rename(path, volume(DiskAskedFor(text) - 2));
+    prompter.answer = [&](const PkgMessageInfo& m) {
+        if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE) return PKG_IDOK;
+        if (m.kind != PKG_MSG_INSERT_DISK) return PKG_IDCANCEL;
+        fs::rename(path, volume(m.disk - 2));
         return PKG_IDOK;
     };
     const Bytes data = TextBytes(30000), noise = NoiseBytes(9000);
@@ -91,7 +85,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     ASSERT_NE(nullptr, c);
     ASSERT_TRUE(PkgAddEntry(c, 1, 1, data.data(), uint32_t(data.size())));
     ASSERT_TRUE(PkgAddEntry(c, 2, 1, noise.data(), uint32_t(noise.size())));
-    const unsigned volumes = c->volumeNumber;
+    const unsigned volumes = PkgGetVolumeIndex(c);
     PkgClose(c);
     fs::rename(path, volume(volumes - 1));
     ASSERT_GE(volumes, 3u);
@@ -99,9 +93,9 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
 
     // Reading: inserting disk k puts its volume back under the path.
     prompter.asked.clear();
-    prompter.answer = [&](unsigned id, const std::string& text) {
-        if (id != PKG_IDS_INSERT_DISK_FILE) return PKG_IDCANCEL;
-        fs::copy_file(volume(DiskAskedFor(text) - 1), path, fs::copy_options::overwrite_existing);
+    prompter.answer = [&](const PkgMessageInfo& m) {
+        if (m.kind != PKG_MSG_INSERT_DISK) return PKG_IDCANCEL;
+        fs::copy_file(volume(m.disk - 1), path, fs::copy_options::overwrite_existing);
         return PKG_IDOK;
     };
     fs::copy_file(volume(0), path, fs::copy_options::overwrite_existing);

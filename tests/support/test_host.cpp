@@ -220,9 +220,11 @@ bool TestHost::StringText(unsigned id, std::string* text) {
     return true;
 }
 
-int TestHost::ShowMessage(PkgWindow, unsigned messageId, const char* text, const char* caption,
-                          unsigned style) {
-    messages.push_back(Message{messageId, text, caption, style});
+int TestHost::ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text,
+                          const char* caption, unsigned style) {
+    const unsigned messageId = message.id;
+    messages.push_back(
+        Message{messageId, text, caption, style, message.kind, message.disk, message.op});
     if (!script_.empty()) {
         Answer a = std::move(script_.front());
         script_.pop_front();
@@ -236,9 +238,9 @@ int TestHost::ShowMessage(PkgWindow, unsigned messageId, const char* text, const
 }
 
 int TestHost::DefaultAnswer(const Message& m) {
-    if (m.id == PKG_IDS_ABORT) return PKG_IDYES;
-    if ((m.style & 0xF) == PKG_MB_OKCANCEL) return PKG_IDCANCEL;
-    if ((m.style & 0xF) == PKG_MB_YESNO) return PKG_IDNO;
+    if (m.kind == PKG_MSG_ABORT) return PKG_IDYES;
+    if ((m.style & PKG_MB_TYPEMASK) == PKG_MB_OKCANCEL) return PKG_IDCANCEL;
+    if ((m.style & PKG_MB_TYPEMASK) == PKG_MB_YESNO) return PKG_IDNO;
     return PKG_IDOK;
 }
 

@@ -41,6 +41,11 @@ struct Message {
     std::string text;
     std::string caption;
     unsigned style;
+    // What the library said the message is (not compared: a test that
+    // wants it looks at it).
+    PkgMessageKind kind = PKG_MSG_ERROR;
+    unsigned disk = 0;
+    PkgFileOp op = PKG_OP_OPEN;
     bool operator==(const Message& o) const {
         return id == o.id && text == o.text && caption == o.caption && style == o.style;
     }
@@ -109,8 +114,8 @@ public:
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;
     bool StringText(unsigned id, std::string* text) override;
-    int ShowMessage(PkgWindow owner, unsigned messageId, const char* text, const char* caption,
-                    unsigned style) override;
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
     void RepaintOwner(PkgWindow owner) override;
     uint32_t Now() override { return now; }
 
@@ -139,16 +144,6 @@ private:
     PkgFile nextHandle_ = 1;
     std::map<Op, std::deque<Fault>> faults_;
     std::deque<Answer> script_;
-};
-
-// The test host as the current host for the life of a test.
-class ScopedHost {
-public:
-    explicit ScopedHost(PkgHost* host) : previous_(PkgGetHost()) { PkgSetHost(host); }
-    ~ScopedHost() { PkgSetHost(previous_); }
-
-private:
-    PkgHost* previous_;
 };
 
 }  // namespace tavtest

@@ -25,6 +25,9 @@ using tavtest::Bytes;
 
 struct Shown {
     unsigned id;
+    PkgMessageKind kind;
+    unsigned disk;
+    PkgFileOp op;
     std::string text;
     unsigned style;
 };
@@ -32,14 +35,13 @@ struct Shown {
 class Win32HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PkgSetHost(&host);
-        host.SetAnswerer([this](unsigned id, const char* text, const char*, unsigned style) {
-            shown.push_back({id, text, style});
+        host.SetAnswerer([this](const PkgMessageInfo& message, const char* text, const char*,
+                                unsigned style) {
+            shown.push_back({message.id, message.kind, message.disk, message.op, text, style});
             return answer ? answer(shown.back()) : PKG_IDCANCEL;
         });
     }
     void TearDown() override {
-        PkgSetHost(nullptr);
         DefineWineDrive('A', "", 0);
     }
 
@@ -61,13 +63,12 @@ protected:
     // Every "insert disk" prompt puts in disks[n - 1] of the number asked for.
     std::function<int(const Shown&)> ChangeDisks(const std::vector<std::string>& disks) {
         return [disks](const Shown& s) {
-            unsigned n = 0;
-            if ((s.id == PKG_IDS_INSERT_DISK || s.id == PKG_IDS_INSERT_DISK_FILE) &&
-                std::sscanf(s.text.c_str(), "Insert disk #%u", &n) == 1 && n >= 1 &&
-                n <= disks.size() && DefineWineDrive('A', disks[n - 1], DRIVE_REMOVABLE))
+            const unsigned n = s.disk;
+            if (s.kind == PKG_MSG_INSERT_DISK && n >= 1 && n <= disks.size() &&
+                DefineWineDrive('A', disks[n - 1], DRIVE_REMOVABLE))
                 return PKG_IDOK;
             // The Retry question of a record that only partly fitted a full disk.
-            if (s.id == PKG_IDS_WRITE_RETRY) return PKG_IDOK;
+            if (s.kind == PKG_MSG_RETRY && s.op == PKG_OP_WRITE) return PKG_IDOK;
             return PKG_IDCANCEL;
         };
     }
@@ -78,6 +79,7 @@ protected:
     }
 
     Win32Host host;
+    PkgScopedHost current{&host};
     std::vector<Shown> shown;
     std::function<int(const Shown&)> answer;
 };
@@ -162,7 +164,7 @@ TEST_F(Win32HostTest, CreatesAndReadsOnAFixedDrive) {
 // The volumes of a package made in memory, on disks of the given capacity.
 std::vector<Bytes> VolumesInMemory(uint32_t capacity) {
     tavtest::TestHost memory;
-    tavtest::ScopedHost current(&memory);
+    PkgScopedHost current(&memory);
     std::vector<tavtest::DiskPtr> disks{tavtest::TestHost::NewDisk(capacity)};
     memory.Insert('A', disks[0]);
     memory.fallback = [&](const tavtest::Message& m) {

@@ -1,0 +1,216 @@
+// What the library tells its callers so that they need not know the format
+// or the messages: the kind of each message and the disk it is about, the
+// encoders of the file list and the summary against the decoders and the
+// independent writer, the scoped host, and the paths module.
+#include "tests/package/fixture.h"
+#include "tests/support/test_writer.h"
+
+#include <cstring>
+
+namespace tavtest {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Message kinds.
+
+TEST(MessageKindTest, EachMessageOfTheLibraryHasItsKind) {
+    // By kind: the questions a host answers by itself, and the errors that
+    // only inform (on a fixed drive a failure informs, whatever its buttons).
+    const struct {
+        PkgMessageKind kind;
+        std::vector<unsigned> ids;
+    } kinds[] = {
+        {PKG_MSG_ABORT, {PKG_IDS_ABORT}},
+        {PKG_MSG_INSERT_DISK, {PKG_IDS_INSERT_DISK, PKG_IDS_INSERT_DISK_FILE}},
+        {PKG_MSG_QUESTION, {PKG_IDS_OVERWRITE_PACKAGE}},
+        {PKG_MSG_WRONG_DISK,
+         {PKG_IDS_WRONG_DISK, PKG_IDS_NOT_PACKAGE_RETRY, PKG_IDS_BAD_TIME_STAMP}},
+        {PKG_MSG_DISK_FULL, {PKG_IDS_DISK_TOO_FULL}},
+        {PKG_MSG_ERROR,
+         {PKG_IDS_OPEN, PKG_IDS_CREATE, PKG_IDS_CLOSE, PKG_IDS_READ, PKG_IDS_WRITE, PKG_IDS_SEEK,
+          PKG_IDS_CORRUPT, PKG_IDS_NOT_PACKAGE, PKG_IDS_NO_MEMORY, PKG_IDS_BAD_NAME,
+          PKG_IDS_COMPRESS_ERROR, PKG_IDS_EXPAND_ERROR}},
+    };
+    for (const auto& k : kinds)
+        for (unsigned id : k.ids) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(id, PkgDescribeMessage(id).id);
+            EXPECT_EQ(k.kind, PkgDescribeMessage(id).kind);
+        }
+    // The Retry questions, by the operation that failed: each is the text
+    // after its plain error's.
+    const PkgFileOp ops[] = {PKG_OP_OPEN, PKG_OP_CREATE, PKG_OP_CLOSE,
+                             PKG_OP_READ, PKG_OP_WRITE,  PKG_OP_SEEK};
+    for (unsigned i = 0; i < 6; ++i) {
+        const unsigned retry = PKG_IDS_OPEN_RETRY + 2 * i;
+        SCOPED_TRACE(retry);
+        EXPECT_EQ(PKG_MSG_RETRY, PkgDescribeMessage(retry).kind);
+        EXPECT_EQ(ops[i], PkgDescribeMessage(retry).op);
+    }
+}
+
+// The disk a message is about, as the reading of a package on floppies
+// meets them: the next disk asked for, the wrong one put in, a read that
+// fails on it.
+TEST_F(PackageTest, MessagesSayWhichDiskTheyAreAbout) {
+    WriterOptions o;
+    o.volumeSize = 5000;
+    TestWriter w(o);
+    w.AddEntry(1, true, NoiseBytes(9000));
+    PutVolumes(kFloppyPath, w.Volumes());
+    ASSERT_GE(disks.size(), 2u);
+    host.Then(PKG_IDS_INSERT_DISK_FILE, PKG_IDOK);  // disk 1 stays in: the wrong one
+    host.Then(PKG_IDS_WRONG_DISK, PKG_IDOK, [this] {
+        host.Insert('A', disks[1]);
+        host.Inject(Op::Read, -1, 1, 2);  // past the volume header and the header block
+    });
+    host.Then(PKG_IDS_READ_RETRY, PKG_IDCANCEL);
+
+    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(1u, PkgGetVolumeIndex(c));
+    Bytes data;
+    EXPECT_FALSE(ReadWhole(c, 1, &data));
+    PkgClose(c);
+    EXPECT_TRUE(host.scriptErrors.empty()) << host.scriptErrors.front();
+
+    ASSERT_GE(host.messages.size(), 3u);
+    struct Expected {
+        PkgMessageKind kind;
+        unsigned disk;
+    } expected[] = {{PKG_MSG_INSERT_DISK, 2}, {PKG_MSG_WRONG_DISK, 2}, {PKG_MSG_RETRY, 2}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].kind, host.messages[i].kind);
+        EXPECT_EQ(expected[i].disk, host.messages[i].disk);
+    }
+    EXPECT_EQ(PKG_OP_READ, host.messages[2].op);
+}
+
+// ---------------------------------------------------------------------------
+// Encoders.
+
+TEST(EncoderTest, FileListIsTheIndependentWritersAndDecodesBack) {
+    const std::vector<ListedFile> files = {
+        {"A.TXT", 0x2A21, 0x6001, 5}, {"\xC9T\xC9.DOC", 1, 2, 70000}, {"THIRTEEN.CHRS", 3, 4, 0}};
+    std::vector<PkgFileItem> items;
+    for (const ListedFile& f : files) {
+        PkgFileItem item = {};
+        std::strncpy(item.name, f.name, sizeof item.name - 1);
+        item.date = f.date, item.time = f.time, item.size = f.size;
+        items.push_back(item);
+    }
+    const std::vector<uint8_t> list = PkgEncodeFileList(items);
+    EXPECT_EQ(MakeFileList(files), Bytes(list.begin(), list.end()));
+
+    std::vector<PkgFileItem> back;
+    ASSERT_TRUE(PkgDecodeFileList(list.data(), uint32_t(list.size()), &back));
+    ASSERT_EQ(items.size(), back.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_STREQ(items[i].name, back[i].name);
+        EXPECT_EQ(items[i].date, back[i].date);
+        EXPECT_EQ(items[i].time, back[i].time);
+        EXPECT_EQ(items[i].size, back[i].size);
+    }
+    EXPECT_EQ(12u, PkgEncodeFileList({}).size());
+}
+
+TEST(EncoderTest, SummaryWritesWhatTheBlockHasRoomFor) {
+    for (size_t length : {size_t(28), size_t(16), size_t(14), size_t(11), size_t(0)}) {
+        SCOPED_TRACE(length);
+        Bytes block(length, 0xEE);
+        PkgEncodeSummary(PkgSummary{0x1234, 0x12345678}, block.data(), block.size());
+        const PkgSummary full = PkgDecodeSummary(block.data(), block.size());
+        Bytes expected(28, 0xEE);
+        PkgEncodeSummary(PkgSummary{0x1234, 0x12345678}, expected.data(), expected.size());
+        EXPECT_EQ(Bytes(expected.begin(), expected.begin() + length), block);
+        const PkgSummary cut = PkgDecodeSummary(expected.data(), length);
+        EXPECT_EQ(cut.headerValue, full.headerValue);
+        EXPECT_EQ(cut.requiredKB, full.requiredKB);
+    }
+    Bytes block(PKG_HEADER_BLOCK_SIZE, 0);
+    PkgEncodeSummary(PkgSummary{3, 70}, block.data(), block.size());
+    EXPECT_EQ(Bytes({3, 0}), Bytes(block.begin() + 10, block.begin() + 12));
+    EXPECT_EQ(Bytes({70, 0, 0, 0}), Bytes(block.begin() + 12, block.begin() + 16));
+    EXPECT_EQ(Bytes(10, 0), Bytes(block.begin(), block.begin() + 10));
+}
+
+// ---------------------------------------------------------------------------
+// The scoped host.
+
+TEST(ScopedHostTest, EachScopeGivesBackTheHostBeforeIt) {
+    TestHost outer, inner;
+    ASSERT_EQ(nullptr, PkgGetHost());
+    {
+        PkgScopedHost a(&outer);
+        EXPECT_EQ(&outer, PkgGetHost());
+        // A scope left early, as a failing command leaves its own.
+        auto early = [&](bool fail) {
+            PkgScopedHost b(&inner);
+            if (fail) return false;
+            return PkgGetHost() == &inner;
+        };
+        EXPECT_FALSE(early(true));
+        EXPECT_EQ(&outer, PkgGetHost());
+        EXPECT_TRUE(early(false));
+        EXPECT_EQ(&outer, PkgGetHost());
+    }
+    EXPECT_EQ(nullptr, PkgGetHost());
+}
+
+// ---------------------------------------------------------------------------
+// Paths.
+
+TEST(PathsTest, DirectoriesAndNames) {
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* name;
+        const char* inFolder;
+    } cases[] = {
+        {"/a/b/C.PKG", "/a/b", "C.PKG", "/a/b/disk2/C.PKG"},
+        {"/C.PKG", "/", "C.PKG", "/disk2/C.PKG"},
+        {"C.PKG", ".", "C.PKG", "./disk2/C.PKG"},
+        {"dir/", "dir", "", "dir/disk2/"},
+#ifdef _WIN32
+        {"A:\\DEMO.PKG", "A:", "DEMO.PKG", "A:\\disk2\\DEMO.PKG"},
+        {"dir\\A.TXT", "dir", "A.TXT", "dir\\disk2\\A.TXT"},
+#else
+        // A backslash is a character of a name here.
+        {"dir\\A.TXT", ".", "dir\\A.TXT", "./disk2/dir\\A.TXT"},
+#endif
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(k.directory, PkgDirectoryOf(k.path));
+        EXPECT_EQ(k.name, PkgNameOf(k.path));
+        EXPECT_EQ(k.inFolder, PkgPathInFolder(k.path, "disk2"));
+    }
+}
+
+TEST(PathsTest, PlainNames) {
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"README.TXT", true}, {"\xC9T\xC9", true}, {"", false},       {".", false},
+        {"..", false},        {"...", true},       {"A:B", false},    {"A\\B", false},
+        {"A/B", false},       {"A\x1F", false},    {"A B", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.plain, PkgIsPlainName(k.name));
+    }
+}
+
+TEST(PathsTest, RoomOnASimulatedDisk) {
+    EXPECT_EQ(1000u, PkgDiskRoom(1000, 0));
+    EXPECT_EQ(1u, PkgDiskRoom(1000, 999));
+    EXPECT_EQ(0u, PkgDiskRoom(1000, 1000));
+    EXPECT_EQ(0u, PkgDiskRoom(1000, 5000));
+    EXPECT_EQ(0u, PkgDiskRoom(1000, -1));
+    EXPECT_EQ(UINT32_MAX - 10, PkgDiskRoom(UINT32_MAX, 10));
+}
+
+}  // namespace
+}  // namespace tavtest
