@@ -1,6 +1,9 @@
 // Reading every entry of a package of about 50 MB (the benchmark corpus,
 // repeated) with PkgReadEntryData, against expanding the same chunks with the
-// codec alone, in the same run. The package is made once with the library
+// codec alone, in the same run; and creating that package with PkgAddEntry,
+// against imploding the same chunks with the codec's whole-buffer form alone,
+// the two measured by turns in each iteration (the goal: a ratio of at least
+// 0.9). The package is made once with the library
 // and kept beside the benchmark. Memory: the library's live heap while it
 // reads, sampled in the data callback, for packages of 5 and 50 MB.
 #include "dcl/dcl.h"
@@ -12,6 +15,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,24 +53,35 @@ PosixHost& Host() {
     return host;
 }
 
+// The corpus repeated until it holds about `megabytes` MB: the files of a package.
+struct Order {
+    std::vector<const Bytes*> files;
+    uint64_t bytes = 0;
+};
+
+Order OrderOf(unsigned megabytes) {
+    static const std::vector<Bytes> corpus = CorpusFiles();
+    Order o;
+    while (o.bytes < uint64_t(megabytes) << 20)
+        for (const Bytes& f : corpus) o.files.push_back(&f), o.bytes += f.size();
+    return o;
+}
+
 struct Package {
     std::string path;
     uint32_t entries = 0;
     uint64_t bytes = 0;
 };
 
-// The corpus repeated until the package holds about `megabytes` MB.
+// The package of OrderOf(megabytes), made with the library.
 Package MakePackage(unsigned megabytes) {
     Host();
     Package p;
     p.path = "package-bench-" + std::to_string(megabytes) + "mb.pkg";
-    const std::vector<Bytes> corpus = CorpusFiles();
-    std::vector<const Bytes*> order;
-    uint64_t total = 0;
-    while (total < uint64_t(megabytes) << 20)
-        for (const Bytes& f : corpus) order.push_back(&f), total += f.size();
+    const Order o = OrderOf(megabytes);
+    const std::vector<const Bytes*>& order = o.files;
     p.entries = uint32_t(order.size());
-    p.bytes = total;
+    p.bytes = o.bytes;
     struct stat st;
     if (stat(p.path.c_str(), &st) == 0) return p;  // made by an earlier run
     const std::string building = p.path + ".part";
@@ -209,6 +225,60 @@ void BM_ExplodeBufferOnly(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * p.bytes));
 }
 
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Creating the package (into memory-backed files where there are some, so
+// that the figure is the library's and not the disk's), against the codec's
+// implodeBuffer on the same chunks with one work buffer.
+void BM_PkgCreate(benchmark::State& state) {
+    Host();
+    const Order order = OrderOf(50);
+    const std::string path =
+        (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm/") : std::string()) +
+        "package-bench-create-" + std::to_string(getpid()) + ".pkg";
+    std::vector<char> work(dcl::kImplodeWorkSize);
+    std::vector<uint8_t> out(dcl::implodeBound(PKG_CHUNK_SIZE));
+    double createTime = 0, implodeTime = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        uint64_t produced = 0;
+        for (const Bytes* f : order.files)
+            for (size_t at = 0; at < f->size(); at += PKG_CHUNK_SIZE) {
+                size_t n = 0;
+                dcl::implodeBuffer(f->data() + at, std::min<size_t>(PKG_CHUNK_SIZE, f->size() - at),
+                                   out.data(), out.size(), &n, work.data(), dcl::kBinary, 4096);
+                produced += n;
+            }
+        benchmark::DoNotOptimize(produced);
+        const double implodeOnce = Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        PkgContext* c = PkgCreate(nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+        for (uint32_t i = 0; c != nullptr && i < order.files.size(); ++i)
+            if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
+                             uint32_t(order.files[i]->size())))
+                std::abort();
+        if (c == nullptr || !PkgClose(c)) std::abort();
+        const double createOnce = Seconds(start);
+        std::remove(path.c_str());
+
+        state.SetIterationTime(createOnce);
+        implodeTime += implodeOnce;
+        createTime += createOnce;
+        ratios.push_back(implodeOnce / createOnce);
+    }
+    const double bytes = double(order.bytes) * double(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["create_MB_per_s"] = bytes / createTime / 1e6;
+    state.counters["implode_MB_per_s"] = bytes / implodeTime / 1e6;
+    state.counters["ratio"] = implodeTime / createTime;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+
 // Peak live heap while reading, above what was in use before: the same for
 // packages of 5 and 50 MB when memory does not grow with the package.
 void BM_ReadPeakHeap(benchmark::State& state) {
@@ -225,6 +295,7 @@ void BM_ReadPeakHeap(benchmark::State& state) {
 BENCHMARK(BM_ExplodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExplodeBufferOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PkgReadEntryData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PkgCreate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakHeap)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
