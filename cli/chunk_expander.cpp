@@ -41,10 +41,10 @@ ChunkExpander::~ChunkExpander() {
 }
 
 void ChunkExpander::Run(unsigned worker) {
-    // This worker's slots are worker, worker + workers, ... in turn.
-    const size_t step = workers_.size();
+    // This worker's slots are its run of kSlotsPerWorker, in turn.
+    const size_t first = size_t(worker) * kSlotsPerWorker;
     Waiter& waiter = workers_[worker]->waiter;
-    for (size_t at = worker;; at = (at + step) % slots_.size()) {
+    for (size_t at = first;; at = at + 1 == first + kSlotsPerWorker ? first : at + 1) {
         Slot& slot = slots_[at];
         waiter.WaitUntil([&] { return stop_.load() || slot.state.load() == kTaken; });
         if (stop_.load()) return;
@@ -64,13 +64,20 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
         error_ = slot.errorId;
         return error_ == PKG_IDS_OK && sink(slot.data(), slot.length());
     }
-    // The slot taken next was passed on first.
-    if (taken_ - passed_ == slots_.size() && !PassNext(sink)) return false;
+    // The slot taken next was passed on first. When every slot is in flight,
+    // the caller waits for the whole run of the next worker and passes it on
+    // at once: waking for each chunk would cost a sleep per chunk.
+    if (taken_ - passed_ == slots_.size()) {
+        Slot& last = At(passed_ + kSlotsPerWorker - 1);
+        callerWaiter_.WaitUntil([&] { return last.state.load() == kExpanded; });
+        for (unsigned i = 0; i < kSlotsPerWorker; ++i)
+            if (!PassNext(sink)) return false;
+    }
     Slot& slot = At(taken_);
     slot.stored.assign(stored, stored + length);
     slot.imploded = imploded;
     slot.state.store(kTaken);
-    workers_[taken_ % workers_.size()]->waiter.Wake();
+    workers_[(taken_ % slots_.size()) / kSlotsPerWorker]->waiter.Wake();
     ++taken_;
     while (passed_ < taken_ && At(passed_).state.load() == kExpanded)
         if (!PassNext(sink)) return false;

@@ -9,8 +9,10 @@
 // Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
 // flight, each held in a slot whose buffers grow to the longest chunk seen
 // (65535 bytes at most).
-// Chunk i goes to worker i % workers, so each worker waits on its own slots
-// and the caller on the one it passes on next.
+// The chunks go to the workers in runs of kSlotsPerWorker (chunks 0-3 to the
+// first, 4-7 to the next, ...), so each worker waits on its own slots, and
+// while it expands one chunk of its run the next ones are taken: it is woken
+// once a run rather than once a chunk. Waiting threads sleep (see Waiter).
 #ifndef TAV_CLI_CHUNK_EXPANDER_H
 #define TAV_CLI_CHUNK_EXPANDER_H
 

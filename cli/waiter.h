@@ -1,14 +1,15 @@
 // How one thread waits for another that hands it work, or takes work from
-// it, every few dozen microseconds: by spinning for a while before it sleeps.
-// Waking a sleeping thread for each piece would cost more than the piece.
+// it: asleep, so that a thread with nothing to do takes no processor time
+// from the threads that have work (ours, or other programs' on a busy
+// machine). The side that makes the wait's condition true wakes the sleeper,
+// and only when one sleeps: with several pieces in flight a thread rarely
+// has to wait at all.
 #ifndef TAV_CLI_WAITER_H
 #define TAV_CLI_WAITER_H
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 class Waiter {
 public:
@@ -16,13 +17,6 @@ public:
     // after the change.
     template <typename Ready>
     void WaitUntil(Ready ready) {
-        if (MaySpin()) {
-            const auto start = std::chrono::steady_clock::now();
-            for (unsigned i = 1; !ready(); ++i) {
-                std::this_thread::yield();
-                if (i % 16 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
-            }
-        }
         if (ready()) return;
         // The other side looks at sleeping_ after changing what `ready` reads,
         // and this side at what `ready` reads after setting sleeping_: one of
@@ -40,15 +34,6 @@ public:
     }
 
 private:
-    // Longer than a piece of work takes, so that neither side sleeps while
-    // the other keeps it busy.
-    static constexpr std::chrono::microseconds kSpin{500};
-    // Spinning only pays where the other side runs at the same time.
-    static bool MaySpin() {
-        static const bool may = std::thread::hardware_concurrency() > 1;
-        return may;
-    }
-
     std::atomic<bool> sleeping_{false};
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -12,11 +12,15 @@
 
 namespace {
 
+long SystemWriteOf(int fd, const char* data, size_t length) {
+    return long(::write(fd, data, unsigned(length)));
+}
+
 // Writes as much of the bytes as the system takes; how much that was.
-size_t WriteSome(int fd, const char* data, size_t length) {
+size_t WriteSome(const WriteBehind::SystemWrite& write, int fd, const char* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const auto n = ::write(fd, data + done, unsigned(length - done));
+        const long n = write(fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += size_t(n);
@@ -26,12 +30,13 @@ size_t WriteSome(int fd, const char* data, size_t length) {
 
 }  // namespace
 
-bool WriteBehind::Slot::WriteRest(int fd) {
-    written += WriteSome(fd, data.get() + written, size - written);
+bool WriteBehind::Slot::WriteRest(int fd, const SystemWrite& write) {
+    written += WriteSome(write, fd, data.get() + written, size - written);
     return written == size;
 }
 
-WriteBehind::WriteBehind() : thread_([this] { Run(); }) {}
+WriteBehind::WriteBehind(SystemWrite write)
+    : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)), thread_([this] { Run(); }) {}
 
 WriteBehind::~WriteBehind() {
     // Every file was finished: nothing is left to write.
@@ -48,7 +53,7 @@ void WriteBehind::Run() {
         if (stop_.load()) return;
         const uint64_t n = written_.load();
         Slot& slot = At(n);
-        if (slot.WriteRest(fd_)) written_.store(n + 1);
+        if (slot.WriteRest(fd_, write_)) written_.store(n + 1);
         else failed_.store(true);
         callerWaiter_.Wake();
     }
@@ -90,8 +95,11 @@ bool WriteBehind::Submit(const Retry& retry) {
     submitted_.store(n + 1);
     threadWaiter_.Wake();
     // The slot filled next is the one handed over kSlots slots ago: it must
-    // have been written first.
-    callerWaiter_.WaitUntil([this, n] { return failed_.load() || written_.load() + kSlots > n + 1; });
+    // have been written first. Waiting, the caller waits for half the ring,
+    // not for one slot at a time.
+    if (written_.load() + kSlots <= n + 1)
+        callerWaiter_.WaitUntil(
+            [this, n] { return failed_.load() || written_.load() + kSlots / 2 > n + 1; });
     if (failed_.load() && !Recover(retry)) return false;
     At(n + 1).Clear();
     return true;
@@ -109,7 +117,7 @@ bool WriteBehind::Recover(const Retry& retry) {
 }
 
 bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
-    while (!slot.WriteRest(fd_))
+    while (!slot.WriteRest(fd_, write_))
         if (!retry()) return false;
     return true;
 }

@@ -28,8 +28,11 @@ public:
     // Asked on the caller's thread after a write fell short: true to try the
     // rest again.
     using Retry = std::function<bool()>;
+    // The system's write: the bytes taken, 0 or -1 (with errno) for none.
+    // Tests put writes that fail in its place.
+    using SystemWrite = std::function<long(int fd, const char* data, size_t length)>;
 
-    WriteBehind();
+    explicit WriteBehind(SystemWrite write = nullptr);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -51,7 +54,7 @@ private:
         size_t written = 0;  // of them, written
         void Clear() { size = written = 0; }
         // Writes what is left of it to the file; true when all of it is written.
-        bool WriteRest(int fd);
+        bool WriteRest(int fd, const SystemWrite& write);
     };
 
     void Run();
@@ -64,6 +67,7 @@ private:
     bool WriteOut(Slot& slot, const Retry& retry);
     Slot& At(uint64_t n) { return slots_[n % kSlots]; }
 
+    SystemWrite write_;
     Slot slots_[kSlots];
     int fd_ = -1;
     // Slots handed over and slots written, counted from the start; the

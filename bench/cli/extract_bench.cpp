@@ -8,7 +8,11 @@
 // (the goal is under 32 MB) and how long `list` takes (it reads only the file
 // list). The files are extracted into /dev/shm where there is one, so that
 // the figure is tavpkg's and not the disk's writeback; the ratio of processor
-// time (user and system) is given beside the ratio of elapsed time.
+// time (user and system) is given beside the ratio of elapsed time (the goal:
+// extract takes at most twice explode's processor time, a cpu_ratio of 0.5 or
+// more). The same again with a competing load on every processor (a busy
+// process on each, for both sides of the ratio): threads that wait must leave
+// the processors to those that work, there too.
 //
 //   build/<tree>/bench/cli/tavpkg_bench
 #include "dcl/dcl.h"
@@ -24,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,8 +197,34 @@ double ExplodeOnlyBytesPerSecond(bool callbacks, double* cpu = nullptr) {
     return double(done) / took.count();
 }
 
+// A busy process on every processor while it lives.
+class CompetingLoad {
+public:
+    explicit CompetingLoad(bool wanted) {
+        if (!wanted) return;
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                for (volatile uint64_t n = 0;; n = n + 1) {
+                }
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~CompetingLoad() {
+        for (pid_t pid : children_) ::kill(pid, SIGKILL);
+        for (pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+    }
+    CompetingLoad(const CompetingLoad&) = delete;
+    CompetingLoad& operator=(const CompetingLoad&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
 void BM_TavpkgExtract(benchmark::State& state) {
     Setup& s = TheSetup();
+    const bool loaded = state.range(0) != 0;
     double extractTime = 0, explodeTime = 0, callbackTime = 0, extractCpu = 0, explodeCpu = 0;
     long peakKB = 0;
     // Each iteration's ratio too: on a machine shared with other work, their
@@ -201,16 +232,17 @@ void BM_TavpkgExtract(benchmark::State& state) {
     std::vector<double> ratios;
     for (auto _ : state) {
         double cpu = 0;
-        const double explodeOnce = double(s.bytes) / ExplodeOnlyBytesPerSecond(false, &cpu);
-        explodeTime += explodeOnce;
-        explodeCpu += cpu;
-        callbackTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(true);
-        // Into an empty destination: freeing the files of the run before is
-        // not extracting.
         std::error_code ignored;
         fs::remove_all(s.out, ignored);
         // Let the system finish giving back the pages of the files removed.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const CompetingLoad load(loaded);
+        const double explodeOnce = double(s.bytes) / ExplodeOnlyBytesPerSecond(false, &cpu);
+        explodeTime += explodeOnce;
+        explodeCpu += cpu;
+        callbackTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(true);
+        // Into an empty destination (emptied before the load began): freeing
+        // the files of the run before is not extracting.
         const Run r = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
                                  "-q"});
         if (r.status != 0) state.SkipWithError("tavpkg extract failed");
@@ -245,7 +277,8 @@ void BM_TavpkgList(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_TavpkgExtract)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(0)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
