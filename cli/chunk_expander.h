@@ -9,8 +9,8 @@
 // Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
 // flight, each held in a slot whose buffers grow to the longest chunk seen
 // (65535 bytes at most).
-// The chunks go to the workers in runs of kSlotsPerWorker (chunks 0-3 to the
-// first, 4-7 to the next, ...), so each worker waits on its own slots, and
+// The chunks go to the workers in runs of kSlotsPerWorker (chunks 0-7 to the
+// first, 8-15 to the next, ...), so each worker waits on its own slots, and
 // while it expands one chunk of its run the next ones are taken: it is woken
 // once a run rather than once a chunk. Waiting threads sleep (see Waiter).
 #ifndef TAV_CLI_CHUNK_EXPANDER_H
@@ -68,7 +68,7 @@ private:
         Waiter waiter;  // for its next slot to be taken
         std::thread thread;
     };
-    static constexpr unsigned kSlotsPerWorker = 4;
+    static constexpr unsigned kSlotsPerWorker = 8;
 
     void Start();
     void Run(unsigned worker);

@@ -150,7 +150,7 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
         // question without an answer is declined.
         const bool giveUp = abort;
         if (!interactive_ || Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
-        const bool yes = AskYesNo("", (style & PKG_MB_DEFBUTTON2) == 0);
+        const bool yes = AskYesNo("", (style & PKG_MB_DEFMASK) != PKG_MB_DEFBUTTON2);
         if (Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
         return yes ? PKG_IDYES : PKG_IDNO;
     }

@@ -45,17 +45,24 @@ WriteBehind::~WriteBehind() {
     thread_.join();
 }
 
+uint64_t WriteBehind::Pending() const { return submitted_.load() - written_.load(); }
+
 void WriteBehind::Run() {
     for (;;) {
+        // Woken for a batch of slots, or for the last ones of a file.
         threadWaiter_.WaitUntil([this] {
-            return stop_.load() || (!failed_.load() && written_.load() < submitted_.load());
+            return stop_.load() ||
+                   (!failed_.load() && Pending() >= (flushing_.load() ? 1 : kBatch));
         });
         if (stop_.load()) return;
-        const uint64_t n = written_.load();
-        Slot& slot = At(n);
-        if (slot.WriteRest(fd_, write_)) written_.store(n + 1);
-        else failed_.store(true);
-        callerWaiter_.Wake();
+        // Then it writes until it has caught up: sleeping after each slot
+        // would cost a sleep and a wake a slot.
+        while (!failed_.load() && Pending() > 0) {
+            const uint64_t n = written_.load();
+            if (At(n).WriteRest(fd_, write_)) written_.store(n + 1);
+            else failed_.store(true);
+            callerWaiter_.Wake();
+        }
     }
 }
 
@@ -78,7 +85,10 @@ bool WriteBehind::Finish(const Retry& retry) {
     // The thread writes the slots handed over; the last one, filled in part,
     // this thread writes itself: waiting for the other to wake and write it
     // would take longer.
+    flushing_.store(true);
+    threadWaiter_.Wake();
     callerWaiter_.WaitUntil([this] { return failed_.load() || written_.load() == submitted_.load(); });
+    flushing_.store(false);
     const bool ok = (!failed_.load() || Recover(retry)) && WriteOut(At(submitted_.load()), retry);
     if (!ok) {
         // Dropped: the thread stands still until failed_ is cleared, and then
@@ -93,7 +103,7 @@ bool WriteBehind::Finish(const Retry& retry) {
 bool WriteBehind::Submit(const Retry& retry) {
     const uint64_t n = submitted_.load();
     submitted_.store(n + 1);
-    threadWaiter_.Wake();
+    if (Pending() >= kBatch) threadWaiter_.Wake();
     // The slot filled next is the one handed over kSlots slots ago: it must
     // have been written first. Waiting, the caller waits for half the ring,
     // not for one slot at a time.

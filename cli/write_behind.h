@@ -10,7 +10,8 @@
 // unbuffered writer would.
 //
 // The two threads hand the buffers over through two counters, and wait for
-// each other as Waiter says.
+// each other as Waiter says: the thread is woken for a batch of slots (or the
+// last of a file) and writes until it has caught up.
 #ifndef TAV_CLI_WRITE_BEHIND_H
 #define TAV_CLI_WRITE_BEHIND_H
 
@@ -48,6 +49,8 @@ public:
 private:
     static constexpr unsigned kSlots = 16;
     static constexpr size_t kSlotSize = 32 * 1024;
+    // The slots handed over that wake the thread.
+    static constexpr unsigned kBatch = kSlots / 4;
     struct Slot {
         std::unique_ptr<char[]> data{new char[kSlotSize]};
         size_t size = 0;     // bytes in it
@@ -58,6 +61,7 @@ private:
     };
 
     void Run();
+    uint64_t Pending() const;  // slots handed over, not yet written
     // Hands the slot being filled to the thread and takes the next one.
     bool Submit(const Retry& retry);
     // After a failed write: writes what the thread left, on this thread.
@@ -76,6 +80,7 @@ private:
     std::atomic<uint64_t> submitted_{0};
     std::atomic<uint64_t> written_{0};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> flushing_{false};  // Finish waits for the last slots
     std::atomic<bool> stop_{false};
     Waiter threadWaiter_;  // the thread, for a slot to write
     Waiter callerWaiter_;  // the caller, for a slot to be written
