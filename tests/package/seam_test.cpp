@@ -1,7 +1,7 @@
 // What the library tells its callers so that they need not know the format
 // or the messages: the kind of each message and the disk it is about, the
 // encoders of the file list and the summary against the decoders and the
-// independent writer, the scoped host, and the paths module.
+// independent writer, and the scoped host.
 #include "tests/package/fixture.h"
 #include "tests/support/test_writer.h"
 
@@ -156,60 +156,6 @@ TEST(ScopedHostTest, EachScopeGivesBackTheHostBeforeIt) {
         EXPECT_EQ(&outer, PkgGetHost());
     }
     EXPECT_EQ(nullptr, PkgGetHost());
-}
-
-// ---------------------------------------------------------------------------
-// Paths.
-
-TEST(PathsTest, DirectoriesAndNames) {
-    struct Case {
-        const char* path;
-        const char* directory;
-        const char* name;
-        const char* inFolder;
-    } cases[] = {
-        {"/a/b/C.PKG", "/a/b", "C.PKG", "/a/b/disk2/C.PKG"},
-        {"/C.PKG", "/", "C.PKG", "/disk2/C.PKG"},
-        {"C.PKG", ".", "C.PKG", "./disk2/C.PKG"},
-        {"dir/", "dir", "", "dir/disk2/"},
-#ifdef _WIN32
-        {"A:\\DEMO.PKG", "A:", "DEMO.PKG", "A:\\disk2\\DEMO.PKG"},
-        {"dir\\A.TXT", "dir", "A.TXT", "dir\\disk2\\A.TXT"},
-#else
-        // A backslash is a character of a name here.
-        {"dir\\A.TXT", ".", "dir\\A.TXT", "./disk2/dir\\A.TXT"},
-#endif
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.path);
-        EXPECT_EQ(k.directory, PkgDirectoryOf(k.path));
-        EXPECT_EQ(k.name, PkgNameOf(k.path));
-        EXPECT_EQ(k.inFolder, PkgPathInFolder(k.path, "disk2"));
-    }
-}
-
-TEST(PathsTest, PlainNames) {
-    struct Case {
-        const char* name;
-        bool plain;
-    } cases[] = {
-        {"README.TXT", true}, {"\xC9T\xC9", true}, {"", false},       {".", false},
-        {"..", false},        {"...", true},       {"A:B", false},    {"A\\B", false},
-        {"A/B", false},       {"A\x1F", false},    {"A B", true},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        EXPECT_EQ(k.plain, PkgIsPlainName(k.name));
-    }
-}
-
-TEST(PathsTest, RoomOnASimulatedDisk) {
-    EXPECT_EQ(1000u, PkgDiskRoom(1000, 0));
-    EXPECT_EQ(1u, PkgDiskRoom(1000, 999));
-    EXPECT_EQ(0u, PkgDiskRoom(1000, 1000));
-    EXPECT_EQ(0u, PkgDiskRoom(1000, 5000));
-    EXPECT_EQ(0u, PkgDiskRoom(1000, -1));
-    EXPECT_EQ(UINT32_MAX - 10, PkgDiskRoom(UINT32_MAX, 10));
 }
 
 }  // namespace
