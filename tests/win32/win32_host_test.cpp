@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 using tavtest::Bytes;
 
 struct Shown {
-    unsigned id;
-    PkgMessageKind kind;
-    unsigned disk;
-    PkgFileOp op;
+    PkgMessageInfo message;
     std::string text;
     unsigned style;
 };
@@ -37,7 +34,7 @@ protected:
     void SetUp() override {
         host.SetAnswerer([this](const PkgMessageInfo& message, const char* text, const char*,
                                 unsigned style) {
-            shown.push_back({message.id, message.kind, message.disk, message.op, text, style});
+            shown.push_back({message, text, style});
             return answer ? answer(shown.back()) : PKG_IDCANCEL;
         });
     }
@@ -63,18 +60,18 @@ protected:
     // Every "insert disk" prompt puts in disks[n - 1] of the number asked for.
     std::function<int(const Shown&)> ChangeDisks(const std::vector<std::string>& disks) {
         return [disks](const Shown& s) {
-            const unsigned n = s.disk;
-            if (s.kind == PKG_MSG_INSERT_DISK && n >= 1 && n <= disks.size() &&
+            const unsigned n = s.message.disk;
+            if (s.message.kind == PKG_MSG_INSERT_DISK && n >= 1 && n <= disks.size() &&
                 DefineWineDrive('A', disks[n - 1], DRIVE_REMOVABLE))
                 return PKG_IDOK;
             // The Retry question of a record that only partly fitted a full disk.
-            if (s.kind == PKG_MSG_RETRY && s.op == PKG_OP_WRITE) return PKG_IDOK;
+            if (s.message.kind == PKG_MSG_RETRY && s.message.op == PKG_OP_WRITE) return PKG_IDOK;
             return PKG_IDCANCEL;
         };
     }
     std::vector<unsigned> ShownIds() const {
         std::vector<unsigned> ids;
-        for (const Shown& s : shown) ids.push_back(s.id);
+        for (const Shown& s : shown) ids.push_back(s.message.id);
         return ids;
     }
 
@@ -168,8 +165,8 @@ std::vector<Bytes> VolumesInMemory(uint32_t capacity) {
     std::vector<tavtest::DiskPtr> disks{tavtest::TestHost::NewDisk(capacity)};
     memory.Insert('A', disks[0]);
     memory.fallback = [&](const tavtest::Message& m) {
-        if (m.id == PKG_IDS_WRITE_RETRY) return PKG_IDOK;
-        if (m.id != PKG_IDS_INSERT_DISK) return tavtest::TestHost::DefaultAnswer(m);
+        if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE) return PKG_IDOK;
+        if (m.kind != PKG_MSG_INSERT_DISK) return tavtest::TestHost::DefaultAnswer(m);
         disks.push_back(tavtest::TestHost::NewDisk(capacity));
         memory.Insert('A', disks.back());
         return PKG_IDOK;
@@ -200,13 +197,13 @@ TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
     const auto change = ChangeDisks(disks);
     bool mistaken = false;
     answer = [&](const Shown& s) {
-        if (s.id == PKG_IDS_OPEN_RETRY)
+        if (s.message.id == PKG_IDS_OPEN_RETRY)
             return DefineWineDrive('A', disks[0], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
-        if (s.id == PKG_IDS_INSERT_DISK_FILE && !mistaken) {
+        if (s.message.id == PKG_IDS_INSERT_DISK_FILE && !mistaken) {
             mistaken = true;
             return DefineWineDrive('A', disks[2], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
         }
-        if (s.id == PKG_IDS_WRONG_DISK)
+        if (s.message.id == PKG_IDS_WRONG_DISK)
             return DefineWineDrive('A', disks[1], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
         return change(s);
     };
