@@ -1,17 +1,46 @@
-// Whatever the data, mode and dictionary, implode's stream expands to it.
+// Whatever the data, mode and dictionary, implode's stream expands to it; and
+// the callback form, read in pieces of any size, writes that same stream.
+// Byte 0 picks the mode and dictionary, byte 1 the size of the pieces read.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dcl/dcl.h"
 
+namespace {
+
+struct Pieces {
+  const uint8_t* data;
+  size_t left;
+  unsigned piece;
+  std::string out;
+
+  static unsigned read(char* buf, unsigned* size, void* param) {
+    auto* p = static_cast<Pieces*>(param);
+    const size_t n = std::min<size_t>({*size, p->piece, p->left});
+    std::memcpy(buf, p->data, n);
+    p->data += n;
+    p->left -= n;
+    return static_cast<unsigned>(n);
+  }
+  static void write(char* buf, unsigned* size, void* param) {
+    static_cast<Pieces*>(param)->out.append(buf, *size);
+  }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const unsigned mode = data[0] & 1;
-  const unsigned dictSize = 1024u << (data[0] >> 1) % 3;
-  ++data;
-  --size;
+  if (size < 2) return 0;
+  unsigned mode = data[0] & 1;
+  unsigned dictSize = 1024u << (data[0] >> 1) % 3;
+  // From single bytes to more than a block at a time.
+  const unsigned piece = 1 + data[1] * 67u;
+  data += 2;
+  size -= 2;
 
   static std::vector<char> work(dcl::kImplodeWorkSize);
   std::vector<char> stream(dcl::implodeBound(size));
@@ -25,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t m = 0;
   if (dcl::explodeBuffer(stream.data(), stream.size(), back.data(), back.size(), &m) != dcl::kOk ||
       m != size || (size && std::memcmp(back.data(), data, size) != 0))
+    abort();
+
+  Pieces io{data, size, piece, {}};
+  if (dcl::implode(Pieces::read, Pieces::write, work.data(), &io, &mode, &dictSize) != dcl::kOk ||
+      io.out.size() != n || std::memcmp(io.out.data(), stream.data(), n) != 0)
     abort();
   return 0;
 }
