@@ -365,8 +365,14 @@ class Imploder {
       len += diff ? firstDifference(diff) >> 3 : 8;
       if (len >= limit) {  // as long as it may be: this node's place is taken
         found[count++] = {limit, pos - cand};
-        *smaller = node[0];
-        *larger = node[1];
+        // Which side of the node the new position sorts to is known only
+        // when the bytes compared reach kNiceLength. A limit cut short by
+        // the block's end leaves it open, and the next block reads on past
+        // it: the nodes below are dropped, or a walk there would take a
+        // prefix as shared that is not.
+        const bool whole = limit == kNiceLength;
+        *smaller = whole ? node[0] : 0;
+        *larger = whole ? node[1] : 0;
         return count;
       }
       found[count] = {len, pos - cand};

@@ -78,17 +78,35 @@ inline Expanded explodeStreamed(const std::string& in, unsigned chunk) {
   return {r, io.out};
 }
 
+// Implode's callback form, reading `chunk` bytes at a time.
+inline std::string implodeStreamed(const std::string& in, unsigned mode, unsigned dictSize,
+                                   unsigned chunk, unsigned* result) {
+  ChunkedIo io(in, chunk);
+  std::vector<char> work(dcl::kImplodeWorkSize);
+  *result = dcl::implode(ChunkedIo::read, ChunkedIo::write, work.data(), &io, &mode, &dictSize);
+  return io.out;
+}
+
 // Test data of a few kinds, the same for the same seed.
 enum class Kind { kRuns, kRandom, kText, kBinary };
 
+// Pseudo-random numbers, the same for the same seed.
+class XorShift {
+ public:
+  explicit XorShift(uint32_t seed) : x_(seed * 2654435761u + 12345) {}
+  uint32_t operator()() {
+    x_ ^= x_ << 13;
+    x_ ^= x_ >> 17;
+    x_ ^= x_ << 5;
+    return x_;
+  }
+
+ private:
+  uint32_t x_;
+};
+
 inline std::string makeData(Kind kind, std::size_t size, uint32_t seed = 1) {
-  uint32_t x = seed * 2654435761u + 12345;
-  auto next = [&x] {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  };
+  XorShift next(seed);
   static const char* const words[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ",
                                       "a ", "lazy ", "dog", ".\r\n", "Tavrin ", "package "};
   std::string s;

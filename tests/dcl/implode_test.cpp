@@ -4,6 +4,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dcl_support.h"
@@ -11,16 +12,6 @@
 namespace {
 
 using namespace dcltest;
-
-// The callback form, reading `chunk` bytes at a time.
-std::string implodeStreamed(const std::string& in, unsigned mode, unsigned dictSize,
-                            unsigned chunk, unsigned* result) {
-  dcltest::ChunkedIo io(in, chunk);
-  std::vector<char> work(dcl::kImplodeWorkSize);
-  *result = dcl::implode(dcltest::ChunkedIo::read, dcltest::ChunkedIo::write, work.data(), &io,
-                         &mode, &dictSize);
-  return io.out;
-}
 
 unsigned dictBits(unsigned dictSize) { return dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : 6; }
 
@@ -59,6 +50,26 @@ TEST(Implode, CallbackFormMatchesBufferForm) {
       }
     }
   }
+}
+
+// Zeros with a dozen marks, a few of them in the last bytes of the first
+// block: positions there match only up to the block's end, and how they sort
+// against the older positions is decided by the next block's bytes.
+TEST(Implode, QuietBlockEndRoundTrips) {
+  std::string data(16417, '\0');
+  const std::pair<std::size_t, char> marks[] = {
+      {16311, 83}, {16376, 12}, {16377, '\xc2'}, {16384, 3},  {16385, 1}, {16392, '\xc2'},
+      {16399, 3},  {16400, 1},  {16401, 85},     {16414, 3}, {16415, 1}, {16416, 83}};
+  for (const auto& [at, byte] : marks) data[at] = byte;
+  for (unsigned mode : kModes)
+    for (unsigned dict : kDicts) {
+      unsigned r = 99;
+      const std::string stream = implodeStreamed(data, mode, dict, 4096, &r);
+      EXPECT_EQ(r, dcl::kOk);
+      Expanded back = explodeString(stream);
+      EXPECT_EQ(back.result, dcl::kOk);
+      EXPECT_TRUE(back.data == data) << mode << " " << dict;
+    }
 }
 
 const char* const kCorpus[] = {"alice29.txt", "fireworks.jpeg", "geo.protodata", "html",
