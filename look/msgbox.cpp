@@ -239,10 +239,6 @@ INT_PTR CALLBACK VELTDLGMSGBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, 
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       InitMessageBox(dialog, reinterpret_cast<MsgBoxParams*>(lParam));
       return FALSE;  // the focus is on the default button
-    case WM_CTLCOLOREDIT:
-      // The message text takes the colours of static text on the dialog.
-      return static_cast<INT_PTR>(SendMessageA(dialog, CtlColorMessageOf(CTLCOLOR_STATIC),
-                                               wParam, lParam));
     case WM_COMMAND:
       // Buttons, their letters, Enter, Escape and Close; not the text's
       // notifications.
@@ -252,6 +248,10 @@ INT_PTR CALLBACK VELTDLGMSGBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, 
       params->MsgResult = LOWORD(wParam);
       return TRUE;
     default:
+      // The message text takes the colours of static text on the dialog.
+      if (CtlColorTypeOf(message) == CTLCOLOR_EDIT)
+        return static_cast<INT_PTR>(
+            SendMessageA(dialog, CtlColorMessageOf(CTLCOLOR_STATIC), wParam, lParam));
       return FALSE;
   }
 }

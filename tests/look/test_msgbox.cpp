@@ -326,6 +326,30 @@ TEST_F(MsgBoxTest, LoneLineBreaksBecomePairsInACopy) {
   EXPECT_STREQ(text, "first\nsecond\rthird\r\nfourth");
 }
 
+// The text control asks for edit colours and gets those of static text on
+// the look's dialog: its lower panel and text colour.
+TEST_F(MsgBoxTest, TheTextTakesTheColoursOfStaticText) {
+  bool brush = false;
+  COLORREF bk = 0, ink = 0, lower = 1, text = 1;
+  const Answer a = Show(nullptr, kShort, MB_OK, [&](Person& p, HWND box) {
+    HDC hdc = CreateCompatibleDC(nullptr);
+    SetBkColor(hdc, RGB(1, 2, 3));
+    SetTextColor(hdc, RGB(4, 5, 6));
+    brush = SendMessageA(box, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, 102))) != 0;
+    bk = GetBkColor(hdc);
+    ink = GetTextColor(hdc);
+    DeleteDC(hdc);
+    lower = static_cast<COLORREF>(SendMessageA(box, LM_GETVALUE, DialogColorLower, 0));
+    text = static_cast<COLORREF>(SendMessageA(box, LM_GETVALUE, DialogColorText, 0));
+    p.Key(VK_RETURN);
+  });
+  ASSERT_EQ(a.failures, std::vector<std::string>{});
+  EXPECT_TRUE(brush);
+  EXPECT_EQ(bk, lower);
+  EXPECT_EQ(ink, text);
+}
+
 // --- Task-modal -------------------------------------------------------------
 
 // Top-level windows of this thread that keep a record of their WM_ENABLE.
