@@ -427,6 +427,25 @@ TEST_F(MsgBoxTest, WithAnOwnerTaskModalDisablesOnlyTheOwner) {
   DestroyWindow(other);
 }
 
+// Win32 has no system-modal window: the box stands above every other window
+// and disables the task's windows as a task-modal box does.
+TEST_F(MsgBoxTest, SystemModalIsTopmostAndDisablesTheTasksWindows) {
+  HWND other = MakeTopLevel("other");
+  ASSERT_NE(other, nullptr);
+  bool topmost = false, otherDisabled = false;
+  const Answer a = Show(nullptr, kShort, MB_SYSTEMMODAL | MB_TASKMODAL, [&](Person& p, HWND box) {
+    topmost = GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST;
+    otherDisabled = !IsWindowEnabled(other);
+    p.Key(VK_RETURN);
+  });
+  ASSERT_EQ(a.failures, std::vector<std::string>{});
+  EXPECT_TRUE(a.seen.enabled) << "the box itself";
+  EXPECT_TRUE(topmost);
+  EXPECT_TRUE(otherDisabled);
+  EXPECT_TRUE(IsWindowEnabled(other));
+  DestroyWindow(other);
+}
+
 // --- The package library's messages ---------------------------------------
 
 // Without an answerer the Win32 host shows the package library's messages in
