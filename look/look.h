@@ -322,7 +322,28 @@ void CenterWindow(HWND hwnd, BOOL keepOnScreen);
 
 // ---------------------------------------------------------------------------
 // The look's message box: the platform's MessageBox arguments and results.
-int LookMessageBox(HWND owner, LPSTR text, LPCSTR caption, UINT style);
+// The text is shown with every lone CR or LF as a CR LF pair; the caller's
+// text is left as it is.
+int LookMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
+// The request that LookMessageBox hands to its dialog (template 256), whose
+// DWLP_USER points to it for the dialog's life.
+struct MsgBoxParams {
+  LPCSTR MsgText;
+  LPCSTR MsgCaption;
+  UINT MsgStyle;         // the MessageBox style word
+  int MsgResult;         // the command that ended the box; 0 until then
+  HLOCAL DisabledList;   // the windows the box disabled (HWND[]); null when none
+  WORD DisabledCount;
+};
+// Set once the box has registered the look classes; until then every call
+// tries again.
+extern bool MsgBoxClassesReady;
+
+INT_PTR CALLBACK VELTDLGMSGBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Disables one enabled top-level window of the task and records it; lParam is
+// the MsgBoxParams.
+BOOL CALLBACK VELTDLGMSGBOXENUMTASKWNDPROC(HWND hwnd, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // Declarations of the dialog window, text button and visual frame modules.

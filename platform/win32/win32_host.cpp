@@ -1,5 +1,7 @@
 #include "platform/win32/win32_host.h"
 
+#include "look/look.h"
+
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -26,14 +28,10 @@ std::string RootOf(const char* path) {
     return std::string(1, path[0]) + ":\\";
 }
 
-int PlatformMessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-    return MessageBoxA(owner, text, caption, style);
-}
-
 }  // namespace
 
 Win32Host::Win32Host(HINSTANCE strings)
-    : strings_(strings ? strings : GetModuleHandleA(nullptr)), showMessage_(PlatformMessageBox) {}
+    : strings_(strings ? strings : GetModuleHandleA(nullptr)), showMessage_(LookMessageBox) {}
 
 PkgFile Win32Host::Open(const char* path, unsigned mode) {
     ErrorMode quiet;

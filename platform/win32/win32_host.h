@@ -1,7 +1,7 @@
 // The Win32 host of the package library: the real file, drive and string
 // calls, each file operation under an error mode that keeps the system's own
-// critical-error boxes away, and messages through one message-box function
-// (the platform's message box until the look's LookMessageBox takes over).
+// critical-error boxes away, and messages through one message-box function:
+// the look's LookMessageBox unless another is set.
 #ifndef TAV_PLATFORM_WIN32_HOST_H
 #define TAV_PLATFORM_WIN32_HOST_H
 

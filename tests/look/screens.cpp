@@ -1,7 +1,9 @@
-// Pictures of the program's dialogs for people to look at: each dialog
-// template is made into a real dialog on the Wine desktop, filled with the
-// kind of text the program shows in it, painted, and its window's pixels
-// written to a BMP file in the folder given on the command line.
+// Pictures of the program's dialogs for people to look at: the message box,
+// the status window and the overwrite prompt as the program shows them, and
+// every other dialog template made into a real dialog on the Wine desktop,
+// each filled with the kind of text the program shows in it, painted, and its
+// window's pixels written to a BMP file in the folder given on the command
+// line.
 //
 //   look_screens.exe <folder>     (scripts/screens runs it and makes PNGs)
 #include <windows.h>
@@ -12,14 +14,14 @@
 #include <vector>
 
 #include "look/look.h"
+#include "platform/win32/win32_host.h"
 #include "tests/look/test_dialog_support.h"
+#include "unpack/unpack.h"
 
 namespace {
 
-// The meter control of the status window belongs to the unpacking windows;
-// these are its range and position messages.
-constexpr UINT kMeterSetRange = WM_USER;
-constexpr UINT kMeterSetPos = WM_USER + 2;
+constexpr char kLongPath[] =
+    "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\SUMMARY.PRS";
 
 std::string LoadText(UINT id) {
   char text[512] = "";
@@ -37,15 +39,6 @@ std::string Format(UINT id, Args... args) {
 // What each dialog shows when the program has filled it in.
 void FillIn(HWND dialog, int id) {
   switch (id) {
-    case 1047:
-      SetDlgItemTextA(dialog, 1049, LoadText(1015).c_str());
-      SetDlgItemTextA(dialog, 1050, "C:\\PRESENT\\SLIDES\\TITLE.PRS");
-      SendDlgItemMessageA(dialog, 1051, kMeterSetRange, 0, 100);
-      SendDlgItemMessageA(dialog, 1051, kMeterSetPos, 0, 42);
-      break;
-    case 1048:
-      SetDlgItemTextA(dialog, 1056, Format(1013, "C:\\PRESENT\\SLIDES\\TITLE.PRS").c_str());
-      break;
     case 3103:
       SetDlgItemTextA(dialog, 404, "C:\\PRESENT\\");
       SetDlgItemTextA(dialog, 402, Format(3004, 20480ul).c_str());
@@ -61,8 +54,7 @@ INT_PTR CALLBACK ScreenDialogProc(HWND, UINT message, WPARAM, LPARAM) {
 }
 
 // The template with DS_NOFAILCREATE added, so that a dialog whose control
-// class is not part of this program (the status window's meter, when the
-// unpacking windows are not linked) is still shown, without that control.
+// class is missing is still shown, without that control.
 std::vector<BYTE> TemplateCopy(int id) {
   HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5) /*RT_DIALOG*/);
   if (!found) return {};
@@ -113,15 +105,14 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {256, "msgbox", true},         {1047, "status", true},
-    {1047, "status", false},       {1048, "overwrite", true},
-    {3100, "about", true},         {3101, "open-package", true},
-    {3102, "select-directory", true}, {3103, "destination", true},
-    {3103, "destination", false},
+    {3100, "about", true},
+    {3101, "open-package", true},     {3102, "select-directory", true},
+    {3103, "destination", true},      {3103, "destination", false},
 };
 
 // Paints a shown dialog and writes its window's pixels.
-bool Capture(HWND dialog, const Screen& screen, const std::string& folder) {
+bool Capture(HWND dialog, const Screen& screen, const std::string& folder,
+             const std::string& detail = "") {
   ShowWindow(dialog, SW_SHOW);
   SetForegroundWindow(dialog);
   SetActiveWindow(dialog);
@@ -129,7 +120,7 @@ bool Capture(HWND dialog, const Screen& screen, const std::string& folder) {
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int i = 0; i < 10; ++i) looktest::Pump();
   const std::string path = folder + "\\" + std::to_string(screen.id) + "-" + screen.name +
-                           (screen.look ? "-look-on" : "-look-off") + ".bmp";
+                           detail + (screen.look ? "-look-on" : "-look-off") + ".bmp";
   const bool written = WriteBmp(looktest::Pixels(dialog, looktest::Pixels::Window), path);
   std::printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
   return written;
@@ -197,6 +188,105 @@ bool Shoot(const Screen& screen, const std::string& folder) {
   return written;
 }
 
+// --- Windows that run modally: shot from a timer inside their modal loop ---
+
+struct ModalShot {
+  Screen screen;
+  std::string folder, detail;
+  WPARAM endCommand;
+  bool written;
+};
+ModalShot* modalShot;
+
+BOOL CALLBACK FindShown(HWND hwnd, LPARAM lParam) {
+  char name[64] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  if (IsWindowVisible(hwnd) && lstrcmpiA(name, LOOK_DIALOG_CLASS) == 0) {
+    *reinterpret_cast<HWND*>(lParam) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK ShootModal(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindShown, reinterpret_cast<LPARAM>(&dialog));
+  if (!dialog) return;  // not up yet
+  KillTimer(nullptr, timer);
+  modalShot->written = Capture(dialog, modalShot->screen, modalShot->folder, modalShot->detail);
+  PostMessageA(dialog, WM_COMMAND, modalShot->endCommand, 0);
+}
+
+template <typename Run>
+bool ShootModalWith(const Screen& screen, const std::string& folder, const std::string& detail,
+                    WPARAM endCommand, Run run) {
+  looktest::UseLook(screen.look);
+  ModalShot shot = {screen, folder, detail, endCommand, false};
+  modalShot = &shot;
+  SetTimer(nullptr, 0, 50, ShootModal);
+  run();
+  modalShot = nullptr;
+  if (!shot.written) std::fprintf(stderr, "look_screens: %s%s was not shot\n", screen.name, detail.c_str());
+  return shot.written;
+}
+
+// The message box in every style the program uses, each with a short
+// message and with one that names a long path.
+int ShootMessageBoxes(const std::string& folder) {
+  struct Style {
+    UINT style;
+    UINT shortId, longId;
+  };
+  const Style styles[] = {
+      {0x00, 1017, 1021}, {0x10, 1043, 1025}, {0x11, 1020, 1032}, {0x21, 1019, 1024},
+      {0x24, 1005, 1018}, {0x40, 1004, 1012}, {0x41, 1019, 1022}, {0x124, 1005, 1013},
+  };
+  int failed = 0;
+  for (const Style& s : styles)
+    for (UINT id : {s.shortId, s.longId}) {
+      const std::string text = id == 1012 ? Format(id, 3u, kLongPath, 'A') : Format(id, kLongPath);
+      char name[32];
+      wsprintfA(name, "-%03x-%s", s.style, id == s.shortId ? "short" : "long");
+      const std::string caption = LoadText(1002);
+      failed += !ShootModalWith({256, "msgbox", true}, folder, name, IDOK,
+                                [&] { LookMessageBox(nullptr, text.c_str(), caption.c_str(), s.style); });
+    }
+  return failed;
+}
+
+// The status window as the unpack driver fills it in, at 0, 42 and 100%.
+int ShootStatusWindows(const std::string& folder) {
+  struct Stage {
+    UINT phase;
+    const char* file;
+    LONG range, position;
+    const char* name;
+  };
+  const Stage stages[] = {
+      {1014, "", 1, 0, "-0"},
+      {1015, "C:\\PRESENT\\SLIDES\\TITLE.PRS", 100, 42, "-42"},
+      {1015, kLongPath, 2048, 2048, "-100"},
+  };
+  int failed = 0;
+  for (bool look : {true, false})
+    for (const Stage& stage : stages) {
+      looktest::UseLook(look);
+      UnpackJob job = {};
+      if (!CreateStatusWindow(&job)) {
+        ++failed;
+        continue;
+      }
+      SetDlgItemTextA(job.statusWindow, UNPACK_STATUS_LINE1, LoadText(stage.phase).c_str());
+      SetDlgItemTextA(job.statusWindow, UNPACK_STATUS_LINE2, stage.file);
+      SendDlgItemMessageA(job.statusWindow, UNPACK_METER, PMM_SETRANGE, 0, stage.range);
+      SendDlgItemMessageA(job.statusWindow, UNPACK_METER, PMM_SETPOS, 0, stage.position);
+      failed += !Capture(job.statusWindow, {1047, "status-window", look}, folder, stage.name);
+      DestroyWindow(job.statusWindow);
+      looktest::Pump();
+    }
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,7 +294,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: look_screens <folder>\n");
     return 2;
   }
-  int failed = 0;
+  InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
+  Win32Host host;  // the status window's messages, were it to fail
+  PkgSetHost(&host);
+  const std::string folder = argv[1];
+  int failed = ShootMessageBoxes(folder) + ShootStatusWindows(folder);
+  for (bool look : {true, false})
+    failed += !ShootModalWith({1048, "overwrite-prompt", look}, folder, "", UNPACK_OVERWRITE_NO,
+                              [] { AskOverwrite(nullptr, kLongPath); });
   for (const Screen& screen : kScreens) {
     if (!Shoot(screen, argv[1])) {
       std::fprintf(stderr, "look_screens: dialog %d could not be shown\n", screen.id);

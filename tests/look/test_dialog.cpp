@@ -453,6 +453,42 @@ TEST_F(DialogTest, LookOffDrawsTheSystemDialog) {
   EXPECT_TRUE(Differences(look, system).empty());
 }
 
+// Wine draws the glyphs of the system's caption buttons with Marlett; where
+// that font is missing the close box shows the letter "r" instead of its
+// cross. The cross is the only glyph there that is symmetric both ways.
+TEST_F(DialogTest, LookOffCloseBoxShowsItsCross) {
+  ASSERT_TRUE(UseLook(false));
+  DialogTemplate tpl(kCaptioned, 0, 140, 80, L"Close");
+  TestDialog dialog(tpl);
+  SetForegroundWindow(dialog.hwnd());
+  Pump();
+  const Pixels shot(dialog.hwnd(), Pixels::Window);
+  ASSERT_TRUE(UseLook(true));
+  // The close box: the caption's right end, inside its button edges.
+  const int frame = GetSystemMetrics(SM_CXDLGFRAME), size = GetSystemMetrics(SM_CYCAPTION);
+  const RECT box = {shot.Width() - frame - size + 3, frame + 3, shot.Width() - frame - 3,
+                    frame + size - 4};
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  std::vector<POINT> glyph;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (shot.At(x, y) == ink) glyph.push_back({x, y});
+  const RECT bounds = BoundsOf(glyph);
+  std::string map;
+  int asymmetric = 0;
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    for (int x = bounds.left; x < bounds.right; ++x) {
+      const bool on = shot.At(x, y) == ink;
+      map += on ? '#' : '.';
+      asymmetric += on != (shot.At(bounds.left + bounds.right - 1 - x, y) == ink);
+      asymmetric += on != (shot.At(x, bounds.top + bounds.bottom - 1 - y) == ink);
+    }
+    map += '\n';
+  }
+  EXPECT_GE(glyph.size(), 10u) << map;
+  EXPECT_EQ(asymmetric, 0) << map;
+}
+
 // A new client width repaints, at once, only the strip from the panel's
 // right edge at the smaller width to the new width.
 TEST_F(DialogTest, ResizingRepaintsTheMovedPanelEdgeAtOnce) {

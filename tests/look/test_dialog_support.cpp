@@ -170,4 +170,107 @@ RECT BoundsOf(const std::vector<POINT>& points) {
   return box;
 }
 
+namespace {
+
+constexpr DWORD kWaitMs = 10000;
+
+struct Search {
+  const char* className;
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<Search*>(lParam);
+  char name[64] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  if (IsWindowVisible(hwnd) && lstrcmpiA(name, search->className) == 0 &&
+      TextOf(hwnd) == search->caption) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK EndDialogs(HWND hwnd, LPARAM) {
+  if (IsWindowVisible(hwnd))
+    for (WPARAM id : {WPARAM(IDCANCEL), WPARAM(IDOK), WPARAM(1053)}) PostMessageA(hwnd, WM_COMMAND, id, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+Person::Person(std::function<void(Person&)> script)
+    : thread_(GetCurrentThreadId()), runner_([this, script] {
+        script(*this);
+        done_ = true;
+      }) {}
+
+Person::~Person() { Join(); }
+
+void Person::Join() {
+  if (!runner_.joinable()) return;
+  // The script's sent messages need the calling thread's queue served.
+  while (!done_) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  runner_.join();
+}
+
+HWND Person::WaitFor(const char* className, const char* caption) {
+  const DWORD start = GetTickCount();
+  do {
+    Search search = {className, caption, nullptr};
+    EnumThreadWindows(thread_, MatchWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    Sleep(5);
+  } while (GetTickCount() - start < kWaitMs);
+  Fail(std::string("the window ") + className + " \"" + caption + "\" never came");
+  GiveUp();
+  return nullptr;
+}
+
+bool Person::WaitGone(HWND window, const char* name) {
+  const DWORD start = GetTickCount();
+  do {
+    if (!IsWindow(window)) return true;
+    Sleep(5);
+  } while (GetTickCount() - start < kWaitMs);
+  Fail(std::string("the window ") + name + " never went");
+  GiveUp();
+  return false;
+}
+
+HWND Person::Focus() const {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread_, &info) ? info.hwndFocus : nullptr;
+}
+
+void Person::Key(UINT vk) {
+  HWND focus = Focus();
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(vk, 0)) << 16;
+  PostMessageA(focus, WM_KEYDOWN, vk, scan | 1);
+  PostMessageA(focus, WM_KEYUP, vk, scan | 1 | 0xC0000000);
+}
+
+void Person::Char(char c) { PostMessageA(Focus(), WM_CHAR, static_cast<BYTE>(c), 1); }
+
+void Person::Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void Person::Fail(const std::string& what) { failures.push_back(what); }
+
+void Person::GiveUp() { EnumThreadWindows(thread_, EndDialogs, 0); }
+
+std::string TextOf(HWND hwnd) {
+  char text[1024] = "";
+  GetWindowTextA(hwnd, text, sizeof text);
+  return text;
+}
+
 }  // namespace looktest

@@ -2,7 +2,10 @@
 // them on the Wine desktop, and the pixels those dialogs show.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "look/internal.h"
@@ -81,5 +84,43 @@ class Pixels {
 // smallest rectangle that holds some points.
 std::vector<POINT> Differences(const Pixels& a, const Pixels& b);
 RECT BoundsOf(const std::vector<POINT>& points);
+
+// A person at the windows of the calling thread while that thread is busy in
+// a modal loop (a message box, a modal dialog): the script runs on a thread
+// of its own, finds windows by class and caption, reads them, types and
+// presses buttons. Every wait has a time-out; a window that never came is a
+// failure named after it, and then the script ends the calling thread's
+// dialogs so that the modal loop returns.
+class Person {
+ public:
+  explicit Person(std::function<void(Person&)> script);
+  ~Person();
+  Person(const Person&) = delete;
+  Person& operator=(const Person&) = delete;
+  // Waits for the script to end; its failures, if any, are then here.
+  void Join();
+  std::vector<std::string> failures;
+
+  // A visible top-level window of the class and caption of the calling
+  // thread; null, with a failure, after the time-out.
+  HWND WaitFor(const char* className, const char* caption);
+  // Waits until the window is gone; false, with a failure, after the time-out.
+  bool WaitGone(HWND window, const char* name);
+  // Keys go to the focus of the window's thread, as the keyboard's would.
+  void Key(UINT vk);
+  void Char(char c);
+  void Click(HWND button);
+  HWND Focus() const;
+  void Fail(const std::string& what);
+
+ private:
+  void GiveUp();
+  DWORD thread_;
+  std::atomic<bool> done_{false};
+  std::thread runner_;
+};
+
+// A window's text.
+std::string TextOf(HWND hwnd);
 
 }  // namespace looktest

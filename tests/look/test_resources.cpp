@@ -323,6 +323,37 @@ TEST_P(DialogCreationTest, CreatesTheDialogAtItsSize) {
 INSTANTIATE_TEST_SUITE_P(Templates, DialogCreationTest,
                          ::testing::Values(256, 1048, 3100, 3101, 3102, 3103));
 
+// The templates were sized in the bitmap "MS Sans Serif" (which "Helv"
+// names too): the Wine prefix
+// must have it (scripts/wine-env), or a wider stand-in pushes labels such as
+// "Ye&s to All" and "Browse..." against their buttons' edges.
+TEST_P(DialogCreationTest, LabelsFitTheirButtonsInTheTemplatesFont) {
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(GetParam()),
+                                   nullptr, Quiet, 0);
+  ASSERT_NE(dialog, nullptr);
+  HDC hdc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  char face[LF_FACESIZE] = "";
+  GetTextFaceA(hdc, sizeof face, face);
+  TEXTMETRICA tm;
+  GetTextMetricsA(hdc, &tm);
+  EXPECT_EQ(face, ReadTemplate(GetParam()).font);  // "Helv" stands for it
+  EXPECT_FALSE(tm.tmPitchAndFamily & TMPF_TRUETYPE) << "the bitmap font";
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64], text[64];
+    GetClassNameA(child, name, sizeof name);
+    if (Lower(name) != kTxtBtn || GetWindowTextA(child, text, sizeof text) == 0) continue;
+    RECT measure = {0, 0, 0, 0}, button;
+    DrawTextA(hdc, text, -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+    GetClientRect(child, &button);
+    // The focus rectangle, two pixels beside the text, and the bevel.
+    EXPECT_LE(measure.right + 2 * (2 + 3), button.right) << text;
+  }
+  SelectObject(hdc, old);
+  ReleaseDC(dialog, hdc);
+  DestroyWindow(dialog);
+}
+
 // ---------------------------------------------------------------------------
 // Menu, accelerator, icons, strings
 

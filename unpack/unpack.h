@@ -1,0 +1,71 @@
+// The unpacking windows and the state of one unpacking run: the modeless
+// status window with its percentage meter, the overwrite prompt, and the
+// module set-up they share. This is the subsystem's one public header.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "package/package.h"
+
+// The state of one unpacking run, cleared to zero at its start.
+struct UnpackJob {
+  HWND ownerWindow;         // started the run; disabled during it
+  HWND statusWindow;        // 0 until CreateStatusWindow made it
+  FARPROC procInstance;     // Win32 has no procedure instances: always null
+  PkgContext* context;      // the open package
+  uint32_t totalKB;         // the run's total, every started kilobyte whole
+  uint32_t doneKB;          // counted as done so far
+  int16_t overwriteAnswer;  // the last AskOverwrite answer; 0 before the first
+  HFILE outputFile;         // the file being written
+  char outputPath[128];     // its full path, in the Windows character set
+};
+
+// Resources of the unpacking windows.
+constexpr int UNPACK_STATUS_TEMPLATE = 1047;
+constexpr int UNPACK_OVERWRITE_TEMPLATE = 1048;
+constexpr int UNPACK_STATUS_LINE1 = 1049;  // the phase
+constexpr int UNPACK_STATUS_LINE2 = 1050;  // the current file
+constexpr int UNPACK_METER = 1051;
+constexpr int UNPACK_OVERWRITE_YES = 1052;
+constexpr int UNPACK_OVERWRITE_NO = 1053;
+constexpr int UNPACK_OVERWRITE_YES_TO_ALL = 1054;
+constexpr int UNPACK_OVERWRITE_NO_TO_ALL = 1055;
+constexpr int UNPACK_OVERWRITE_QUESTION = 1056;
+constexpr UINT UNPACK_IDS_UNPACKAGE = 1002;
+constexpr UINT UNPACK_IDS_CONFIRM_ABORT = 1005;
+constexpr UINT UNPACK_IDS_FILE_EXISTS = 1013;
+constexpr UINT UNPACK_IDS_OUT_OF_MEMORY = 1043;
+
+// The progress meter: a blue bar over white with the percentage centred.
+constexpr char PKG_METER_CLASS[] = "TavUnpkg.PkgMeter";
+constexpr UINT PMM_SETRANGE = WM_USER;      // lParam: the value of 100 percent
+constexpr UINT PMM_GETRANGE = WM_USER + 1;  // -> the range
+constexpr UINT PMM_SETPOS = WM_USER + 2;    // lParam: the amount done
+constexpr UINT PMM_GETPOS = WM_USER + 3;    // -> the position
+// Window extra bytes of the meter: two signed 32-bit values.
+constexpr int PMW_RANGE = 0;
+constexpr int PMW_POS = 4;
+constexpr int PMW_EXTRA = 8;
+
+// On the status window: the string id of the caption of its own questions.
+constexpr char PKG_DLG_PROP[] = "PkgDlgProp";
+
+// Keeps the instance that the templates and strings come from, and registers
+// the meter class; nonzero on success. directProcs is kept as given: Win32
+// procedures are always given to the system as they are.
+BOOL InitUnpackWindows(HINSTANCE instance, BOOL directProcs);
+
+// Creates the status window hidden, owned by job->ownerWindow, into
+// job->statusWindow; 1 when it exists. When it cannot be made the user is
+// told and 0 is returned.
+int CreateStatusWindow(UnpackJob* job);
+
+// Asks whether to overwrite the file: the id of the button pressed (1052 to
+// 1055), or -1 when the question could not be shown.
+int AskOverwrite(HWND owner, LPCSTR fileName);
+
+INT_PTR CALLBACK PKGSTATUSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PKGMETERWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PKGOVERWRITEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
