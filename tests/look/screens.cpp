@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   }
   InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   Win32Host host;  // the status window's messages, were it to fail
-  PkgSetHost(&host);
+  PkgScopedHost scope(&host);
   const std::string folder = argv[1];
   int failed = ShootMessageBoxes(folder) + ShootStatusWindows(folder);
   for (bool look : {true, false})

@@ -452,8 +452,6 @@ TEST_F(MsgBoxTest, SystemModalIsTopmostAndDisablesTheTasksWindows) {
 // the look's box.
 TEST_F(MsgBoxTest, PackageMessagesReachTheLooksBox) {
   Win32Host host;
-  PkgHost* previous = PkgGetHost();
-  PkgSetHost(&host);
   std::string seen;
   Person person([&seen](Person& p) {
     HWND box = p.WaitFor(LOOK_DIALOG_CLASS, kCaption);
@@ -461,9 +459,11 @@ TEST_F(MsgBoxTest, PackageMessagesReachTheLooksBox) {
     seen = TextOf(GetDlgItem(box, 102));
     p.Key(VK_RETURN);
   });
-  const int result = PkgMessage(nullptr, 1002, 1043, MB_ICONHAND);
+  const int result = [&] {
+    PkgScopedHost scope(&host);
+    return PkgMessage(nullptr, 1002, 1043, MB_ICONHAND);
+  }();
   person.Join();
-  PkgSetHost(previous);
   ASSERT_EQ(person.failures, std::vector<std::string>{});
   EXPECT_EQ(seen, "Out of windows memory.");
   EXPECT_EQ(result, IDOK);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 #include "platform/win32/win32_host.h"
 #include "tests/look/test_dialog_support.h"
@@ -29,20 +30,20 @@ class StatusWindowTest : public testing::Test {
     InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   }
   void SetUp() override {
-    host_.SetAnswerer([this](unsigned id, const char*, const char* caption, unsigned style) {
-      asked.push_back({id, caption, style});
+    host_.SetAnswerer([this](const PkgMessageInfo& message, const char*, const char* caption,
+                             unsigned style) {
+      asked.push_back({message.id, caption, style});
       if (answers.empty()) return IDNO;
       const int answer = answers.front();
       answers.pop_front();
       return answer;
     });
-    previous_ = PkgGetHost();
-    PkgSetHost(&host_);
+    scope_.emplace(&host_);
   }
   void TearDown() override {
     if (job.statusWindow) DestroyWindow(job.statusWindow);
     Pump();
-    PkgSetHost(previous_);
+    scope_.reset();
   }
   HWND Create() {
     job = UnpackJob{};
@@ -72,7 +73,7 @@ class StatusWindowTest : public testing::Test {
 
  private:
   Win32Host host_;
-  PkgHost* previous_ = nullptr;
+  std::optional<PkgScopedHost> scope_;
 };
 
 const Question kAbortQuestion = {1005, "Unpackage", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
