@@ -293,19 +293,17 @@ class CWinApp {
   bool HasPreviousInstance() const { return previousInstance_; }
   static bool IsWindowOfThisProgram(HWND hwnd);
 
-  // Called by WinMain; the process's exit code. Tests call it too.
+  // Called by WinMain; the process's exit code.
   int Main(HINSTANCE instance, const char* commandLine, int showCommand);
+  // Sets the instance, command line and show command, and finds out whether
+  // a previous instance runs: Main's first step, which tests take alone.
+  void Start(HINSTANCE instance, const char* commandLine, int showCommand);
 
   HINSTANCE hInstance() const { return instance_; }
   const char* commandLine() const { return commandLine_; }
   int showCommand() const { return showCommand_; }
   CFrameWnd* mainWindow() const { return mainWindow_; }
   void SetMainWindow(CFrameWnd* frame) { mainWindow_ = frame; }
-
- protected:
-  // Sets the instance, command line, show command and previous instance, as
-  // Main does before InitApplication.
-  void Start(HINSTANCE instance, const char* commandLine, int showCommand);
 
  private:
   HINSTANCE instance_ = nullptr;
