@@ -1,6 +1,7 @@
 // The test person's look-ups and input.
 #include "tests/person/person.h"
 
+#include <thread>
 #include <vector>
 
 namespace person {
@@ -66,6 +67,13 @@ std::string TextOf(HWND hwnd) {
   return text;
 }
 
+HWND FocusOf(HWND hwnd) {
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &gui) ? gui.hwndFocus
+                                                                          : nullptr;
+}
+
 std::string ClassOf(HWND hwnd) {
   char name[128] = "";
   GetClassNameA(hwnd, name, sizeof name);
@@ -115,6 +123,28 @@ void Click(HWND hwnd, const RECT* clientPart, int clicks) {
     PostMessageA(hwnd, i ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(hwnd, WM_LBUTTONUP, 0, at);
   }
+}
+
+std::string PressButton(HWND dialog, int id) {
+  Click(GetDlgItem(dialog, id));
+  if (WaitUntilGone(dialog)) return "";
+  return "the dialog " + TextOf(dialog) + " stayed after button " + std::to_string(id);
+}
+
+std::string WithPerson(const char* className, const char* caption,
+                       const std::function<void()>& runDialog,
+                       const std::function<std::string(HWND dialog)>& act) {
+  std::string error;
+  std::thread person([&] {
+    HWND dialog = WaitForWindow(className, caption, GetCurrentProcessId(), &error);
+    if (!dialog) return;
+    WaitUntil([&] { return FocusOf(dialog) != nullptr; });
+    error = act(dialog);
+    if (!error.empty() && IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  runDialog();
+  person.join();
+  return error;
 }
 
 std::string ListItems(HWND list, bool combo) {

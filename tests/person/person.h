@@ -28,6 +28,8 @@ HWND WaitForWindow(const char* className, const char* caption, DWORD processId =
 bool WaitUntilGone(HWND hwnd);
 
 std::string TextOf(HWND hwnd);
+// The window with the keyboard focus in the thread of the given window.
+HWND FocusOf(HWND hwnd);
 std::string ClassOf(HWND hwnd);
 
 // Brings the window to the front and waits until it is there.
@@ -39,6 +41,18 @@ void Type(const std::string& text);
 // A left click, or a double click, at the middle of the window's client area
 // (or of a rectangle of it).
 void Click(HWND hwnd, const RECT* clientPart = nullptr, int clicks = 1);
+
+// Clicks a dialog's button and waits for the dialog to end; what went wrong
+// as text.
+std::string PressButton(HWND dialog, int id);
+
+// Runs a modal dialog on this thread while a person acts on it from a thread
+// of their own, once a window of the class and caption of this process has
+// the focus; what went wrong for the person comes back as text. When the
+// person fails, the dialog is cancelled so that the test goes on.
+std::string WithPerson(const char* className, const char* caption,
+                       const std::function<void()>& runDialog,
+                       const std::function<std::string(HWND dialog)>& act);
 
 // The texts of a list box or a combo box's list.
 std::string ListItems(HWND list, bool combo = false);

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "look/look.h"
 #include "shell/shell.h"
@@ -131,36 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, StartAndEndTest,
 
 // --- The choosers ----------------------------------------------------------------
 
-// Runs a modal dialog here while a person acts on it from a thread of their
-// own; what went wrong for the person comes back as text. When the person
-// fails, the dialog is cancelled so that the test goes on.
-std::string WithPerson(const char* caption, const std::function<void()>& runDialog,
-                       const std::function<std::string(HWND dialog)>& act) {
-  std::string error;
-  const DWORD thread = GetCurrentThreadId();
-  std::thread person([&] {
-    HWND dialog = person::WaitForWindow("TavUnpkg.Dialog", caption, GetCurrentProcessId(), &error);
-    if (!dialog) return;
-    GUITHREADINFO gui = {};
-    gui.cbSize = sizeof gui;
-    person::WaitUntil([&] { return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus; });
-    error = act(dialog);
-    if (!error.empty() && IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-  });
-  runDialog();
-  person.join();
-  return error;
-}
-
-std::string Press(HWND dialog, int id) {
-  person::Click(GetDlgItem(dialog, id));
-  if (person::WaitUntilGone(dialog)) return "";
-  POINT at;
-  GetCursorPos(&at);
-  return "the dialog stayed after button " + std::to_string(id) + "; the pointer is over " +
-         person::ClassOf(WindowFromPoint(at)) + " " + person::TextOf(WindowFromPoint(at));
-}
-
 // Clicks an entry of a list box, once or twice.
 std::string ClickEntry(HWND dialog, int listId, const char* entry, int clicks) {
   HWND list = GetDlgItem(dialog, listId);
@@ -209,13 +177,10 @@ TEST_P(SelectDirectoryTest, ReturnsTheOpenDirectoryWithItsBackslash) {
   SelectDirectoryDialog chooser(nullptr, c.initial);
   INT_PTR result = 0;
   bool focusInList = false;
-  const std::string error = WithPerson(
-      "Select Directory", [&] { result = chooser.DoModal(); },
+  const std::string error = person::WithPerson(
+      "TavUnpkg.Dialog", "Select Directory", [&] { result = chooser.DoModal(); },
       [&](HWND dialog) -> std::string {
-        GUITHREADINFO gui = {};
-    gui.cbSize = sizeof gui;
-        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui);
-        focusInList = gui.hwndFocus == GetDlgItem(dialog, IDC_DIRECTORY_LIST);
+        focusInList = person::FocusOf(dialog) == GetDlgItem(dialog, IDC_DIRECTORY_LIST);
         std::string failed;
         if (c.open) {
           failed = ClickEntry(dialog, IDC_DIRECTORY_LIST, c.open, 2);
@@ -230,7 +195,7 @@ TEST_P(SelectDirectoryTest, ReturnsTheOpenDirectoryWithItsBackslash) {
         }
         if (failed.empty() && c.highlight)
           failed = ClickEntry(dialog, IDC_DIRECTORY_LIST, c.highlight, 1);
-        return failed.empty() ? Press(dialog, c.chosen ? IDOK : IDCANCEL) : failed;
+        return failed.empty() ? person::PressButton(dialog, c.chosen ? IDOK : IDCANCEL) : failed;
       });
   ASSERT_EQ(error, "");
   EXPECT_TRUE(focusInList) << "the focus was not in the directory list";
@@ -261,13 +226,13 @@ TEST_F(ChooserTest, OpenTakesTheChosenPackageAndCancelKeepsThePath) {
   CountPosted(frame->hwnd(), WM_STARTUNPACK);
   const auto open = [&] { SendMessageA(frame->hwnd(), WM_COMMAND, IDM_OPEN, 0); };
 
-  std::string error = WithPerson("Open Package", open, [](HWND dialog) {
-    return Press(dialog, IDCANCEL);
+  std::string error = person::WithPerson("TavUnpkg.Dialog", "Open Package", open, [](HWND dialog) {
+    return person::PressButton(dialog, IDCANCEL);
   });
   EXPECT_EQ(error, "");
   EXPECT_STREQ(frame->packagePath(), "A:\\PRES.PKG");
 
-  error = WithPerson("Open Package", open, [](HWND dialog) -> std::string {
+  error = person::WithPerson("TavUnpkg.Dialog", "Open Package", open, [](HWND dialog) -> std::string {
     const std::string name = person::TextOf(GetDlgItem(dialog, IDC_FILE_NAME));
     if (name != "*.pkg") return "the chooser started with the name " + name;
     person::Type("one.pkg");
