@@ -3,8 +3,7 @@
 #include "shell/shell.h"
 
 OpenPackageDialog::OpenPackageDialog(CWnd* parent)
-    : CFileDialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
-                  parent) {
+    : CFileDialog(true, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent) {
   // The text's "|" separate the file type's name and pattern, and end the
   // list; the system's form separates them with zeros.
   CString text;
@@ -18,8 +17,7 @@ OpenPackageDialog::OpenPackageDialog(CWnd* parent)
 }
 
 SelectDirectoryDialog::SelectDirectoryDialog(CWnd* parent, const char* initialDirectory)
-    : CFileDialog(false, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
-                  parent),
+    : CFileDialog(false, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent),
       initialDirectory_() {
   lstrcpynA(initialDirectory_, initialDirectory ? initialDirectory : "", kDirectoryChars);
   ofn_.Flags |= OFN_ENABLETEMPLATE;

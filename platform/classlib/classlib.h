@@ -237,10 +237,9 @@ class CFileDialog : public CModalDialog {
   static constexpr int kFileChars = 260;
   static constexpr int kTitleChars = 64;
 
-  CFileDialog(bool openFileDialog, const char* defaultExtension = nullptr,
-              const char* fileName = nullptr,
-              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
-              CWnd* parent = nullptr);
+  // No default extension or initial name; a derived class builds the filter.
+  explicit CFileDialog(bool openFileDialog, DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       CWnd* parent = nullptr);
   INT_PTR DoModal() override;
 
   // The full path chosen, after IDOK.

@@ -34,18 +34,14 @@ CString TemplateCaption(HINSTANCE instance, const char* name) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExtension, const char* fileName,
-                         DWORD flags, const char* filter, CWnd* parent)
+CFileDialog::CFileDialog(bool openFileDialog, DWORD flags, CWnd* parent)
     : CModalDialog(0, parent), ofn_(), open_(openFileDialog), file_(), fileTitle_() {
-  if (fileName) lstrcpynA(file_, fileName, kFileChars);
-  if (filter) filter_ = filter;
   ofn_.lStructSize = sizeof ofn_;
   ofn_.hInstance = AfxGetApp()->hInstance();
   ofn_.lpstrFile = file_;
   ofn_.nMaxFile = kFileChars;
   ofn_.lpstrFileTitle = fileTitle_;
   ofn_.nMaxFileTitle = kTitleChars;
-  ofn_.lpstrDefExt = defaultExtension;
   ofn_.Flags = flags;
 }
 

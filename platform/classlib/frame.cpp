@@ -28,8 +28,8 @@ bool CFrameWnd::Create(const char* className, const char* title, DWORD style, co
   if (!className) className = kClassName;
   if (lstrcmpiA(className, kClassName) == 0 && !RegisterFrameClass(instance)) return false;
   HMENU menu = menuName ? LoadMenuA(instance, menuName) : nullptr;
-  // The object is attached at the window's first message (WM_NCCREATE is
-  // not always the first: WM_GETMINMAXINFO comes before it).
+  // The object meets its window at WM_NCCREATE; the few messages before it
+  // (WM_GETMINMAXINFO) get the default processing.
   creating_ = true;
   HWND hwnd = CreateWindowExA(0, className, title, style, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top,

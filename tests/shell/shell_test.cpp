@@ -94,15 +94,20 @@ INSTANTIATE_TEST_SUITE_P(Paths, MainFrameTest,
 
 struct EndCase {
   const char* name;
-  UINT message;
+  const char* commandLine;
+  const char* packagePath;  // the main window's, from the command line
+  UINT message;             // that ends the program
   WPARAM wParam;
 };
 class StartAndEndTest : public ::testing::TestWithParam<EndCase> {};
 
-// The first instance shows its main window and holds every dialog template
-// and string block it shows; Exit or Close ends the message loop, after which
+// The first instance shows its main window, with the command line's package
+// path and one WM_STARTUNPACK for it, and holds every dialog template and
+// string block it shows; Exit or Close ends the message loop, after which
 // the look's procedures are released and the resources given back.
 TEST_P(StartAndEndTest, RunsUntilTheMainWindowGoes) {
+  const EndCase& c = GetParam();
+  app.Start(GetModuleHandleA(nullptr), c.commandLine, SW_SHOWNORMAL);
   ASSERT_FALSE(app.HasPreviousInstance());
   ASSERT_TRUE(app.InitInstance());
   ASSERT_NE(app.mainWindow(), nullptr);
@@ -110,11 +115,12 @@ TEST_P(StartAndEndTest, RunsUntilTheMainWindowGoes) {
   EXPECT_TRUE(IsWindowVisible(main));
   for (int i = 0; i < UnpackApp::kPreloadCount; ++i)
     EXPECT_NE(app.preloaded(i), nullptr) << "resource " << i + 1 << " of the table";
-  EXPECT_EQ(CountPosted(main, WM_STARTUNPACK), 0);
+  EXPECT_STREQ(static_cast<MainFrame*>(app.mainWindow())->packagePath(), c.packagePath);
+  EXPECT_EQ(CountPosted(main, WM_STARTUNPACK), *c.packagePath ? 1 : 0);
 
   // A procedure instance stands in the look's slot until the end.
   lookGlobals.dialogProc = DefWindowProcA;
-  PostMessageA(main, GetParam().message, GetParam().wParam, 0);
+  PostMessageA(main, c.message, c.wParam, 0);
   EXPECT_EQ(app.Run(), 0);
   EXPECT_FALSE(IsWindow(main));
   EXPECT_EQ(app.mainWindow(), nullptr);
@@ -123,8 +129,10 @@ TEST_P(StartAndEndTest, RunsUntilTheMainWindowGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StartAndEndTest,
-                         ::testing::Values(EndCase{"Exit", WM_COMMAND, IDM_EXIT},
-                                           EndCase{"Close", WM_SYSCOMMAND, SC_CLOSE}),
+                         ::testing::Values(EndCase{"Exit", "", "", WM_COMMAND, IDM_EXIT},
+                                           EndCase{"Close", "\"C:\\My Files\\pres.pkg\"",
+                                                   "C:\\My Files\\pres.pkg", WM_SYSCOMMAND,
+                                                   SC_CLOSE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The choosers ----------------------------------------------------------------
