@@ -53,15 +53,37 @@ class Program {
     return person::WaitForWindow(kFrameClass, kTitle, id(), error);
   }
   // The exit code once the program has ended; -1 if it still runs after the
-  // time-out.
-  long ExitCode() const {
-    if (WaitForSingleObject(process_.hProcess, person::kTimeoutMs) != WAIT_OBJECT_0) return -1;
+  // time-out. `showed` (when given) tells whether a window of the program
+  // was seen on the screen meanwhile.
+  long ExitCode(bool* showed = nullptr) const {
+    if (showed) *showed = false;
+    const bool ended = person::WaitUntil([&] {
+      if (showed && ShowsAWindow()) *showed = true;
+      return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+    });
+    if (!ended) return -1;
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     return static_cast<long>(code);
   }
 
  private:
+  bool ShowsAWindow() const {
+    struct Search {
+      DWORD id;
+      bool found;
+    } search = {id(), false};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == s->id && IsWindowVisible(w)) s->found = true;
+          return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
   bool started_ = false;
   PROCESS_INFORMATION process_ = {};
 };
@@ -79,27 +101,6 @@ class OtherWindow {
  private:
   HWND hwnd_;
 };
-
-// Counts the windows that a process shows while the hook is set.
-class ShownWindows {
- public:
-  explicit ShownWindows(DWORD processId) {
-    counter_ = 0;
-    hook_ = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, Count, processId, 0,
-                            WINEVENT_OUTOFCONTEXT);
-  }
-  ~ShownWindows() { UnhookWinEvent(hook_); }
-  bool hooked() const { return hook_ != nullptr; }
-  static int count() { return counter_; }
-
- private:
-  static void CALLBACK Count(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
-    if (object == OBJID_WINDOW && hwnd && !GetParent(hwnd)) ++counter_;
-  }
-  static int counter_;
-  HWINEVENTHOOK hook_;
-};
-int ShownWindows::counter_ = 0;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -127,13 +128,13 @@ TEST_F(ProgramTest, SecondStartBringsTheFirstForwardAndShowsNothing) {
 
   Program second;
   ASSERT_TRUE(second.started());
-  ShownWindows shown(second.id());
-  EXPECT_NE(second.ExitCode(), -1) << "the second start never ended";
+  // It ends by itself, without a message loop (its start reports failure),
+  // and no window of it is seen meanwhile.
+  bool showed = true;
+  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
+  EXPECT_FALSE(showed) << "the second start showed a window";
   EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
       << "the first instance's main window never came to the front";
-  if (shown.hooked()) {
-    EXPECT_EQ(ShownWindows::count(), 0) << "the second start showed a window";
-  }
   // The first one runs on, with its one main window.
   EXPECT_TRUE(IsWindow(main));
   EXPECT_EQ(person::FindTopWindow(kFrameClass, kTitle, second.id()), nullptr);
@@ -149,7 +150,9 @@ TEST_F(ProgramTest, SecondStartRestoresAMinimisedFirst) {
       << "the main window never became minimised";
 
   Program second;
-  EXPECT_NE(second.ExitCode(), -1) << "the second start never ended";
+  bool showed = true;
+  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
+  EXPECT_FALSE(showed) << "the second start showed a window";
   EXPECT_TRUE(person::WaitUntil([&] { return !IsIconic(main); }))
       << "the first instance's main window stayed minimised";
   EXPECT_TRUE(IsWindowVisible(main));
