@@ -67,37 +67,6 @@ std::vector<BYTE> TemplateCopy(int id) {
   return copy;
 }
 
-bool WriteBmp(const looktest::Pixels& pixels, const std::string& path) {
-  const int w = pixels.Width(), h = pixels.Height();
-  const int stride = (w * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = w;
-  info.biHeight = h;  // bottom-up rows
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride) * h;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return false;
-  std::fwrite(&file, sizeof file, 1, out);
-  std::fwrite(&info, sizeof info, 1, out);
-  std::vector<BYTE> row(stride);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = pixels.At(x, y);
-      row[x * 3] = GetBValue(c);
-      row[x * 3 + 1] = GetGValue(c);
-      row[x * 3 + 2] = GetRValue(c);
-    }
-    std::fwrite(row.data(), 1, stride, out);
-  }
-  return std::fclose(out) == 0;
-}
-
 struct Screen {
   int id;
   const char* name;
@@ -121,7 +90,7 @@ bool Capture(HWND dialog, const Screen& screen, const std::string& folder,
   for (int i = 0; i < 10; ++i) looktest::Pump();
   const std::string path = folder + "\\" + std::to_string(screen.id) + "-" + screen.name +
                            detail + (screen.look ? "-look-on" : "-look-off") + ".bmp";
-  const bool written = WriteBmp(looktest::Pixels(dialog, looktest::Pixels::Window), path);
+  const bool written = looktest::WriteBmp(looktest::Pixels(dialog, looktest::Pixels::Window), path);
   std::printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
   return written;
 }

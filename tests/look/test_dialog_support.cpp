@@ -3,6 +3,7 @@
 #include "tests/look/test_drawing_canvas.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace looktest {
@@ -148,6 +149,39 @@ int Pixels::Count(COLORREF color) const {
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) n += At(x, y) == color;
   return n;
+}
+
+bool WriteBmp(const Pixels& pixels, const std::string& path, const RECT* part) {
+  RECT all = {0, 0, pixels.Width(), pixels.Height()}, r;
+  if (!IntersectRect(&r, part ? part : &all, &all)) return false;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int stride = (w * 3 + 3) & ~3;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof info;
+  info.biWidth = w;
+  info.biHeight = h;  // bottom-up rows
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(stride) * h;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::fwrite(&file, sizeof file, 1, out);
+  std::fwrite(&info, sizeof info, 1, out);
+  std::vector<BYTE> row(stride);
+  for (int y = r.bottom - 1; y >= r.top; --y) {
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixels.At(r.left + x, y);
+      row[x * 3] = GetBValue(c);
+      row[x * 3 + 1] = GetGValue(c);
+      row[x * 3 + 2] = GetRValue(c);
+    }
+    std::fwrite(row.data(), 1, stride, out);
+  }
+  return std::fclose(out) == 0;
 }
 
 std::vector<POINT> Differences(const Pixels& a, const Pixels& b) {

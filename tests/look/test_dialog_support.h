@@ -80,6 +80,9 @@ class Pixels {
   std::vector<DWORD> bits_;  // top-down, 0x00RRGGBB
 };
 
+// Writes the pixels, or the part of them in `part`, as a 24-bit BMP file.
+bool WriteBmp(const Pixels& pixels, const std::string& path, const RECT* part = nullptr);
+
 // The pixels that differ between two shots of the same size, and the
 // smallest rectangle that holds some points.
 std::vector<POINT> Differences(const Pixels& a, const Pixels& b);

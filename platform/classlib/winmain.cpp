@@ -1,0 +1,7 @@
+// The program's entry: the class layer runs the one application object.
+#include "platform/classlib/classlib.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+  CWinApp* app = AfxGetApp();
+  return app ? app->Main(instance, commandLine, showCommand) : 1;
+}

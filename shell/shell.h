@@ -1,0 +1,107 @@
+// The application shell: the application object, the main window with its
+// menu, accelerator and About box, and the package and directory choosers.
+// Everything the program does happens on behalf of the main window.
+#pragma once
+
+#include "platform/classlib/classlib.h"
+
+// Posted by the main window to itself when a package path came on the
+// command line: unpack the package path it holds. wParam and lParam are 0.
+constexpr UINT WM_STARTUNPACK = WM_USER + 100;
+
+// Commands of the main window's menu and accelerator table.
+constexpr UINT IDM_ABOUT = 100;
+constexpr UINT IDM_OPEN = 200;
+constexpr UINT IDM_EXIT = 201;
+
+// Dialog templates and controls of the shell.
+constexpr UINT IDD_ABOUT = 3100;
+constexpr UINT IDD_OPEN_PACKAGE = 3101;
+constexpr UINT IDD_SELECT_DIRECTORY = 3102;
+constexpr int IDC_FILE_NAME = 1152;        // the file-name edit of the system's file dialog
+constexpr int IDC_DIRECTORY_LIST = 1121;   // its list of directories
+
+// Texts of the shell.
+constexpr UINT IDS_TITLE = 3000;           // "Tavrin Unpackage"
+constexpr UINT IDS_PACKAGE_FILTER = 3001;  // "Tavrin Packages (*.pkg)|*.pkg||"
+
+// The package path that a command line names: the whole text, with no
+// options. A path in one pair of double quotes (as the Windows shell passes
+// a path with spaces) is taken without them. Win32 command lines can be
+// longer than any path: the package library refuses a path that is too long.
+CString PackagePathOfCommandLine(const char* commandLine);
+
+class UnpackApp : public CWinApp {
+ public:
+  // Every dialog template and string block the program shows, loaded and
+  // locked at start, so that none is read from the program file later.
+  static constexpr int kPreloadCount = 14;
+
+  BOOL InitApplication() override;
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // The preloaded resources in their order; null for one not found.
+  HGLOBAL preloaded(int index) const { return preloaded_[index]; }
+
+ private:
+  void PreloadResources();
+  HGLOBAL preloaded_[kPreloadCount] = {};
+};
+
+// The single-instance rule of a further start: brings the first instance's
+// main window forward, restoring it when it is minimised. False when no such
+// window is found.
+bool ActivatePreviousInstance();
+
+class MainFrame : public CFrameWnd {
+ public:
+  // Creates the window; with a package path it holds the path and posts
+  // WM_STARTUNPACK to itself.
+  explicit MainFrame(const char* packagePath);
+
+  const CString& packagePath() const { return packagePath_; }
+  const CString& destination() const { return destination_; }
+
+ private:
+  void OnAbout();
+  void OnOpen();
+  void OnExit();
+  LRESULT OnStartUnpack(WPARAM, LPARAM);
+  // What follows once the window holds a package path, from the Open
+  // command and from WM_STARTUNPACK alike: the destination dialog, then the
+  // unpack driver.
+  void UnpackHeldPackage();
+
+  CString packagePath_;
+  CString destination_;
+  DECLARE_MESSAGE_MAP()
+};
+
+// "Open Package": the system's open-file dialog on template 3101, listing
+// the files of the one file type of text 3001. After IDOK, GetPathName is
+// the full path of an existing package.
+class OpenPackageDialog : public CFileDialog {
+ public:
+  explicit OpenPackageDialog(CWnd* parent);
+};
+
+// "Select Directory": the system's save-file dialog on template 3102, whose
+// file controls are hidden. OK names the hidden file "~" in the directory
+// that is open, and the system dialog returns that name's full path.
+class SelectDirectoryDialog : public CFileDialog {
+ public:
+  static constexpr int kDirectoryChars = 260;
+
+  SelectDirectoryDialog(CWnd* parent, const char* initialDirectory);
+  // After IDOK: the directory that was open, ending with a backslash (at
+  // most 259 characters of the returned path, without its final "~").
+  CString ChosenDirectory() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  char initialDirectory_[kDirectoryChars];
+};

@@ -1,0 +1,5 @@
+// Tavrin Unpackage: the one application object, which the class layer's
+// entry runs.
+#include "shell/shell.h"
+
+UnpackApp theApp;

@@ -1,0 +1,303 @@
+// tavunpkg.exe as a person meets it: started, and started again, from
+// outside; its main window, menu, accelerator and About box; its end by Exit
+// and by Close; the package chooser of the Open command. The program runs in
+// a process of its own and is driven through the system's input.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/person/person.h"
+
+namespace {
+
+constexpr char kFrameClass[] = "AfxFrameWnd";
+constexpr char kTitle[] = "Tavrin Unpackage";
+constexpr char kLookDialog[] = "TavUnpkg.Dialog";
+
+// The program built beside this test, as Wine names it.
+std::string ProgramPath() {
+  std::string path = "Z:" TAV_BINARY_DIR "/shell/tavunpkg.exe";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// One run of the program.
+class Program {
+ public:
+  explicit Program(const std::string& arguments = "", const char* directory = nullptr) {
+    std::string line = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, directory,
+                              &startup, &process_) != 0;
+  }
+  ~Program() {
+    if (!started_) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      if (HWND main = person::FindTopWindow(kFrameClass, kTitle, id()))
+        PostMessageA(main, WM_CLOSE, 0, 0);
+      if (WaitForSingleObject(process_.hProcess, person::kTimeoutMs) == WAIT_TIMEOUT)
+        TerminateProcess(process_.hProcess, 1);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return process_.dwProcessId; }
+  HWND MainWindow(std::string* error) const {
+    return person::WaitForWindow(kFrameClass, kTitle, id(), error);
+  }
+  // The exit code once the program has ended; -1 if it still runs after the
+  // time-out. `showed` (when given) tells whether a window of the program
+  // was seen on the screen meanwhile.
+  long ExitCode(bool* showed = nullptr) const {
+    if (showed) *showed = false;
+    const bool ended = person::WaitUntil([&] {
+      if (showed && ShowsAWindow()) *showed = true;
+      return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+    });
+    if (!ended) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<long>(code);
+  }
+
+ private:
+  bool ShowsAWindow() const {
+    struct Search {
+      DWORD id;
+      bool found;
+    } search = {id(), false};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == s->id && IsWindowVisible(w)) s->found = true;
+          return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+  bool started_ = false;
+  PROCESS_INFORMATION process_ = {};
+};
+
+// A window of the test's own to put in front of the program's.
+class OtherWindow {
+ public:
+  OtherWindow() {
+    hwnd_ = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                            300, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~OtherWindow() { DestroyWindow(hwnd_); }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // The program's main window, in front.
+  HWND StartAndActivate(Program& program) {
+    std::string error;
+    EXPECT_TRUE(program.started()) << ProgramPath();
+    HWND main = program.MainWindow(&error);
+    EXPECT_NE(main, nullptr) << error;
+    if (main) {
+      EXPECT_TRUE(person::Activate(main)) << "the main window never came to the front";
+    }
+    return main;
+  }
+};
+
+// --- One instance ------------------------------------------------------------
+
+TEST_F(ProgramTest, SecondStartBringsTheFirstForwardAndShowsNothing) {
+  Program first;
+  HWND main = StartAndActivate(first);
+  ASSERT_NE(main, nullptr);
+  OtherWindow other;
+  ASSERT_TRUE(person::Activate(other.hwnd()));
+
+  Program second;
+  ASSERT_TRUE(second.started());
+  // It ends by itself, without a message loop (its start reports failure),
+  // and no window of it is seen meanwhile.
+  bool showed = true;
+  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
+  EXPECT_FALSE(showed) << "the second start showed a window";
+  EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
+      << "the first instance's main window never came to the front";
+  // The first one runs on, with its one main window.
+  EXPECT_TRUE(IsWindow(main));
+  EXPECT_EQ(person::FindTopWindow(kFrameClass, kTitle, second.id()), nullptr);
+}
+
+TEST_F(ProgramTest, SecondStartRestoresAMinimisedFirst) {
+  Program first;
+  HWND main = StartAndActivate(first);
+  ASSERT_NE(main, nullptr);
+  // The caption's minimise button sends this.
+  PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(person::WaitUntil([&] { return IsIconic(main) != FALSE; }))
+      << "the main window never became minimised";
+
+  Program second;
+  bool showed = true;
+  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
+  EXPECT_FALSE(showed) << "the second start showed a window";
+  EXPECT_TRUE(person::WaitUntil([&] { return !IsIconic(main); }))
+      << "the first instance's main window stayed minimised";
+  EXPECT_TRUE(IsWindowVisible(main));
+}
+
+// --- The main window ---------------------------------------------------------
+
+// (Wine keeps menus and class values to their process: the menu's items and
+// the class's icon are looked at from inside, in shell_tests.)
+TEST_F(ProgramTest, MainWindowHasTheTitleStyleSizeAndMenu) {
+  Program program;
+  HWND main = StartAndActivate(program);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(person::TextOf(main), kTitle);
+  EXPECT_EQ(GetWindowLongA(main, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  RECT r;
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 150);
+  EXPECT_NE(GetMenu(main), nullptr);
+}
+
+// A way of doing something with the keyboard, as a person would.
+struct Way {
+  const char* name;
+  void (*keys)();
+};
+std::string NameOf(const ::testing::TestParamInfo<Way>& info) { return info.param.name; }
+
+// The About box comes from the accelerator and from the Help menu alike.
+class AboutTest : public ProgramTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(AboutTest, OpensTheAboutBoxOverTheMainWindow) {
+  Program program;
+  HWND main = StartAndActivate(program);
+  ASSERT_NE(main, nullptr);
+  // Away from the screen's edge, where the box can be centred over it.
+  SetWindowPos(main, nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  GetParam().keys();
+  std::string error;
+  HWND about = person::WaitForWindow(kLookDialog, "About Tavrin Unpackage", program.id(), &error);
+  ASSERT_NE(about, nullptr) << error;
+  EXPECT_EQ(GetWindow(about, GW_OWNER), main);
+  EXPECT_FALSE(IsWindowEnabled(main)) << "the About box is modal";
+  EXPECT_EQ(person::ClassOf(GetDlgItem(about, IDOK)), "TavUnpkg.TxtBtn");
+  // Centred over the main window.
+  RECT a, m;
+  GetWindowRect(about, &a);
+  GetWindowRect(main, &m);
+  EXPECT_NEAR((a.left + a.right) / 2, (m.left + m.right) / 2, 1);
+  EXPECT_NEAR((a.top + a.bottom) / 2, (m.top + m.bottom) / 2, 1);
+  person::Click(GetDlgItem(about, IDOK));
+  EXPECT_TRUE(person::WaitUntilGone(about)) << "OK did not close the About box";
+  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutTest,
+                         ::testing::Values(Way{"F1", [] { person::Press(VK_F1); }},
+                                           Way{"HelpMenu",
+                                               [] {
+                                                 person::Press('H', VK_MENU);
+                                                 person::Press('A');
+                                               }}),
+                         NameOf);
+
+// Exit from the File menu and Close from the system menu end the program;
+// its exit code is the message loop's.
+class EndTest : public ProgramTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(EndTest, EndsTheProgram) {
+  Program program;
+  HWND main = StartAndActivate(program);
+  ASSERT_NE(main, nullptr);
+  GetParam().keys();
+  EXPECT_EQ(program.ExitCode(), 0) << "the program did not end";
+  EXPECT_FALSE(IsWindow(main));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
+                         ::testing::Values(Way{"FileExit",
+                                               [] {
+                                                 person::Press('F', VK_MENU);
+                                                 person::Press('X');
+                                               }},
+                                           Way{"AltF4", [] { person::Press(VK_F4, VK_MENU); }}),
+                         NameOf);
+
+// --- The package chooser -------------------------------------------------------
+
+// A folder of packages and other files, the program's current directory.
+class PackageFolder {
+ public:
+  PackageFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "tav-open-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryA((path_ + "\\sub").c_str(), nullptr);
+    for (const char* name : {"one.pkg", "two.pkg", "notes.txt"}) Write(name);
+  }
+  ~PackageFolder() {
+    for (const char* name : {"one.pkg", "two.pkg", "notes.txt"})
+      DeleteFileA((path_ + "\\" + name).c_str());
+    RemoveDirectoryA((path_ + "\\sub").c_str());
+    RemoveDirectoryA(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Write(const char* name) {
+    HANDLE file = CreateFileA((path_ + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+  }
+  std::string path_;
+};
+
+TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) {
+  PackageFolder folder;
+  Program program("", folder.path().c_str());
+  HWND main = StartAndActivate(program);
+  ASSERT_NE(main, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "second Open" : "first Open");
+    person::Press('F', VK_MENU);
+    person::Press('O');
+    std::string error;
+    HWND chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
+    ASSERT_NE(chooser, nullptr) << error;
+    EXPECT_EQ(GetWindow(chooser, GW_OWNER), main);
+    // One file type, and only its files; the Help button and the Read Only
+    // box are not asked for.
+    EXPECT_EQ(person::ListItems(GetDlgItem(chooser, 1136), true), "Tavrin Packages (*.pkg)");
+    std::string files = person::ListItems(GetDlgItem(chooser, 1120));
+    CharLowerA(&files[0]);
+    EXPECT_EQ(files, "one.pkg|two.pkg");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(chooser, 1038)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(chooser, 1040)));
+    EXPECT_EQ(person::ClassOf(GetDlgItem(chooser, IDOK)), "TavUnpkg.TxtBtn");
+    EXPECT_EQ(person::TextOf(GetDlgItem(chooser, 1152)), "*.pkg");
+    person::Click(GetDlgItem(chooser, IDCANCEL));
+    EXPECT_TRUE(person::WaitUntilGone(chooser)) << "Cancel did not close the chooser";
+    EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
+    EXPECT_TRUE(person::Activate(main));
+  }
+}
+
+}  // namespace
