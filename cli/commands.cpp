@@ -29,8 +29,10 @@ const std::vector<CommandSpec>& Commands() {
          {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false}}, 1, true},
         {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored]",
          "make a package of the files, in the order given",
-         "  --disk-size SIZE   spread the package over disks of SIZE bytes\n"
-         "                     (1440K, 720K, 1.44M, 360K, or a number of bytes):\n"
+         "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"
+         "                     (360K, 720K, 1.2M, 1.44M, 2.88M, also 1440K or\n"
+         "                     1.44MB: what the formatted disk holds), a number\n"
+         "                     of kilobytes (10K) or of bytes (2000):\n"
          "                     PKG's directory gets disk1/, disk2/, ... each with\n"
          "                     one volume named like PKG\n"
          "  --stored           store the files without compressing them\n",

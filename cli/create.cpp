@@ -9,6 +9,7 @@
 #include "cli/session.h"
 #include "cli/system_host.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -25,15 +26,33 @@ struct Source {
     PkgFileItem item;  // the name in code page 1252
 };
 
-// The disk sizes of the floppies people name, or a number of bytes.
-bool ParseDiskSize(const std::string& text, uint32_t* bytes) {
-    if (text == "1.44M") {
-        *bytes = 1440 * 1024;
-        return true;
+// The floppies people name, by the space a freshly formatted disk of each
+// kind offers its files (MS-DOS's layout, as mkfs.fat makes it): a volume
+// of that size fits on the disk it was made for.
+struct Floppy {
+    const char* name;
+    uint32_t bytes;
+};
+constexpr Floppy kFloppies[] = {
+    {"360K", 362496},    {"720K", 730112},   {"1200K", 1213952}, {"1.2M", 1213952},
+    {"1440K", 1457664},  {"1.44M", 1457664}, {"2880K", 2931712}, {"2.88M", 2931712},
+};
+
+// A named floppy ("1.44M", "1440K", "1440KB", in any case), a number of
+// kilobytes ("10K") or a number of bytes.
+bool ParseDiskSize(std::string text, uint32_t* bytes) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, "KB") == 0) text.pop_back();
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, "MB") == 0) text.pop_back();
+    for (const Floppy& f : kFloppies) {
+        if (text == f.name) {
+            *bytes = f.bytes;
+            return true;
+        }
     }
-    if (text.empty() || text.find_first_not_of("0123456789") < text.size() - 1) return false;
-    const bool kilo = text.back() == 'K' || text.back() == 'k';
-    if (!kilo && (text.back() < '0' || text.back() > '9')) return false;
+    const bool kilo = !text.empty() && text.back() == 'K';
+    if (kilo) text.pop_back();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
     const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
     const unsigned long long value = kilo ? n * 1024 : n;
@@ -92,8 +111,8 @@ bool AddFile(PkgContext* context, uint32_t index, const Source& source, uint16_t
 int RunCreate(const Arguments& args) {
     uint32_t diskSize = 0;
     if (args.Has("--disk-size") && !ParseDiskSize(args.Value("--disk-size"), &diskSize))
-        return UsageError(args, "--disk-size takes 1440K, 720K, 1.44M, 360K or a number of "
-                                "bytes (at least 1024)");
+        return UsageError(args, "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
+                                "of kilobytes (10K) or of bytes (at least 1024)");
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());

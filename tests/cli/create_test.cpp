@@ -3,6 +3,7 @@
 // cannot go into the list; and the raw implode filters.
 #include "tests/cli/harness.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"small_disks", {"--disk-size", "3000"}, 3000, true, 8},
                       RoundTripCase{"stored_on_small_disks", {"--stored", "--disk-size=10K"},
                                     10240, false, 7},
-                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 368640, true, 1}),
+                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 362496, true, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Disks of many sizes, so that records and pieces meet the end of a disk at
@@ -160,6 +161,48 @@ TEST_F(CreateTest, EveryDiskSizeReadsBack) {
         EXPECT_EQ(r.status, 0) << size << r.out << r.err;
     }
 }
+
+// The named floppy sizes: each volume made for one copies onto a freshly
+// formatted image of that floppy (mkfs.fat and mcopy), and the first volume
+// fills the disk to within a record. A byte count stays a byte count.
+struct FloppyCase {
+    const char* what;
+    const char* size;   // as given to --disk-size
+    unsigned imageKB;   // the floppy, for mkfs.fat
+    uint32_t capacity;  // what its files may take
+};
+
+class FloppyTest : public CliTest, public ::testing::WithParamInterface<FloppyCase> {};
+
+TEST_P(FloppyTest, VolumesCopyOntoTheFormattedDisk) {
+    const FloppyCase& c = GetParam();
+    WriteFile(Path("DATA.BIN"), Noise(c.capacity + 5000));
+    const RunResult made = Run({"create", "pkg/demo.pkg", "DATA.BIN", "--stored", "--disk-size", c.size});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(fs::exists(Path("pkg/disk2/demo.pkg")));
+    EXPECT_LE(fs::file_size(Path("pkg/disk1/demo.pkg")), c.capacity);
+    EXPECT_GT(fs::file_size(Path("pkg/disk1/demo.pkg")), c.capacity - 100);
+    if (c.imageKB == 0) return;
+    for (const char* disk : {"disk1", "disk2"}) {
+        const std::string image = Path(std::string(disk) + ".img");
+        const std::string volume = Path(std::string("pkg/") + disk + "/demo.pkg");
+        const std::string commands = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image +
+                                     "' " + std::to_string(c.imageKB) + " >/dev/null && mcopy -i '" +
+                                     image + "' '" + volume + "' ::DEMO.PKG";
+        EXPECT_EQ(std::system(commands.c_str()), 0) << disk << " onto " << c.size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FloppyTest,
+    ::testing::Values(FloppyCase{"f360K", "360K", 360, 362496},
+                      FloppyCase{"f720KB", "720KB", 720, 730112},
+                      FloppyCase{"f1_2M", "1.2M", 1200, 1213952},
+                      FloppyCase{"f1440K", "1440K", 1440, 1457664},
+                      FloppyCase{"f1_44MB", "1.44mb", 1440, 1457664},
+                      FloppyCase{"f2_88M", "2.88M", 2880, 2931712},
+                      FloppyCase{"bytes", "1474560", 0, 1474560}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A file that cannot go into the package is refused before anything is
 // written.
