@@ -226,6 +226,9 @@ struct PkgVolumeHeader {
     uint16_t headerBlockSize;
     uint32_t timeStamp;
 };
+// The header from the first PKG_VOLUME_HEADER_SIZE bytes of a volume file
+// (a program placing the volumes it was given by their numbers).
+PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in);
 
 struct PkgEntryHeader {
     uint16_t reserved;  // repeated in the entry's chunk headers and entry end

@@ -48,7 +48,7 @@ TEST_F(ExtractTest, WritesEveryFileWithItsDateAndCountsKilobytes) {
                                    contents));
     const RunResult r = Extract({"--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Unpackage Completed. 5 written, 0 skipped, 44 KB."), std::string::npos)
+    EXPECT_NE(r.out.find("Unpackage Completed. 5 files written, 0 skipped, 0 failed, 44 KB written."), std::string::npos)
         << r.out;
     std::tm local = {};
     local.tm_year = 94, local.tm_mon = 6, local.tm_mday = 9;
@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PolicyCase{{}, 1, "old", "already exists.\n\nWould you like to overwrite this file?"},
         PolicyCase{{"--overwrite=ask"}, 1, "old", "give --overwrite=always or --overwrite=never"},
-        PolicyCase{{"--overwrite=never"}, 0, "old", "0 written, 1 skipped, 1 KB."},
-        PolicyCase{{"--overwrite=always"}, 0, "new", "1 written, 0 skipped, 1 KB."},
+        PolicyCase{{"--overwrite=never"}, 0, "old", "0 files written, 1 skipped, 0 failed, 0 KB written."},
+        PolicyCase{{"--overwrite=always"}, 0, "new", "1 file written, 0 skipped, 0 failed, 1 KB written."},
         PolicyCase{{"--overwrite=always", "-q"}, 0, "new", ""}));
 
 // A skipped file is passed over without being read, within a volume and

@@ -115,9 +115,10 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
         EXPECT_EQ(e.path().filename(), "BIG.DAT");
 }
 
-// A full disk: the write that failed is asked about, and tried again with
-// Enter. Once room is made, the rest of the file is written after it, whole;
-// given up with q, the run ends with the file as far as it was written. The
+// A full disk: the write that failed is asked about with the system's
+// reason, and tried again with Enter (Retry? [Y/n]). Once room is made, the
+// rest of the file is written after it, whole; given up with n, the run ends
+// as cancelled with the file as far as it was written. The
 // file is longer than what is written behind the expansion, so that the
 // expansion has waited on the failed write when it is asked about.
 struct FullDiskCase {
@@ -149,9 +150,16 @@ TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
     const auto makeRoom = [this] { std::remove(Path("out/FILLER").c_str()); };
     const RunResult r = RunOnTerminal(
         {"extract", "demo.pkg", "-C", "out", "--yes"}, dir,
-        {{question, "\n"},  // still full: asked again
-         GetParam().makeRoom ? TerminalStep{question, "\n", makeRoom} : TerminalStep{question, "q\n"}});
+        {{"Retry? [Y/n] ", "\n"},  // still full: asked again
+         GetParam().makeRoom ? TerminalStep{"Retry? [Y/n] ", "\n", makeRoom}
+                             : TerminalStep{"Retry? [Y/n] ", "n\n"}});
     EXPECT_EQ(r.status, GetParam().status) << r.out;
+    EXPECT_NE(r.out.find(question + "\r\nNo space left on device\r\nRetry? [Y/n] "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Unpackaging of files was cancelled.") != std::string::npos,
+              !GetParam().makeRoom)
+        << r.out;
     size_t asked = 0;
     for (size_t at = 0; (at = r.out.find(question, at)) != std::string::npos; ++at) ++asked;
     EXPECT_EQ(asked, 2u) << r.out;
