@@ -19,15 +19,17 @@ size_t g_statusShown = 0;  // the length of the status line drawn, 0 for none
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
-// The string table's line breaks made the terminal's, and every other
-// control byte escaped: a name from a package may hold any.
+// The string table's line breaks ("\r\n") made the terminal's, and every
+// other control byte escaped: a name from a package may hold any.
 std::string TerminalText(const std::string& text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i] == '\n' ? std::string("\n") : Printable(text.substr(i, 1));
+    for (size_t start = 0;;) {
+        const size_t end = text.find("\r\n", start);
+        out += Printable(text.substr(start, end - start));
+        if (end == std::string::npos) return out;
+        out += '\n';
+        start = end + 2;
     }
-    return out;
 }
 
 // A question's text ends in a line "Retry?" that its answer replaces: the

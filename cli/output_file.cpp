@@ -22,9 +22,11 @@ namespace {
 #ifdef _WIN32
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 int MakeDirectory(const char* path) { return _mkdir(path); }
+int RemoveOneDirectory(const char* path) { return _rmdir(path); }
 #else
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 int MakeDirectory(const char* path) { return ::mkdir(path, 0777); }
+int RemoveOneDirectory(const char* path) { return ::rmdir(path); }
 #endif
 
 bool SetModified(int fd, std::time_t modified) {
@@ -94,6 +96,8 @@ bool MakeDirectories(const std::string& path, std::string* failed) {
     }
     return true;
 }
+
+void RemoveEmptyDirectory(const std::string& path) { RemoveOneDirectory(path.c_str()); }
 
 bool OutputFile::Open(const std::string& path, bool replacing) {
     Abandon();

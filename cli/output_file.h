@@ -26,6 +26,8 @@ bool IsDirectory(const std::string& path, bool followLink);
 // Makes the directory and those above it that are missing; on failure the
 // path of the one that could not be made is in *failed.
 bool MakeDirectories(const std::string& path, std::string* failed);
+// Removes the directory if nothing is left in it.
+void RemoveEmptyDirectory(const std::string& path);
 
 // A name for a temporary file in the directory of `path`, new in each call.
 std::string TemporaryPathBeside(const std::string& path);

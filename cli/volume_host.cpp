@@ -1,5 +1,6 @@
 #include "cli/volume_host.h"
 
+#include "cli/console.h"
 #include "cli/output_file.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
@@ -15,7 +16,7 @@ bool ReadVolumeHeader(const std::string& path, PkgVolumeHeader* header) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         const std::string reason = SystemErrorText(LastSystemError());
-        PrintMessage(StringTableText(PKG_IDS_OPEN, path.c_str()) + "\n" + reason);
+        PrintMessage(StringTableText(PKG_IDS_OPEN, path.c_str()) + "\r\n" + reason);
         return false;
     }
     uint8_t raw[PKG_VOLUME_HEADER_SIZE];
@@ -117,7 +118,8 @@ std::string VolumeMap::Resolve(const char* path, bool current) const {
 }
 
 VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity)
-    : inner_(MakeSystemHost(prompter)), volumes_(volumes), diskCapacity_(diskCapacity) {}
+    : inner_(MakeSystemHost(prompter)), prompter_(prompter), volumes_(volumes),
+      diskCapacity_(diskCapacity) {}
 
 VolumeHost::~VolumeHost() {
     for (const Created& c : volumesCreated_) inner_->Delete(c.temporary.c_str());
@@ -132,6 +134,15 @@ bool VolumeHost::FinishCreated() {
     }
     volumesCreated_.clear();
     return true;
+}
+
+void VolumeHost::RemoveVolumesFrom(unsigned first) {
+    for (unsigned k = first;; ++k) {
+        const std::string volume = volumes_->PathFor(k);
+        if (!inner_->Exists(volume.c_str())) return;
+        inner_->Delete(volume.c_str());
+        RemoveEmptyDirectory(PkgDirectoryOf(volume));
+    }
 }
 
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
@@ -214,13 +225,20 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     if (message.kind == PKG_MSG_RETRY && message.op == PKG_OP_WRITE && diskCapacity_ != 0 &&
         created_ != PKG_NO_FILE && Room(created_) == 0)
         return PKG_IDOK;
+    if (message.id == PKG_IDS_OVERWRITE_PACKAGE) {
+        if (force_) return PKG_IDYES;
+        const int answer = inner_->ShowMessage(owner, message, text, caption, style);
+        if (answer != PKG_IDYES && !prompter_->interactive())
+            PrintMessage("no terminal to answer: give --force to replace it");
+        return answer;
+    }
     // A failed file operation says the system's reason on the next line.
     const bool fileFailure = message.id >= PKG_IDS_OPEN && message.id <= PKG_IDS_SEEK_RETRY;
     if (!fileFailure || failure_ == 0)
         return inner_->ShowMessage(owner, message, text, caption, style);
     // After the first line, before a question that may follow it.
     std::string told = text;
-    told.insert(std::min(told.find("\r\n"), told.size()), "\n" + SystemErrorText(failure_));
+    told.insert(std::min(told.find("\r\n"), told.size()), "\r\n" + SystemErrorText(failure_));
     failure_ = 0;
     return inner_->ShowMessage(owner, message, told.c_str(), caption, style);
 }

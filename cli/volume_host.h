@@ -76,6 +76,11 @@ public:
     // creation loses no file that stood there and leaves nothing behind.
     // False when a volume could not be put in its place (it was said).
     bool FinishCreated();
+    // Creating across disks: removes the volumes of disks `first` + 1 on
+    // that an older package left, and their directories once empty.
+    void RemoveVolumesFrom(unsigned first);
+    // An existing package is replaced without asking.
+    void SetForce(bool force) { force_ = force; }
 
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
@@ -118,7 +123,9 @@ private:
     uint32_t Room(PkgFile file);
 
     std::unique_ptr<PkgHost> inner_;
+    TerminalPrompter* prompter_;
     VolumeMap* volumes_;
+    bool force_ = false;
     uint32_t diskCapacity_;
     PkgFile created_ = PKG_NO_FILE;  // the volume being written
     struct Created {

@@ -283,7 +283,7 @@ std::string PkgNameOf(const std::string& path);
 std::string PkgPathInFolder(const std::string& path, const std::string& folder);
 // A name of the file list that names a file inside its destination: not
 // empty, not "." or "..", no drive colon or path separator, no control
-// character. (That it converts to the system's characters and back is the
+// character (DEL among them). (That it converts to the system's characters and back is the
 // host's to say.)
 bool PkgIsPlainName(const std::string& name);
 // A disk of `capacity` bytes simulated on a larger one (a package cut into

@@ -205,22 +205,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 // A file that cannot go into the package is refused before anything is
-// written.
+// written, saying why.
 struct RefusedCase {
     const char* what;
     std::string file;
-    std::string shown;
+    std::vector<std::string> shown;
+    bool directory = false;
 };
 
 class RefusedFileTest : public CreateTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFileTest, WritesNothing) {
-    if (GetParam().file != "in/missing") WriteFile(Path(GetParam().file), "x");
+    const RefusedCase& c = GetParam();
+    fs::create_directories(fs::path(Path(c.file)).parent_path());
+    if (c.directory) fs::create_directories(Path(c.file));
+    else if (c.file != "in/missing") WriteFile(Path(c.file), "x");
     std::vector<std::string> args = CreateArgs("demo.pkg");
-    args.push_back(GetParam().file);
+    args.push_back(c.file);
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(GetParam().shown), std::string::npos) << r.err;
+    for (const std::string& text : c.shown)
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
     EXPECT_FALSE(fs::exists(Path("demo.pkg")));
 }
 
@@ -228,21 +233,66 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFileTest,
     ::testing::Values(
         RefusedCase{"too_long", "in/FOURTEEN.CHARS",
-                    "File name FOURTEEN.CHARS is not a valid file name."},
+                    {"File name FOURTEEN.CHARS is not a valid file name.\n"
+                     "tavpkg: in/FOURTEEN.CHARS: it is longer than the 13 characters the file "
+                     "list holds"}},
         RefusedCase{"not_code_page_1252", "in/\xC4\x89.txt",
-                    "File name \xC4\x89.txt is not a valid file name."},
-        RefusedCase{"backslash", "in/a\\b", "File name a\\b is not a valid file name."},
-        RefusedCase{"missing", "in/missing", "Unable to open file in/missing."}),
+                    {"File name \xC4\x89.txt is not a valid file name.",
+                     "it has a character not in code page 1252"}},
+        RefusedCase{"backslash", "in/a\\b",
+                    {"File name a\\b is not a valid file name.", "a character that MS-DOS forbids"}},
+        RefusedCase{"star", "in/A*B.TXT", {"a character that MS-DOS forbids"}},
+        RefusedCase{"device", "in/CON", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"device_with_extension", "in/nul.txt", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"port", "in/COM1", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"del", "in/A\x7F", {"File name A\\x7F is not", "a control character"}},
+        // The name reaches the terminal escaped, not as a colour change.
+        RefusedCase{"escape", "in/\x1B[31mRED",
+                    {"File name \\x1B[31mRED is not", "a control character"}},
+        RefusedCase{"twice", "in/sub/read.me",
+                    {"in/sub/read.me: the package holds a file of that name already"}},
+        RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\n", "it is a directory"},
+                    true},
+        RefusedCase{"missing", "in/missing",
+                    {"Unable to open file in/missing.\nNo such file or directory\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(CreateTest, AnExistingPackageIsKeptWithoutATerminalToAgree) {
+// An existing package: refused without a terminal to agree, replaced with
+// --force; and an older package of more disks loses the disks past the new
+// one's last once the new package is complete.
+TEST_F(CreateTest, AnExistingPackageIsReplacedOnlyWhenAgreed) {
     WriteFile(Path("demo.pkg"), "the old package");
     const RunResult r = Run(CreateArgs("demo.pkg"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("already exists and its contents will be overwritten.  Continue?"),
               std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find("give --force to replace it"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(Path("demo.pkg")), "the old package");
+
+    std::vector<std::string> forced = CreateArgs("demo.pkg");
+    forced.push_back("--force");
+    const RunResult replaced = Run(forced);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(Run({"test", "demo.pkg"}).status, 0);
+}
+
+TEST_F(CreateTest, ARecreatedPackageOfFewerDisksLeavesNoneOfTheOlder) {
+    std::vector<std::string> args = CreateArgs("pkg/demo.pkg");
+    args.insert(args.end(), {"--stored", "--disk-size", "10K"});
+    ASSERT_EQ(Run(args).status, 0);
+    ASSERT_TRUE(fs::exists(Path("pkg/disk7/demo.pkg")));
+    WriteFile(Path("pkg/disk3/NOTES.TXT"), "the user's own");
+    const RunResult r = Run({"create", "pkg/demo.pkg", "in/READ.ME", "in/NOISE.BIN", "--stored",
+                             "--disk-size", "10K", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 disks"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(Path("pkg/disk3/demo.pkg")));
+    EXPECT_TRUE(fs::exists(Path("pkg/disk3/NOTES.TXT")));
+    EXPECT_FALSE(fs::exists(Path("pkg/disk4")));
+    EXPECT_FALSE(fs::exists(Path("pkg/disk7")));
+    EXPECT_EQ(Run({"test", "pkg/disk1/demo.pkg", "pkg/disk2/demo.pkg", "pkg/disk3/demo.pkg"}).status,
+              0);
 }
 
 // The raw filters against StormLib, the other implementation of the format.

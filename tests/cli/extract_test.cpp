@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".", "."}, NameCase{"", ""},
                       // 0x81 is no character of code page 1252.
                       NameCase{"A\x81.TXT", "A?.TXT"},
-                      NameCase{"A\n.TXT", "A\n.TXT"}));
+                      // Control bytes reach the terminal escaped.
+                      NameCase{"A\n.TXT", "A\\x0A.TXT"}, NameCase{"A\x7F", "A\\x7F"},
+                      NameCase{"\x1B[2J", "\\x1B[2J"}));
 
 // Whatever stands at an output path is replaced only by a complete file, as
 // a whole: a link is never followed.

@@ -77,6 +77,20 @@ TEST_F(ReadTest, ListShowsTheFileListAsGolden) {
               "\"requiredKB\":3,\"headerValue\":7}\n");
 }
 
+// A name holding control bytes is printed escaped wherever it reaches the
+// terminal, so that a package cannot recolour or rewrite it.
+TEST_F(ReadTest, ControlBytesOfNamesAreShownEscaped) {
+    PutVolumes("demo.pkg", Package({{"\x1B]0;X\x07", 0, 0, 3}, {"B\x7F\x1B[2J", 0, 0, 100}},
+                                   {"abc", std::string(90, 'b')}));
+    for (const char* command : {"list", "info", "test"}) {
+        const RunResult r = Run({command, "demo.pkg"});
+        const std::string shown = r.out + r.err;
+        EXPECT_NE(shown.find("\\x1B]0;X\\x07"), std::string::npos) << command << shown;
+        EXPECT_NE(shown.find("B\\x7F\\x1B[2J"), std::string::npos) << command << shown;
+        EXPECT_EQ(shown.find_first_of("\x1B\x07\x7F"), std::string::npos) << command << shown;
+    }
+}
+
 TEST_F(ReadTest, NamedVolumesAreTheFollowingDisks) {
     const std::vector<std::string> volumes = SpanningPackage();
     ASSERT_GE(volumes.size(), 3u);

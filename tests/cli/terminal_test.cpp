@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/mount.h>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace tavtest {
@@ -43,7 +44,7 @@ TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
     PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 40000}}, {SampleText(40000)}));
     const RunResult shown = RunOnTerminal({"extract", "demo.pkg", "-C", "t", "--yes"}, dir, {});
     EXPECT_EQ(shown.status, 0) << shown.out;
-    EXPECT_NE(shown.out.find("] 16 of 40 KB"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 0 of 40 KB"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("] 40 of 40 KB"), std::string::npos) << shown.out;
 
     const RunResult piped = Run({"extract", "demo.pkg", "-C", "p", "--yes"});
@@ -106,7 +107,7 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
     WriteFile(Path("out/BIG.DAT"), "old");
     ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
     const RunResult r = RunOnTerminal({"extract", "big.pkg", "-C", "out", "--overwrite=always"},
-                                      dir, {{"] 16 of ", "\x03"}});
+                                      dir, {{" writing: ", "\x03"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unpackaging of files was cancelled."), std::string::npos);
     EXPECT_EQ(r.out.find("Unpackage Completed."), std::string::npos);
@@ -114,6 +115,84 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
     for (const auto& e : std::filesystem::directory_iterator(Path("out")))
         EXPECT_EQ(e.path().filename(), "BIG.DAT");
 }
+
+// Ending the run from outside, as Ctrl-C does: SIGTERM and SIGHUP while a
+// file is extracted or a package created. The temporary files go, the file
+// or package that stood there stays, and the run fails.
+struct SignalCase {
+    const char* what;
+    int signal;  // 0: Ctrl-C typed
+    bool create;
+};
+
+class SignalTest : public TerminalTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, EndsTheRunLikeCtrlC) {
+    const SignalCase& c = GetParam();
+    ::mkdir(Path("in").c_str(), 0777);
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("in/BIG.DAT"), SampleText(40 << 20));
+    std::vector<std::string> args;
+    std::string kept, waitFor;
+    if (c.create) {
+        WriteFile(Path("out/big.pkg"), "the old package");
+        kept = "out/big.pkg";
+        args = {"create", "out/big.pkg", "in/BIG.DAT", "--stored", "--force"};
+        waitFor = "] 0 of ";
+    } else {
+        ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
+        WriteFile(Path("out/BIG.DAT"), "old");
+        kept = "out/BIG.DAT";
+        args = {"extract", "big.pkg", "-C", "out", "--overwrite=always"};
+        waitFor = " writing: ";
+    }
+    const RunResult r = RunOnTerminal(args, dir, {{waitFor, "\x03", nullptr, c.signal}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.create ? "the package was not made: the run was cancelled"
+                                  : "Unpackaging of files was cancelled."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(Path(kept)), c.create ? "the old package" : "old");
+    for (const auto& e : std::filesystem::directory_iterator(Path("out")))
+        EXPECT_EQ("out/" + e.path().filename().string(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{"extract_term", SIGTERM, false},
+                                           SignalCase{"extract_hup", SIGHUP, false},
+                                           SignalCase{"create_term", SIGTERM, true},
+                                           SignalCase{"create_hup", SIGHUP, true},
+                                           SignalCase{"create_ctrl_c", 0, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Ctrl-C at any question answers it as Cancel and ends the run as cancelled,
+// on a line of its own after the question, with no question after it.
+struct PromptCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string question;
+};
+
+class CtrlCAtAPromptTest : public TerminalTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(CtrlCAtAPromptTest, IsCancel) {
+    PutSpanning();
+    const RunResult r = RunOnTerminal(GetParam().args, dir, {{GetParam().question, "\x03"}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    const size_t asked = r.out.find(GetParam().question);
+    ASSERT_NE(asked, std::string::npos) << r.out;
+    const size_t told = r.out.find("\ntavpkg: Unpackaging of files was cancelled.", asked);
+    EXPECT_NE(told, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Are you sure you want to abort?"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, CtrlCAtAPromptTest,
+    ::testing::Values(PromptCase{"disk", {"test", "pkg/disk1/demo.pkg"}, "Volume file of disk #2"},
+                      PromptCase{"destination",
+                                 {"extract", "pkg/disk1/demo.pkg", "-C", "new"},
+                                 "Would you like the directory to be created?"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A full disk: the write that failed is asked about with the system's
 // reason, and tried again with Enter (Retry? [Y/n]). Once room is made, the
