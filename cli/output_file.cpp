@@ -40,6 +40,18 @@ bool SetModified(int fd, std::time_t modified) {
 #endif
 }
 
+// The new content of an existing file keeps its permission bits, but not
+// its being read-only: the owner may write the new file.
+void KeepMode(const std::string& path, int fd) {
+#ifdef _WIN32
+    (void)path, (void)fd;
+#else
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+#endif
+}
+
 }  // namespace
 
 bool PutInPlace(const std::string& from, const std::string& to) {
@@ -112,6 +124,7 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
             if (fd_ < 0 && errno != EEXIST) break;
         }
         if (fd_ < 0) temp_.clear();
+        else KeepMode(path, fd_);
     }
     if (fd_ >= 0) writer_.Begin(fd_);
     return fd_ >= 0;

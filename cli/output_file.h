@@ -7,8 +7,8 @@
 //   directory and replaces the old file only when it is complete; abandoned,
 //   the temporary file is removed and the old file stays as it was;
 // - a new file cut short stays as far as it was written;
-// - the replaced file's read-only attribute goes with it: the new file is an
-//   ordinary writable one.
+// - the replaced file's permission bits stay, but its read-only attribute
+//   goes with it: the new file is one its owner may write.
 #ifndef TAV_CLI_OUTPUT_FILE_H
 #define TAV_CLI_OUTPUT_FILE_H
 

@@ -192,17 +192,24 @@ TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest, ::testing::Bool());
 
-TEST_F(ExtractTest, AReadOnlyFileIsReplacedByAWritableOne) {
+// A replaced file keeps its permission bits, less its being read-only.
+TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0444, 0644}, {0600, 0600}, {0750, 0750}, {0604, 0604}};
     ::mkdir(Path("out").c_str(), 0777);
-    WriteFile(Path("out/A.TXT"), "old");
-    ::chmod(Path("out/A.TXT").c_str(), 0444);
     PutOneFile("new content");
-    const RunResult r = Extract({"--overwrite=always"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new content");
-    struct stat st;
-    ASSERT_EQ(::stat(Path("out/A.TXT").c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteFile(Path("out/A.TXT"), "old");
+        ::chmod(Path("out/A.TXT").c_str(), c.before);
+        const RunResult r = Extract({"--overwrite=always"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new content");
+        struct stat st;
+        ASSERT_EQ(::stat(Path("out/A.TXT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
 }
 
 // The overwrite policies for an existing file, without a terminal.

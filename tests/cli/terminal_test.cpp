@@ -4,6 +4,7 @@
 #include "tests/cli/harness.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,29 @@ TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
     const RunResult quiet = RunOnTerminal({"extract", "demo.pkg", "-C", "q", "--yes", "-q"}, dir, {});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("KB"), std::string::npos) << quiet.out;
+}
+
+// create shows the bar of extract: kilobytes read of the total. Both redraw
+// it at most 20 times a second, however many chunks go by (here 512, and
+// a bar whose figures change with each).
+TEST_F(TerminalTest, CreateShowsTheProgressBarAtMost20TimesASecond) {
+    ::mkdir(Path("in").c_str(), 0777);
+    WriteFile(Path("in/BIG.TXT"), SampleText(8 << 20));
+    for (const bool create : {true, false}) {
+        const std::vector<std::string> args =
+            create ? std::vector<std::string>{"create", "big.pkg", "in/BIG.TXT", "--stored"}
+                   : std::vector<std::string>{"extract", "big.pkg", "-C", "out", "--yes"};
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = RunOnTerminal(args, dir, {});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+        EXPECT_NE(r.out.find("] 0 of 8192 KB"), std::string::npos) << create;
+        EXPECT_NE(r.out.find("] 8192 of 8192 KB"), std::string::npos) << create;
+        size_t draws = 0;
+        for (size_t at = 0; (at = r.out.find("\r[", at)) != std::string::npos; ++at) ++draws;
+        EXPECT_LE(double(draws), 20 * seconds + 2) << create << ": " << draws << " in " << seconds;
+    }
 }
 
 // The answers typed at each question, and what the files hold then.
