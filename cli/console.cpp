@@ -10,6 +10,10 @@
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #endif
 
 namespace {
@@ -17,7 +21,25 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 size_t g_statusShown = 0;  // the length of the status line drawn, 0 for none
 
+#ifdef _WIN32
 void OnInterrupt(int) { g_interrupted = 1; }
+#else
+// Written by the handler, so that a question waiting for its answer wakes
+// even when the signal comes between its check and its wait.
+int g_wake[2] = {-1, -1};
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    const char c = 0;
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &c, 1) < 0) {}
+}
+
+// Until standard input has a byte or the run is interrupted.
+void WaitForInput() {
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    while (!g_interrupted && ::poll(fds, g_wake[0] >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
+}
+#endif
 
 // The string table's line breaks ("\r\n") made the terminal's, and every
 // other control byte escaped: a name from a package may hold any.
@@ -68,6 +90,12 @@ void InstallInterruptHandler() {
     // No SA_RESTART: a question waiting for its answer ends at Ctrl-C. Being
     // told to end (SIGTERM) or losing the terminal (SIGHUP) is a Ctrl-C too:
     // the run stops at its next checkpoint and cleans up.
+    if (g_wake[0] < 0 && ::pipe(g_wake) == 0) {
+        for (int fd : g_wake) {
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -96,6 +124,9 @@ bool ReadAnswer(std::string* line) {
     line->clear();
     for (;;) {
         char c;
+#ifndef _WIN32
+        WaitForInput();
+#endif
         const auto n = g_interrupted ? 0 : ::read(0, &c, 1);
         if (n <= 0 || g_interrupted) {
             // The prompt's line is ended, so what follows starts a line.
@@ -184,7 +215,7 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
     const bool abort = message.kind == PKG_MSG_ABORT;
     std::string told = text;
     const bool retry = CutRetry(&told);
-    if (abort ? interactive_ && !Interrupted() : true) {
+    if (!abort || (interactive_ && !Interrupted())) {
         if (volumes_ != nullptr && volumes_->reading() && message.kind == PKG_MSG_INSERT_DISK &&
             !interactive_)
             SayWhereThePackageEnds();
