@@ -108,7 +108,8 @@ std::string GeneralHelp() {
     text +=
         "\n  tavpkg COMMAND --help   the command's arguments and options\n"
         "  tavpkg --version        the version\n"
-        "\nVolumes named after PKG are disks 2, 3, ... of a package that spans disks.\n"
+        "\nPKG and the volumes named after it are the disks of a package that spans\n"
+        "disks, given in any order: each is placed by the number in its header.\n"
         "Exit status: 0 success, 1 a package, file or disk operation failed or was\n"
         "cancelled, 2 wrong usage.\n";
     return text;

@@ -2,10 +2,37 @@
 
 #include <algorithm>
 
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+// The processors this process may run on (its affinity, as taskset sets
+// it), not the machine's: workers beyond them only take turns.
+unsigned UsableProcessors() {
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned n = 0;
+        for (; process != 0; process &= process - 1) ++n;
+        return n;
+    }
+#elif defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 unsigned ChunkExpander::SpareProcessors() {
     // Past six workers, the thread that reads the package and passes the
     // data on is what the run waits for.
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = UsableProcessors();
     return processors > 2 ? std::min(processors - 2, 6u) : 0;
 }
 

@@ -31,7 +31,8 @@ public:
     // Takes one chunk's data; false stops the reading (it has said why).
     using Sink = std::function<bool(const char* data, unsigned length)>;
 
-    // The threads the machine has to spare beside the caller and the writer.
+    // The threads the processors this process may use have to spare beside
+    // the caller and the writer.
     static unsigned SpareProcessors();
 
     explicit ChunkExpander(unsigned workers);

@@ -14,8 +14,9 @@ const std::vector<CommandSpec>& Commands() {
         {"info", RunInfo, "info PKG [VOLUME...] [--json]",
          "show the volume header, header block, volumes and entries of a package",
          "  --json      one JSON object\n", {{"--json", false}}, 1, true},
-        {"test", RunTest, "test PKG [VOLUME...]",
-         "read and expand every file of a package, one line per file", "", {}, 1, true},
+        {"test", RunTest, "test PKG [VOLUME...] [-q]",
+         "read and expand every file of a package, one line per file",
+         "  -q          only the files that fail, and why\n", {{"-q", false}}, 1, true},
         {"extract", RunExtract,
          "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes] [-q]",
          "unpack the files of a package into a directory",
@@ -27,14 +28,17 @@ const std::vector<CommandSpec>& Commands() {
          "  --yes                create a missing destination without asking\n"
          "  -q                   no progress bar, file lines or summary\n",
          {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false}}, 1, true},
-        {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored]",
+        {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
          "make a package of the files, in the order given",
-         "  --disk-size SIZE   spread the package over disks of SIZE bytes\n"
-         "                     (1440K, 720K, 1.44M, 360K, or a number of bytes):\n"
+         "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"
+         "                     (360K, 720K, 1.2M, 1.44M, 2.88M, also 1440K or\n"
+         "                     1.44MB: what the formatted disk holds), a number\n"
+         "                     of kilobytes (10K) or of bytes (2000):\n"
          "                     PKG's directory gets disk1/, disk2/, ... each with\n"
          "                     one volume named like PKG\n"
-         "  --stored           store the files without compressing them\n",
-         {{"--disk-size", true}, {"--stored", false}}, 2, true},
+         "  --stored           store the files without compressing them\n"
+         "  --force            replace an existing package without asking\n",
+         {{"--disk-size", true}, {"--stored", false}, {"--force", false}}, 2, true},
         {"implode", RunImplode, "implode [--ascii] [--dict 1024|2048|4096]",
          "compress standard input to standard output as one implode stream",
          "  --ascii      the ASCII literal mode (default: binary)\n"

@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include "cli/system_host.h"
 #include "cli/volume_host.h"
 
 #include <csignal>
@@ -9,6 +10,10 @@
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #endif
 
 namespace {
@@ -16,13 +21,48 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 size_t g_statusShown = 0;  // the length of the status line drawn, 0 for none
 
+#ifdef _WIN32
 void OnInterrupt(int) { g_interrupted = 1; }
+#else
+// Written by the handler, so that a question waiting for its answer wakes
+// even when the signal comes between its check and its wait.
+int g_wake[2] = {-1, -1};
 
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    const char c = 0;
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &c, 1) < 0) {}
+}
+
+// Until standard input has a byte or the run is interrupted.
+void WaitForInput() {
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    while (!g_interrupted && ::poll(fds, g_wake[0] >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
+}
+#endif
+
+// The string table's line breaks ("\r\n") made the terminal's, and every
+// other control byte escaped: a name from a package may hold any.
 std::string TerminalText(const std::string& text) {
     std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
-    return out;
+    for (size_t start = 0;;) {
+        const size_t end = text.find("\r\n", start);
+        out += Printable(text.substr(start, end - start));
+        if (end == std::string::npos) return out;
+        out += '\n';
+        start = end + 2;
+    }
+}
+
+// A question's text ends in a line "Retry?" that its answer replaces: the
+// text without it, and whether it had it.
+bool CutRetry(std::string* text) {
+    static const std::string kRetry = "\r\nRetry?";
+    if (text->size() < kRetry.size() ||
+        text->compare(text->size() - kRetry.size(), kRetry.size(), kRetry) != 0)
+        return false;
+    text->resize(text->size() - kRetry.size());
+    return true;
 }
 
 // The disk questions: after each the library opens the disk's volume again.
@@ -45,24 +85,51 @@ bool StatusLineWanted() { return isatty(2); }
 void InstallInterruptHandler() {
 #ifdef _WIN32
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 #else
-    // No SA_RESTART: a question waiting for its answer ends at Ctrl-C.
+    // No SA_RESTART: a question waiting for its answer ends at Ctrl-C. Being
+    // told to end (SIGTERM) or losing the terminal (SIGHUP) is a Ctrl-C too:
+    // the run stops at its next checkpoint and cleans up.
+    if (g_wake[0] < 0 && ::pipe(g_wake) == 0) {
+        for (int fd : g_wake) {
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 #endif
 }
 
 bool Interrupted() { return g_interrupted != 0; }
+void Cancel() { g_interrupted = 1; }
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
 
 bool ReadAnswer(std::string* line) {
     line->clear();
     for (;;) {
-        if (g_interrupted) return false;
         char c;
-        const auto n = ::read(0, &c, 1);
-        if (n <= 0) {
+#ifndef _WIN32
+        WaitForInput();
+#endif
+        const auto n = g_interrupted ? 0 : ::read(0, &c, 1);
+        if (n <= 0 || g_interrupted) {
+            // The prompt's line is ended, so what follows starts a line.
             std::fputc('\n', stderr);
             return false;
         }
@@ -106,6 +173,21 @@ bool TerminalPrompter::AskYesNo(const std::string& question, bool defaultYes) {
     }
 }
 
+void TerminalPrompter::SayWhereThePackageEnds() {
+    const PkgContext* context = volumes_->context();
+    if (context == nullptr) return;
+    const uint32_t id = context->currentEntry.entryId;
+    std::string entry = "entry " + std::to_string(id);
+    if (id == PKG_FILE_LIST_ENTRY) {
+        entry += " (the file list)";
+    } else if (files_ != nullptr && id >= 2 && (id - 2) % 65536 == 0 &&
+               (id - 2) / 65536 < files_->size()) {
+        entry += " (" + FromPackageText((*files_)[(id - 2) / 65536].name) + ")";
+    }
+    PrintMessage(volumes_->PathFor(PkgGetVolumeIndex(context) - 1) +
+                 " ends before the package's data does, in " + entry);
+}
+
 int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
     const unsigned disk = message.disk;
     const bool insert = message.kind == PKG_MSG_INSERT_DISK;
@@ -128,9 +210,17 @@ int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
 
 int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const char*,
                           unsigned style) {
-    // Without a terminal the question whether to abort answers itself.
+    // Without a terminal, or once the user has cancelled, the question
+    // whether to abort answers itself.
     const bool abort = message.kind == PKG_MSG_ABORT;
-    if (interactive_ || !abort) PrintMessage(text);
+    std::string told = text;
+    const bool retry = CutRetry(&told);
+    if (!abort || (interactive_ && !Interrupted())) {
+        if (volumes_ != nullptr && volumes_->reading() && message.kind == PKG_MSG_INSERT_DISK &&
+            !interactive_)
+            SayWhereThePackageEnds();
+        PrintMessage(told);
+    }
     if (volumes_ != nullptr && !volumes_->reading() && message.kind == PKG_MSG_QUESTION &&
         !volumes_->WantedFileNote().empty())
         PrintMessage("(disk #" + std::to_string(message.disk) + " is the file " +
@@ -141,6 +231,12 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
         if (volumes_ != nullptr && volumes_->reading() && IsDiskQuestion(message))
             return AskForDisk(message);
         if (!interactive_) return PKG_IDCANCEL;
+        if (retry) {
+            // No is the user's Cancel of the whole run.
+            const bool again = AskYesNo("Retry?", true);
+            if (!again && volumes_ != nullptr && volumes_->reading()) Cancel();
+            return again && !Interrupted() ? PKG_IDOK : PKG_IDCANCEL;
+        }
         Prompt("Enter tries again, q gives up: ");
         std::string answer;
         return ReadAnswer(&answer) && answer != "q" ? PKG_IDOK : PKG_IDCANCEL;

@@ -8,6 +8,7 @@
 #include "package/package.h"
 
 #include <string>
+#include <vector>
 
 class VolumeMap;
 
@@ -16,9 +17,15 @@ class VolumeMap;
 bool CanAsk();
 bool StatusLineWanted();
 
-// Ctrl-C asks the run to stop at its next checkpoint (a confirmed Cancel).
+// Ctrl-C (and SIGTERM, SIGHUP) asks the run to stop at its next checkpoint
+// (a confirmed Cancel); Cancel does the same for an answer of the user.
 void InstallInterruptHandler();
 bool Interrupted();
+void Cancel();
+
+// The text with every control byte (and DEL) written as \xNN, so that a
+// name from a package cannot move or recolour the terminal.
+std::string Printable(const std::string& text);
 
 // One line typed by the user, without its end; false at the end of input or
 // when Ctrl-C was pressed.
@@ -41,6 +48,9 @@ class TerminalPrompter {
 public:
     explicit TerminalPrompter(bool interactive) : interactive_(interactive) {}
     void SetVolumes(VolumeMap* volumes) { volumes_ = volumes; }
+    // The package's file list, once read: a disk asked for names the file
+    // whose data goes on there.
+    void SetFiles(const std::vector<PkgFileItem>* files) { files_ = files; }
     bool interactive() const { return interactive_; }
 
     // A message of the library: the button chosen.
@@ -51,9 +61,13 @@ public:
 
 private:
     int AskForDisk(const PkgMessageInfo& message);
+    // Without a terminal, before a disk that was not given is asked for: the
+    // volume that ends, and the entry that goes on past it.
+    void SayWhereThePackageEnds();
 
     bool interactive_;
     VolumeMap* volumes_ = nullptr;
+    const std::vector<PkgFileItem>* files_ = nullptr;
 };
 
 #endif  // TAV_CLI_CONSOLE_H

@@ -9,11 +9,13 @@
 #include "cli/session.h"
 #include "cli/system_host.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -25,15 +27,33 @@ struct Source {
     PkgFileItem item;  // the name in code page 1252
 };
 
-// The disk sizes of the floppies people name, or a number of bytes.
-bool ParseDiskSize(const std::string& text, uint32_t* bytes) {
-    if (text == "1.44M") {
-        *bytes = 1440 * 1024;
-        return true;
+// The floppies people name, by the space a freshly formatted disk of each
+// kind offers its files (MS-DOS's layout, as mkfs.fat makes it): a volume
+// of that size fits on the disk it was made for.
+struct Floppy {
+    const char* name;
+    uint32_t bytes;
+};
+constexpr Floppy kFloppies[] = {
+    {"360K", 362496},    {"720K", 730112},   {"1200K", 1213952}, {"1.2M", 1213952},
+    {"1440K", 1457664},  {"1.44M", 1457664}, {"2880K", 2931712}, {"2.88M", 2931712},
+};
+
+// A named floppy ("1.44M", "1440K", "1440KB", in any case), a number of
+// kilobytes ("10K") or a number of bytes.
+bool ParseDiskSize(std::string text, uint32_t* bytes) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, "KB") == 0) text.pop_back();
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, "MB") == 0) text.pop_back();
+    for (const Floppy& f : kFloppies) {
+        if (text == f.name) {
+            *bytes = f.bytes;
+            return true;
+        }
     }
-    if (text.empty() || text.find_first_not_of("0123456789") < text.size() - 1) return false;
-    const bool kilo = text.back() == 'K' || text.back() == 'k';
-    if (!kilo && (text.back() < '0' || text.back() > '9')) return false;
+    const bool kilo = !text.empty() && text.back() == 'K';
+    if (kilo) text.pop_back();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
     const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
     const unsigned long long value = kilo ? n * 1024 : n;
@@ -42,45 +62,71 @@ bool ParseDiskSize(const std::string& text, uint32_t* bytes) {
     return true;
 }
 
-// A name fits the list when it converts to code page 1252 and back, has at
-// most 13 characters there, and is one that extracting accepts.
-bool FitsList(const std::string& utf8, char (&name)[sizeof PkgFileItem::name]) {
-    const std::string text = ToPackageText(utf8.c_str());
-    if (FromPackageText(text.c_str()) != utf8 || text.size() > PKG_LONGEST_LIST_NAME ||
-        !PkgIsPlainName(text))
-        return false;
-    std::memset(name, 0, sizeof name);
-    std::memcpy(name, text.data(), text.size());
-    return true;
+// Why a name cannot go into the file list, or empty when it can; the text
+// for the list, in code page 1252, in *text. The list holds 13 characters;
+// the name must be one that extracting accepts and that MS-DOS can make.
+std::string RefusedNameReason(const std::string& utf8, std::string* text) {
+    *text = ToPackageText(utf8.c_str());
+    if (FromPackageText(text->c_str()) != utf8) return "it has a character not in code page 1252";
+    if (text->size() > PKG_LONGEST_LIST_NAME)
+        return "it is longer than the 13 characters the file list holds";
+    for (unsigned char c : *text)
+        if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    if (!PkgIsPlainName(*text) || text->find_first_of("\"*+,/:;<=>?[\\]|") != std::string::npos)
+        return "it holds a character that MS-DOS forbids in a file name";
+    // CON, CON.TXT, NUL...: MS-DOS opens the device, whatever the extension.
+    std::string stem = text->substr(0, text->find('.'));
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+    for (const char* device : kDevices)
+        if (stem == device) return "it is the name of an MS-DOS device";
+    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+        stem[3] >= '1' && stem[3] <= '9')
+        return "it is the name of an MS-DOS device";
+    return std::string();
+}
+
+// MS-DOS names are the same in any case.
+std::string DosKey(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 struct Reading {
     PkgContext* context;
+    VolumeHost* host;
     const Source* source;
     std::FILE* file;
     uint32_t bytes;
+    Progress* progress;
 };
 
 // The read callback: the file's bytes, as many as it had when it was listed.
 int ReadSource(void* app, char* buffer, unsigned largest) {
     Reading* r = static_cast<Reading*>(app);
+    if (Interrupted()) return -1;  // said once the package is closed
     const size_t n = std::fread(buffer, 1, largest, r->file);
+    const uint32_t before = r->bytes;
     r->bytes += uint32_t(n);
     const uint32_t size = r->source->item.size;
     if (std::ferror(r->file) || r->bytes > size || (n == 0 && r->bytes != size)) {
+        if (std::ferror(r->file)) r->host->NoteFailure(LastSystemError());
         PkgContextMessage(r->context, PKG_IDS_READ, PKG_MB_ICONHAND, r->source->path.c_str());
         return -1;
     }
+    r->progress->Add(Kilobytes(r->bytes) - Kilobytes(before));
     return int(n);
 }
 
-bool AddFile(PkgContext* context, uint32_t index, const Source& source, uint16_t compressed) {
+bool AddFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
+             uint16_t compressed, Progress& progress) {
     std::FILE* file = std::fopen(source.path.c_str(), "rb");
     if (file == nullptr) {
+        host.NoteFailure(LastSystemError());
         PkgContextMessage(context, PKG_IDS_OPEN, PKG_MB_ICONHAND, source.path.c_str());
         return false;
     }
-    Reading reading = {context, &source, file, 0};
+    Reading reading = {context, &host, &source, file, 0, &progress};
     const bool ok = PkgBeginEntry(context, PkgFileEntryId(index), compressed) &&
                     PkgWriteEntryData(context, ReadSource, &reading) && PkgEndEntry(context);
     std::fclose(file);
@@ -92,33 +138,49 @@ bool AddFile(PkgContext* context, uint32_t index, const Source& source, uint16_t
 int RunCreate(const Arguments& args) {
     uint32_t diskSize = 0;
     if (args.Has("--disk-size") && !ParseDiskSize(args.Value("--disk-size"), &diskSize))
-        return UsageError(args, "--disk-size takes 1440K, 720K, 1.44M, 360K or a number of "
-                                "bytes (at least 1024)");
+        return UsageError(args, "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
+                                "of kilobytes (10K) or of bytes (at least 1024)");
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());
     if (paths.size() > 65535) return UsageError(args, "a package holds at most 65535 files");
 
+    InstallInterruptHandler();
     TerminalPrompter prompter(CanAsk());
     VolumeMap volumes;
     VolumeHost host(&prompter, &volumes, diskSize);
+    host.SetForce(args.Has("--force"));
     prompter.SetVolumes(&volumes);
     PkgScopedHost current(&host);
 
     // Every file is looked at before anything is written.
     std::vector<Source> sources;
+    std::set<std::string> listed;
     uint64_t requiredKB = 0;
     for (const std::string& path : paths) {
         Source s = {path, {}};
-        struct stat st;
-        if (!FitsList(PkgNameOf(path), s.item.name)) {
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
-                       PkgNameOf(path).c_str());
+        const std::string name = PkgNameOf(path);
+        std::string text;
+        std::string reason = RefusedNameReason(name, &text);
+        if (reason.empty() && !listed.insert(DosKey(text)).second)
+            reason = "the package holds a file of that name already";
+        if (!reason.empty()) {
+            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
+            PrintMessage(path + ": " + reason);
             return kExitFailed;
         }
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            uint64_t(st.st_size) > UINT32_MAX) {
+        std::memcpy(s.item.name, text.data(), text.size());
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            host.NoteFailure(LastSystemError());
             PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+            return kExitFailed;
+        }
+        if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > UINT32_MAX) {
+            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+            PrintMessage(path + (S_ISDIR(st.st_mode) ? ": it is a directory; give its files"
+                                 : S_ISREG(st.st_mode) ? ": a package's file holds at most 4 GiB"
+                                                       : ": it is not a regular file"));
             return kExitFailed;
         }
         s.item.size = uint32_t(st.st_size);
@@ -143,13 +205,20 @@ int RunCreate(const Arguments& args) {
         PkgCreate(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
     if (context == nullptr) return kExitFailed;
     volumes.Attach(context);
+    Progress progress(requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB),
+                      StatusLineWanted());
+    progress.Add(0);
     bool ok = PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(),
                           uint32_t(list.size()));
-    for (uint32_t i = 0; ok && i < sources.size(); ++i)
-        ok = AddFile(context, i, sources[i], compressed);
+    for (uint32_t i = 0; ok && i < sources.size() && !Interrupted(); ++i)
+        ok = AddFile(context, host, i, sources[i], compressed, progress);
     const unsigned disks = PkgGetVolumeIndex(context);
-    ok = PkgClose(context) && ok && host.FinishCreated();
+    ok = PkgClose(context) && ok && !Interrupted() && host.FinishCreated();
+    ClearStatusLine();
+    if (Interrupted()) PrintMessage("the package was not made: the run was cancelled");
     if (!ok) return kExitFailed;
+    // The disks of an older package past the new one's last are no part of it.
+    if (diskSize != 0) host.RemoveVolumesFrom(disks);
     std::printf("%zu file%s, %u disk%s, %" PRIu64 " KB required\n", sources.size(),
                 sources.size() == 1 ? "" : "s", disks, disks == 1 ? "" : "s", requiredKB);
     return kExitOk;

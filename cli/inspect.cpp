@@ -17,7 +17,7 @@ std::string JsonString(const std::string& text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
@@ -26,10 +26,6 @@ std::string JsonString(const std::string& text) {
         }
     }
     return out + "\"";
-}
-
-std::vector<std::string> Volumes(const Arguments& args) {
-    return std::vector<std::string>(args.operands.begin() + 1, args.operands.end());
 }
 
 PkgSummary Summary(PkgContext* context) {
@@ -58,7 +54,7 @@ std::string UtcText(uint32_t seconds) {
 int RunList(const Arguments& args) {
     ReadSession session;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+    if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return kExitFailed;
     const PkgSummary summary = Summary(session.context());
 
@@ -82,7 +78,7 @@ int RunList(const Arguments& args) {
     std::printf("----------  -------------------  -------------\n");
     for (const PkgFileItem& f : files) {
         std::printf("%10" PRIu32 "  %s  %s\n", f.size, DosTimeText(f.date, f.time, ' ').c_str(),
-                    FromPackageText(f.name).c_str());
+                    Printable(FromPackageText(f.name)).c_str());
         total += f.size;
     }
     std::printf("----------                       -------------\n");
@@ -95,7 +91,7 @@ int RunList(const Arguments& args) {
 int RunInfo(const Arguments& args) {
     ReadSession session;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
+    if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return kExitFailed;
     PkgContext* context = session.context();
     // The volume header as the first volume gave it.
@@ -124,6 +120,7 @@ int RunInfo(const Arguments& args) {
         if (complete) entries.push_back(e);
     }
     const unsigned volumes = PkgGetVolumeIndex(context);
+    if (complete) complete = session.EveryVolumeRead();
 
     if (args.Has("--json")) {
         std::string out = "{\"package\":" + JsonString(PkgGetPath(context)) +
@@ -147,7 +144,7 @@ int RunInfo(const Arguments& args) {
         return complete ? kExitOk : kExitFailed;
     }
 
-    std::printf("Package:          %s\n", PkgGetPath(context));
+    std::printf("Package:          %s\n", Printable(PkgGetPath(context)).c_str());
     std::printf("Header mark:      1\n");
     std::printf("Signatures:       %" PRIu32 ", %" PRIu32 "\n", signature1, signature2);
     std::printf("Header block:     %u bytes\n", unsigned(blockSize));
@@ -161,6 +158,6 @@ int RunInfo(const Arguments& args) {
                 "Name");
     for (const Entry& e : entries)
         std::printf("%10" PRIu32 "  %-10s  %6" PRIu32 "  %10" PRIu64 "  %s\n", e.id,
-                    e.compressed ? "yes" : "no", e.chunks, e.bytes, e.name.c_str());
+                    e.compressed ? "yes" : "no", e.chunks, e.bytes, Printable(e.name).c_str());
     return complete ? kExitOk : kExitFailed;
 }

@@ -22,9 +22,11 @@ namespace {
 #ifdef _WIN32
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 int MakeDirectory(const char* path) { return _mkdir(path); }
+int RemoveOneDirectory(const char* path) { return _rmdir(path); }
 #else
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 int MakeDirectory(const char* path) { return ::mkdir(path, 0777); }
+int RemoveOneDirectory(const char* path) { return ::rmdir(path); }
 #endif
 
 bool SetModified(int fd, std::time_t modified) {
@@ -35,6 +37,18 @@ bool SetModified(int fd, std::time_t modified) {
 #else
     const struct timespec times[2] = {{modified, 0}, {modified, 0}};
     return ::futimens(fd, times) == 0;
+#endif
+}
+
+// The new content of an existing file keeps its permission bits, but not
+// its being read-only: the owner may write the new file.
+void KeepMode(const std::string& path, int fd) {
+#ifdef _WIN32
+    (void)path, (void)fd;
+#else
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
 #endif
 }
 
@@ -95,6 +109,8 @@ bool MakeDirectories(const std::string& path, std::string* failed) {
     return true;
 }
 
+void RemoveEmptyDirectory(const std::string& path) { RemoveOneDirectory(path.c_str()); }
+
 bool OutputFile::Open(const std::string& path, bool replacing) {
     Abandon();
     path_ = path;
@@ -108,6 +124,7 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
             if (fd_ < 0 && errno != EEXIST) break;
         }
         if (fd_ < 0) temp_.clear();
+        else KeepMode(path, fd_);
     }
     if (fd_ >= 0) writer_.Begin(fd_);
     return fd_ >= 0;

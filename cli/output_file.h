@@ -7,8 +7,8 @@
 //   directory and replaces the old file only when it is complete; abandoned,
 //   the temporary file is removed and the old file stays as it was;
 // - a new file cut short stays as far as it was written;
-// - the replaced file's read-only attribute goes with it: the new file is an
-//   ordinary writable one.
+// - the replaced file's permission bits stay, but its read-only attribute
+//   goes with it: the new file is one its owner may write.
 #ifndef TAV_CLI_OUTPUT_FILE_H
 #define TAV_CLI_OUTPUT_FILE_H
 
@@ -26,6 +26,8 @@ bool IsDirectory(const std::string& path, bool followLink);
 // Makes the directory and those above it that are missing; on failure the
 // path of the one that could not be made is in *failed.
 bool MakeDirectories(const std::string& path, std::string* failed);
+// Removes the directory if nothing is left in it.
+void RemoveEmptyDirectory(const std::string& path);
 
 // A name for a temporary file in the directory of `path`, new in each call.
 std::string TemporaryPathBeside(const std::string& path);

@@ -1,9 +1,10 @@
-// The progress bar of extract: kilobytes done of the total, counted as the
+// The progress bar of extract and create: kilobytes done of the total, counted as the
 // unpack run counts them (every started kilobyte of a block or of a skipped
 // file counts whole). Drawn on the status line only when there is a terminal.
 #ifndef TAV_CLI_PROGRESS_H
 #define TAV_CLI_PROGRESS_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@ private:
     uint32_t doneKB_ = 0;
     bool shown_;
     std::string drawn_;
+    std::chrono::steady_clock::time_point drawnAt_;
 };
 
 #endif  // TAV_CLI_PROGRESS_H

@@ -52,10 +52,11 @@ ReadSession::ReadSession()
 
 ReadSession::~ReadSession() { PkgClose(context_); }
 
-bool ReadSession::Open(const std::string& package, const std::vector<std::string>& named) {
+bool ReadSession::Open(const std::vector<std::string>& given) {
+    const std::string& package = given.front();
     std::string full;
     if (!host_.FullPath(package.c_str(), &full)) full = package;
-    volumes_.SetReading(full, named);
+    if (!volumes_.SetReading(full, given)) return false;
     context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
     volumes_.Attach(context_);
@@ -101,5 +102,14 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));
         return false;
     }
+    prompter_.SetFiles(files);
     return true;
+}
+
+bool ReadSession::EveryVolumeRead() {
+    const std::string unread = volumes_.Unread(PkgGetVolumeIndex(context_));
+    if (unread.empty()) return true;
+    PrintMessage(unread + " was not read: the package ends on disk #" +
+                 std::to_string(PkgGetVolumeIndex(context_)));
+    return false;
 }

@@ -24,8 +24,12 @@ public:
     ReadSession(const ReadSession&) = delete;
     ReadSession& operator=(const ReadSession&) = delete;
 
-    // Opens the package: `named` are the volume files of disks 2, 3, ...
-    bool Open(const std::string& package, const std::vector<std::string>& named);
+    // Opens the package from the volume files given (the operands): the
+    // first is the package, and with others each is placed by its number.
+    bool Open(const std::vector<std::string>& given);
+    // After reading to the package's end: false when a volume given was
+    // never reached (said, naming it).
+    bool EveryVolumeRead();
     // Reads entry 1, the file list; a list shorter than its count is corrupt.
     bool ReadFileList(std::vector<PkgFileItem>* files);
     // Begins the entry, hands each chunk of its data to the sink, ends it.
@@ -35,6 +39,8 @@ public:
     bool ReadData(const ChunkSink& sink);
 
     PkgContext* context() const { return context_; }
+    // The system's reason for a failure that is about to be reported.
+    void NoteFailure(int error) { host_.NoteFailure(error); }
     TerminalPrompter& prompter() { return prompter_; }
 
 private:

@@ -17,8 +17,24 @@ std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
 std::string FromPackageText(const char* text) { return text; }
 std::string ToPackageText(const char* text) { return text; }
 
+int LastSystemError() { return int(GetLastError()); }
+
+std::string SystemErrorText(int error) {
+    char text[256] = "";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, DWORD(error), 0, text, sizeof text, nullptr);
+    std::string out(text, n);
+    // The system's text ends in a full stop and a line break.
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
+        out.pop_back();
+    return out;
+}
+
 #else
 #include "platform/posix/posix_host.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -53,5 +69,8 @@ std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
 
 std::string FromPackageText(const char* text) { return PosixFromPackageText(text); }
 std::string ToPackageText(const char* text) { return PosixToPackageText(text); }
+
+int LastSystemError() { return errno; }
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 #endif

@@ -19,4 +19,9 @@ std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter);
 std::string FromPackageText(const char* text);
 std::string ToPackageText(const char* text);
 
+// The system's code of the last failure of a file operation (errno, or
+// GetLastError on Windows), and its words ("No such file or directory").
+int LastSystemError();
+std::string SystemErrorText(int error);
+
 #endif  // TAV_CLI_SYSTEM_HOST_H

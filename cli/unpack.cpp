@@ -21,14 +21,38 @@ constexpr unsigned kIdsCancelled = 1017;       // "Unpackaging of files was canc
 constexpr unsigned kIdsNoDirectory = 1018;     // "The directory %s does not exist. ..."
 constexpr unsigned kIdsDirectoryFailed = 1046; // "Error occured creating directory %s."
 
-std::vector<std::string> Volumes(const Arguments& args) {
-    return std::vector<std::string>(args.operands.begin() + 1, args.operands.end());
-}
-
 void PrintLine(const std::string& line) {
     ClearStatusLine();
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", Printable(line).c_str());
     std::fflush(stdout);
+}
+
+std::string Count(unsigned n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The end of a run cancelled by the user (Ctrl-C, a signal, a No to Retry).
+int Cancelled() {
+    ClearStatusLine();
+    PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
+    return kExitFailed;
+}
+
+// A file whose data the package does not hold whole: what it got, said at
+// the end of the run so that it is not taken for a whole file.
+struct Damaged {
+    std::string name;
+    uint64_t bytes;
+    uint32_t size;
+    bool kept;  // an existing file that stays as it was
+};
+
+void SayDamaged(const std::vector<Damaged>& damaged) {
+    for (const Damaged& d : damaged) {
+        const std::string held = std::to_string(d.bytes) + " of " + std::to_string(d.size) + " bytes";
+        PrintMessage(d.kept ? d.name + " is kept as it was: the package holds only " + held
+                            : d.name + " is incomplete: " + held);
+    }
 }
 
 // A plain name of the list whose every character is one of code page 1252,
@@ -78,11 +102,14 @@ bool MakeDestination(TerminalPrompter& prompter, const std::string& destination,
 
 struct Counts {
     unsigned written = 0, skipped = 0, failed = 0;
+    uint64_t writtenKB = 0;
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
+// A file whose data is damaged goes into *damaged.
 bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, const PkgFileItem& item,
-                 const std::string& path, bool replacing, Progress& progress) {
+                 const std::string& path, bool replacing, Progress& progress,
+                 std::vector<Damaged>* damaged) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -91,6 +118,8 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
     // The package is read as from a removable drive: a failed write may be
     // tried again once the user has made room.
     OutputFile output(writer, [&] {
+        // Asked on the thread whose write fell short, straight after it.
+        session.NoteFailure(LastSystemError());
         return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
                                  path.c_str()) == PKG_IDOK;
     });
@@ -100,7 +129,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         return false;
     }
     uint64_t bytes = 0;
-    bool tooLong = false;
+    bool tooLong = false, writeFailed = false;
     const bool read = session.ReadData([&](const char* data, unsigned length) {
         if (Interrupted()) return false;
         // Data past the size the list gives the file is corrupt: the chunk
@@ -109,14 +138,20 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
             tooLong = true;
             return false;
         }
-        if (!output.Write(data, length)) return false;
+        if (!output.Write(data, length)) {
+            writeFailed = true;
+            return false;
+        }
         bytes += length;
         progress.Add(Kilobytes(length));
         return true;
     });
-    if ((!read && !tooLong) || Interrupted()) return false;
-    if (bytes != item.size || tooLong) {
-        PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
+    if (Interrupted() || writeFailed) return false;
+    if (!read || bytes != item.size || tooLong) {
+        if (read || tooLong)
+            PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
+        // What a new file got stays; an existing one is left as it was.
+        damaged->push_back({path, bytes, item.size, replacing});
         return false;
     }
     if (!output.Flush()) return false;
@@ -130,37 +165,48 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
 }  // namespace
 
 int RunTest(const Arguments& args) {
+    const bool quiet = args.Has("-q");
     InstallInterruptHandler();
     ReadSession session;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
-        return kExitFailed;
-    Counts counts;
-    for (uint32_t i = 0; i < files.size(); ++i) {
+    if (!session.Open(args.operands) || !session.ReadFileList(&files))
+        return Interrupted() ? Cancelled() : kExitFailed;
+    // The first failure ends the test, as it ends an extraction: after a
+    // failure of the library the package's position is lost.
+    std::vector<Damaged> damaged;
+    bool ok = true;
+    for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
         const std::string name = FromPackageText(files[i].name);
         uint64_t bytes = 0;
+        bool tooLong = false;
         const bool read = session.ReadEntry(PkgFileEntryId(i), [&](const char*, unsigned length) {
+            // Past the listed size the data is corrupt whatever follows.
+            if (bytes + length > files[i].size) {
+                tooLong = true;
+                return false;
+            }
             bytes += length;
             return !Interrupted();
         });
-        if (read && bytes != files[i].size)
-            PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, name.c_str());
-        const bool ok = read && bytes == files[i].size;
-        PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
-        if (!ok) ++counts.failed;
-        // After a failure of the library the package's position is lost.
-        if (!read) break;
+        if (Interrupted()) break;
+        ok = read && bytes == files[i].size;
+        if (!ok) {
+            if (read || tooLong)
+                PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, name.c_str());
+            damaged.push_back({name, bytes, files[i].size, false});
+        }
+        if (!quiet || !ok) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
     }
-    if (Interrupted()) {
-        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
+    if (Interrupted()) return Cancelled();
+    SayDamaged(damaged);
+    if (!ok) {
+        if (!quiet) PrintLine("Testing stopped at an error.");
         return kExitFailed;
     }
-    if (counts.failed != 0) {
-        PrintLine("Testing found errors in " + std::to_string(counts.failed) + " of " +
-                  std::to_string(files.size()) + " files.");
-        return kExitFailed;
-    }
-    PrintLine("All " + std::to_string(files.size()) + " files are OK.");
+    if (!session.EveryVolumeRead()) return kExitFailed;
+    if (!quiet)
+        PrintLine(files.size() == 1 ? "The 1 file is OK."
+                                    : "All " + std::to_string(files.size()) + " files are OK.");
     return kExitOk;
 }
 
@@ -177,10 +223,11 @@ int RunExtract(const Arguments& args) {
 
     InstallInterruptHandler();
     ReadSession session;
-    if (!MakeDestination(session.prompter(), destination, args.Has("--yes"))) return kExitFailed;
+    if (!MakeDestination(session.prompter(), destination, args.Has("--yes")))
+        return Interrupted() ? Cancelled() : kExitFailed;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands[0], Volumes(args)) || !session.ReadFileList(&files))
-        return kExitFailed;
+    if (!session.Open(args.operands) || !session.ReadFileList(&files))
+        return Interrupted() ? Cancelled() : kExitFailed;
 
     uint32_t totalKB = 0;
     for (const PkgFileItem& f : files) totalKB += Kilobytes(f.size);
@@ -189,6 +236,7 @@ int RunExtract(const Arguments& args) {
     if (destination.back() != '/') destination += '/';
 
     Counts counts;
+    std::vector<Damaged> damaged;
     bool ok = true;
     WriteBehind writer;
     for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
@@ -215,18 +263,24 @@ int RunExtract(const Arguments& args) {
             if (!quiet) PrintLine(" skipped: " + path);
         } else {
             if (!quiet) PrintLine(" writing: " + path);
-            ok = ExtractFile(session, writer, i, item, path, exists, progress);
-            if (ok) ++counts.written;
+            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged);
+            if (ok) {
+                ++counts.written;
+                counts.writtenKB += Kilobytes(item.size);
+            } else {
+                ++counts.failed;
+            }
         }
     }
     ClearStatusLine();
-    if (Interrupted()) {
-        PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
-        return kExitFailed;
-    }
-    if (!ok) return kExitFailed;
-    if (!quiet)
-        PrintLine(StringTableText(kIdsCompleted) + " " + std::to_string(counts.written) + " written, " +
-                  std::to_string(counts.skipped) + " skipped, " + std::to_string(totalKB) + " KB.");
-    return kExitOk;
+    if (Interrupted()) return Cancelled();
+    SayDamaged(damaged);
+    if (ok && !session.EveryVolumeRead()) ok = false;
+    // What this run did, also when it failed.
+    if (!quiet || !ok)
+        PrintLine((ok ? StringTableText(kIdsCompleted) + " " : std::string()) +
+                  Count(counts.written, "file") + " written, " + std::to_string(counts.skipped) +
+                  " skipped, " + std::to_string(counts.failed) + " failed, " +
+                  std::to_string(counts.writtenKB) + " KB written.");
+    return ok ? kExitOk : kExitFailed;
 }

@@ -1,13 +1,84 @@
 #include "cli/volume_host.h"
 
+#include "cli/console.h"
 #include "cli/output_file.h"
+#include "cli/session.h"
 #include "cli/system_host.h"
 
-void VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& named) {
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The header of a volume file, or false after saying why it has none.
+bool ReadVolumeHeader(const std::string& path, PkgVolumeHeader* header) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        const std::string reason = SystemErrorText(LastSystemError());
+        PrintMessage(StringTableText(PKG_IDS_OPEN, path.c_str()) + "\r\n" + reason);
+        return false;
+    }
+    uint8_t raw[PKG_VOLUME_HEADER_SIZE];
+    const bool whole = std::fread(raw, 1, sizeof raw, file) == sizeof raw;
+    std::fclose(file);
+    *header = PkgGetVolumeHeader(raw);
+    if (whole && header->headerMark == PKG_HEADER_MARK && header->signature1 == PKG_SIGNATURE1 &&
+        header->signature2 == PKG_SIGNATURE2)
+        return true;
+    PrintMessage(StringTableText(PKG_IDS_NOT_PACKAGE, path.c_str()));
+    return false;
+}
+
+}  // namespace
+
+bool VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& given) {
     reading_ = true;
     package_ = package;
-    paths_.assign(1, package);
-    paths_.insert(paths_.end(), named.begin(), named.end());
+    // The first file given is known by the package's full path, as the
+    // library names it.
+    paths_ = given;
+    paths_[0] = package;
+    given_ = given.size();
+    // One volume is the package as it stands: the library checks it.
+    if (given.size() < 2) return true;
+    std::vector<PkgVolumeHeader> headers(given.size());
+    for (size_t i = 0; i < given.size(); ++i)
+        if (!ReadVolumeHeader(given[i], &headers[i])) return false;
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<size_t> byNumber;  // the file given for each volume number
+    for (size_t i = 0; i < given.size(); ++i) {
+        const unsigned number = headers[i].volumeNumber;
+        if (number >= byNumber.size()) byNumber.resize(number + 1, kNone);
+        if (byNumber[number] != kNone) {
+            PrintMessage(given[byNumber[number]] + " and " + given[i] + " are both disk #" +
+                         std::to_string(number + 1) + " of a package");
+            return false;
+        }
+        byNumber[number] = i;
+    }
+    for (size_t number = 0; number < byNumber.size(); ++number) {
+        if (byNumber[number] == kNone) {
+            PrintMessage("no volume file of disk #" + std::to_string(number + 1) + " is given");
+            return false;
+        }
+    }
+    const size_t first = byNumber[0];
+    std::vector<std::string> files;
+    for (size_t i : byNumber) {
+        if (headers[i].timeStamp != headers[first].timeStamp) {
+            PrintMessage(given[i] + " is a volume of another package than " + given[first] +
+                         " (their time stamps differ)");
+            return false;
+        }
+        files.push_back(paths_[i]);
+    }
+    paths_ = files;
+    return true;
+}
+
+std::string VolumeMap::Unread(unsigned opened) const {
+    return opened < given_ ? paths_[opened] : std::string();
 }
 
 void VolumeMap::SetCreating(const std::string& package, bool spanning) {
@@ -47,7 +118,8 @@ std::string VolumeMap::Resolve(const char* path, bool current) const {
 }
 
 VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity)
-    : inner_(MakeSystemHost(prompter)), volumes_(volumes), diskCapacity_(diskCapacity) {}
+    : inner_(MakeSystemHost(prompter)), prompter_(prompter), volumes_(volumes),
+      diskCapacity_(diskCapacity) {}
 
 VolumeHost::~VolumeHost() {
     for (const Created& c : volumesCreated_) inner_->Delete(c.temporary.c_str());
@@ -64,9 +136,18 @@ bool VolumeHost::FinishCreated() {
     return true;
 }
 
+void VolumeHost::RemoveVolumesFrom(unsigned first) {
+    for (unsigned k = first;; ++k) {
+        const std::string volume = volumes_->PathFor(k);
+        if (!inner_->Exists(volume.c_str())) return;
+        inner_->Delete(volume.c_str());
+        RemoveEmptyDirectory(PkgDirectoryOf(volume));
+    }
+}
+
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
-    return inner_->Open(volumes_->Resolve(path, false).c_str(), mode);
+    return Noted(inner_->Open(volumes_->Resolve(path, false).c_str(), mode), PKG_FILE_ERROR);
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
@@ -78,14 +159,14 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
     std::string temporary;
     do temporary = TemporaryPathBeside(file);
     while (inner_->Exists(temporary.c_str()));
-    created_ = inner_->Create(temporary.c_str(), attribute);
+    created_ = Noted(inner_->Create(temporary.c_str(), attribute), PKG_FILE_ERROR);
     if (created_ != PKG_FILE_ERROR) volumesCreated_.push_back({temporary, file});
     return created_;
 }
 
 int VolumeHost::Close(PkgFile file) {
     if (file == created_) created_ = PKG_NO_FILE;
-    return inner_->Close(file);
+    return Noted(inner_->Close(file), -1);
 }
 
 uint32_t VolumeHost::Room(PkgFile file) {
@@ -97,7 +178,10 @@ uint32_t VolumeHost::Room(PkgFile file) {
 int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     // A disk of the given size: nothing is stored past its end.
     if (diskCapacity_ != 0 && count > Room(file)) count = Room(file);
-    return count == 0 ? 0 : inner_->Write(file, buffer, count);
+    if (count == 0) return 0;
+    const int32_t written = inner_->Write(file, buffer, count);
+    if (written < 0 || uint32_t(written) != count) failure_ = LastSystemError();
+    return written;
 }
 
 int VolumeHost::Delete(const char* path) {
@@ -141,5 +225,20 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     if (message.kind == PKG_MSG_RETRY && message.op == PKG_OP_WRITE && diskCapacity_ != 0 &&
         created_ != PKG_NO_FILE && Room(created_) == 0)
         return PKG_IDOK;
-    return inner_->ShowMessage(owner, message, text, caption, style);
+    if (message.id == PKG_IDS_OVERWRITE_PACKAGE) {
+        if (force_) return PKG_IDYES;
+        const int answer = inner_->ShowMessage(owner, message, text, caption, style);
+        if (answer != PKG_IDYES && !prompter_->interactive())
+            PrintMessage("no terminal to answer: give --force to replace it");
+        return answer;
+    }
+    // A failed file operation says the system's reason on the next line.
+    const bool fileFailure = message.id >= PKG_IDS_OPEN && message.id <= PKG_IDS_SEEK_RETRY;
+    if (!fileFailure || failure_ == 0)
+        return inner_->ShowMessage(owner, message, text, caption, style);
+    // After the first line, before a question that may follow it.
+    std::string told = text;
+    told.insert(std::min(told.find("\r\n"), told.size()), "\r\n" + SystemErrorText(failure_));
+    failure_ = 0;
+    return inner_->ShowMessage(owner, message, told.c_str(), caption, style);
 }

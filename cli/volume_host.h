@@ -8,6 +8,7 @@
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
+#include "cli/system_host.h"
 #include "package/package.h"
 
 #include <memory>
@@ -16,14 +17,21 @@
 
 class VolumeMap {
 public:
-    // Reading: `package` is the package's full path; `named` the volumes
-    // given for disks 2, 3, ...
-    void SetReading(const std::string& package, const std::vector<std::string>& named);
+    // Reading: `package` is the full path of the first volume given, and
+    // `given` every volume file given, that one first, in any order. With
+    // more than one, each is placed by the number in its header; false when
+    // one is no volume of the package, a number is given twice or one before
+    // the last is missing (said, naming the files).
+    bool SetReading(const std::string& package, const std::vector<std::string>& given);
+    // A volume file given that the reading did not reach, when `opened`
+    // volumes were read; empty when every one was read.
+    std::string Unread(unsigned opened) const;
     // Creating across disks: volume k goes to DIR/disk<k+1>/NAME for the
     // package's full path DIR/NAME.
     void SetCreating(const std::string& package, bool spanning);
     // The open context: from then on it says which disk is wanted.
     void Attach(const PkgContext* context) { context_ = context; }
+    const PkgContext* context() const { return context_; }
 
     bool spanning() const { return spanning_; }
     bool reading() const { return reading_; }
@@ -44,6 +52,7 @@ public:
 private:
     std::string package_;
     std::vector<std::string> paths_;  // reading: by volume index
+    size_t given_ = 0;                // reading: how many of them were given
     bool reading_ = true;
     bool spanning_ = false;
     unsigned current_ = 0;
@@ -67,18 +76,23 @@ public:
     // creation loses no file that stood there and leaves nothing behind.
     // False when a volume could not be put in its place (it was said).
     bool FinishCreated();
+    // Creating across disks: removes the volumes of disks `first` + 1 on
+    // that an older package left, and their directories once empty.
+    void RemoveVolumesFrom(unsigned first);
+    // An existing package is replaced without asking.
+    void SetForce(bool force) { force_ = force; }
 
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
     int Close(PkgFile file) override;
     int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
-        return inner_->Read(file, buffer, count);
+        return Noted(inner_->Read(file, buffer, count) , -1);
     }
     int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
     int32_t Seek(PkgFile file, int32_t offset, int origin) override {
-        return inner_->Seek(file, offset, origin);
+        return Noted(inner_->Seek(file, offset, origin), -1);
     }
-    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
+    int Truncate(PkgFile file) override { return Noted(inner_->Truncate(file), -1); }
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
     void ClearReadOnly(const char* path) override;
@@ -93,18 +107,32 @@ public:
     void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
     uint32_t Now() override { return inner_->Now(); }
 
+    // The system's reason for a failure about to be reported (0: none); it
+    // goes on the line after the next report of a failed file operation.
+    void NoteFailure(int error) { failure_ = error; }
+
 private:
+    // A result of the system host: the system's reason is kept when it is
+    // `failed`.
+    template <typename T>
+    T Noted(T result, T failed) {
+        if (result == failed) failure_ = LastSystemError();
+        return result;
+    }
     // What is left on the disk of the volume being written.
     uint32_t Room(PkgFile file);
 
     std::unique_ptr<PkgHost> inner_;
+    TerminalPrompter* prompter_;
     VolumeMap* volumes_;
+    bool force_ = false;
     uint32_t diskCapacity_;
     PkgFile created_ = PKG_NO_FILE;  // the volume being written
     struct Created {
         std::string temporary, final;
     };
     std::vector<Created> volumesCreated_;
+    int failure_ = 0;
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H

@@ -226,6 +226,9 @@ struct PkgVolumeHeader {
     uint16_t headerBlockSize;
     uint32_t timeStamp;
 };
+// The header from the first PKG_VOLUME_HEADER_SIZE bytes of a volume file
+// (a program placing the volumes it was given by their numbers).
+PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in);
 
 struct PkgEntryHeader {
     uint16_t reserved;  // repeated in the entry's chunk headers and entry end
@@ -280,7 +283,7 @@ std::string PkgNameOf(const std::string& path);
 std::string PkgPathInFolder(const std::string& path, const std::string& folder);
 // A name of the file list that names a file inside its destination: not
 // empty, not "." or "..", no drive colon or path separator, no control
-// character. (That it converts to the system's characters and back is the
+// character (DEL among them). (That it converts to the system's characters and back is the
 // host's to say.)
 bool PkgIsPlainName(const std::string& name);
 // A disk of `capacity` bytes simulated on a larger one (a package cut into

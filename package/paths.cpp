@@ -36,7 +36,7 @@ std::string PkgPathInFolder(const std::string& path, const std::string& folder) 
 bool PkgIsPlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
+        if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/') return false;
     return true;
 }
 

@@ -50,7 +50,6 @@ inline uint16_t PkgRecordType(const PkgRecord& r) {
 }
 
 void PkgPutVolumeHeader(uint8_t* out, const PkgVolumeHeader& header);
-PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in);
 
 PkgRecord PkgMakeEntryHeader(const PkgEntryHeader& entry);
 PkgEntryHeader PkgGetEntryHeader(const PkgRecord& record);

@@ -125,6 +125,14 @@ uint32_t PkgFreeSpace(PkgContext* c) { return c->host->FreeSpace(c->path); }
 
 bool PkgNextDisk(PkgContext* c) {
     if (c->fileHandle != PKG_NO_FILE && PkgCloseFile(c, true) == -1) return false;
+    // A volume's number is 16 bits: none follows number 65535, and the count
+    // of volumes gone by has wrapped round to 0. Taking volume 0 again would
+    // let a package of headers alone be read for ever.
+    if (c->volumeNumber == 0) {
+        if (c->mode == PKG_MODE_READ) return PkgReportCorrupt(c);
+        PkgContextMessage(c, PKG_IDS_WRITE, PKG_MB_ICONHAND, c->path);
+        return false;
+    }
     const unsigned disk = c->volumeNumber + 1u;
     const int drive = static_cast<unsigned char>(c->path[0]);
     for (;;) {

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -106,5 +111,27 @@ TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
 
 // No workers: each chunk is expanded as it comes, on the caller's thread.
 INSTANTIATE_TEST_SUITE_P(Workers, ChunkExpanderTest, ::testing::Values(0u, 1u, 3u, 6u));
+
+#ifdef __linux__
+// The workers come from the processors the process may run on: under
+// taskset -c 4-5 two processors leave none to spare.
+TEST(SpareProcessorsTest, FollowTheAffinity) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    for (size_t n : {size_t(1), size_t(2), size_t(3), size_t(5), cpus.size()}) {
+        if (n > cpus.size()) continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(ChunkExpander::SpareProcessors(), n > 2 ? std::min<unsigned>(unsigned(n) - 2, 6) : 0)
+            << n << " processors";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 // cannot go into the list; and the raw implode filters.
 #include "tests/cli/harness.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"small_disks", {"--disk-size", "3000"}, 3000, true, 8},
                       RoundTripCase{"stored_on_small_disks", {"--stored", "--disk-size=10K"},
                                     10240, false, 7},
-                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 368640, true, 1}),
+                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 362496, true, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Disks of many sizes, so that records and pieces meet the end of a disk at
@@ -161,23 +162,70 @@ TEST_F(CreateTest, EveryDiskSizeReadsBack) {
     }
 }
 
+// The named floppy sizes: each volume made for one copies onto a freshly
+// formatted image of that floppy (mkfs.fat and mcopy), and the first volume
+// fills the disk to within a record. A byte count stays a byte count.
+struct FloppyCase {
+    const char* what;
+    const char* size;   // as given to --disk-size
+    unsigned imageKB;   // the floppy, for mkfs.fat
+    uint32_t capacity;  // what its files may take
+};
+
+class FloppyTest : public CliTest, public ::testing::WithParamInterface<FloppyCase> {};
+
+TEST_P(FloppyTest, VolumesCopyOntoTheFormattedDisk) {
+    const FloppyCase& c = GetParam();
+    WriteFile(Path("DATA.BIN"), Noise(c.capacity + 5000));
+    const RunResult made = Run({"create", "pkg/demo.pkg", "DATA.BIN", "--stored", "--disk-size", c.size});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(fs::exists(Path("pkg/disk2/demo.pkg")));
+    EXPECT_LE(fs::file_size(Path("pkg/disk1/demo.pkg")), c.capacity);
+    EXPECT_GT(fs::file_size(Path("pkg/disk1/demo.pkg")), c.capacity - 100);
+    if (c.imageKB == 0) return;
+    for (const char* disk : {"disk1", "disk2"}) {
+        const std::string image = Path(std::string(disk) + ".img");
+        const std::string volume = Path(std::string("pkg/") + disk + "/demo.pkg");
+        const std::string commands = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image +
+                                     "' " + std::to_string(c.imageKB) + " >/dev/null && mcopy -i '" +
+                                     image + "' '" + volume + "' ::DEMO.PKG";
+        EXPECT_EQ(std::system(commands.c_str()), 0) << disk << " onto " << c.size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FloppyTest,
+    ::testing::Values(FloppyCase{"f360K", "360K", 360, 362496},
+                      FloppyCase{"f720KB", "720KB", 720, 730112},
+                      FloppyCase{"f1_2M", "1.2M", 1200, 1213952},
+                      FloppyCase{"f1440K", "1440K", 1440, 1457664},
+                      FloppyCase{"f1_44MB", "1.44mb", 1440, 1457664},
+                      FloppyCase{"f2_88M", "2.88M", 2880, 2931712},
+                      FloppyCase{"bytes", "1474560", 0, 1474560}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // A file that cannot go into the package is refused before anything is
-// written.
+// written, saying why.
 struct RefusedCase {
     const char* what;
     std::string file;
-    std::string shown;
+    std::vector<std::string> shown;
+    bool directory = false;
 };
 
 class RefusedFileTest : public CreateTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFileTest, WritesNothing) {
-    if (GetParam().file != "in/missing") WriteFile(Path(GetParam().file), "x");
+    const RefusedCase& c = GetParam();
+    fs::create_directories(fs::path(Path(c.file)).parent_path());
+    if (c.directory) fs::create_directories(Path(c.file));
+    else if (c.file != "in/missing") WriteFile(Path(c.file), "x");
     std::vector<std::string> args = CreateArgs("demo.pkg");
-    args.push_back(GetParam().file);
+    args.push_back(c.file);
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(GetParam().shown), std::string::npos) << r.err;
+    for (const std::string& text : c.shown)
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
     EXPECT_FALSE(fs::exists(Path("demo.pkg")));
 }
 
@@ -185,21 +233,66 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFileTest,
     ::testing::Values(
         RefusedCase{"too_long", "in/FOURTEEN.CHARS",
-                    "File name FOURTEEN.CHARS is not a valid file name."},
+                    {"File name FOURTEEN.CHARS is not a valid file name.\n"
+                     "tavpkg: in/FOURTEEN.CHARS: it is longer than the 13 characters the file "
+                     "list holds"}},
         RefusedCase{"not_code_page_1252", "in/\xC4\x89.txt",
-                    "File name \xC4\x89.txt is not a valid file name."},
-        RefusedCase{"backslash", "in/a\\b", "File name a\\b is not a valid file name."},
-        RefusedCase{"missing", "in/missing", "Unable to open file in/missing."}),
+                    {"File name \xC4\x89.txt is not a valid file name.",
+                     "it has a character not in code page 1252"}},
+        RefusedCase{"backslash", "in/a\\b",
+                    {"File name a\\b is not a valid file name.", "a character that MS-DOS forbids"}},
+        RefusedCase{"star", "in/A*B.TXT", {"a character that MS-DOS forbids"}},
+        RefusedCase{"device", "in/CON", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"device_with_extension", "in/nul.txt", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"port", "in/COM1", {"it is the name of an MS-DOS device"}},
+        RefusedCase{"del", "in/A\x7F", {"File name A\\x7F is not", "a control character"}},
+        // The name reaches the terminal escaped, not as a colour change.
+        RefusedCase{"escape", "in/\x1B[31mRED",
+                    {"File name \\x1B[31mRED is not", "a control character"}},
+        RefusedCase{"twice", "in/sub/read.me",
+                    {"in/sub/read.me: the package holds a file of that name already"}},
+        RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\n", "it is a directory"},
+                    true},
+        RefusedCase{"missing", "in/missing",
+                    {"Unable to open file in/missing.\nNo such file or directory\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(CreateTest, AnExistingPackageIsKeptWithoutATerminalToAgree) {
+// An existing package: refused without a terminal to agree, replaced with
+// --force; and an older package of more disks loses the disks past the new
+// one's last once the new package is complete.
+TEST_F(CreateTest, AnExistingPackageIsReplacedOnlyWhenAgreed) {
     WriteFile(Path("demo.pkg"), "the old package");
     const RunResult r = Run(CreateArgs("demo.pkg"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("already exists and its contents will be overwritten.  Continue?"),
               std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find("give --force to replace it"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(Path("demo.pkg")), "the old package");
+
+    std::vector<std::string> forced = CreateArgs("demo.pkg");
+    forced.push_back("--force");
+    const RunResult replaced = Run(forced);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(Run({"test", "demo.pkg"}).status, 0);
+}
+
+TEST_F(CreateTest, ARecreatedPackageOfFewerDisksLeavesNoneOfTheOlder) {
+    std::vector<std::string> args = CreateArgs("pkg/demo.pkg");
+    args.insert(args.end(), {"--stored", "--disk-size", "10K"});
+    ASSERT_EQ(Run(args).status, 0);
+    ASSERT_TRUE(fs::exists(Path("pkg/disk7/demo.pkg")));
+    WriteFile(Path("pkg/disk3/NOTES.TXT"), "the user's own");
+    const RunResult r = Run({"create", "pkg/demo.pkg", "in/READ.ME", "in/NOISE.BIN", "--stored",
+                             "--disk-size", "10K", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 disks"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(Path("pkg/disk3/demo.pkg")));
+    EXPECT_TRUE(fs::exists(Path("pkg/disk3/NOTES.TXT")));
+    EXPECT_FALSE(fs::exists(Path("pkg/disk4")));
+    EXPECT_FALSE(fs::exists(Path("pkg/disk7")));
+    EXPECT_EQ(Run({"test", "pkg/disk1/demo.pkg", "pkg/disk2/demo.pkg", "pkg/disk3/demo.pkg"}).status,
+              0);
 }
 
 // The raw filters against StormLib, the other implementation of the format.

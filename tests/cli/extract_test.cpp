@@ -48,7 +48,7 @@ TEST_F(ExtractTest, WritesEveryFileWithItsDateAndCountsKilobytes) {
                                    contents));
     const RunResult r = Extract({"--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Unpackage Completed. 5 written, 0 skipped, 44 KB."), std::string::npos)
+    EXPECT_NE(r.out.find("Unpackage Completed. 5 files written, 0 skipped, 0 failed, 44 KB written."), std::string::npos)
         << r.out;
     std::tm local = {};
     local.tm_year = 94, local.tm_mon = 6, local.tm_mday = 9;
@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{".", "."}, NameCase{"", ""},
                       // 0x81 is no character of code page 1252.
                       NameCase{"A\x81.TXT", "A?.TXT"},
-                      NameCase{"A\n.TXT", "A\n.TXT"}));
+                      // Control bytes reach the terminal escaped.
+                      NameCase{"A\n.TXT", "A\\x0A.TXT"}, NameCase{"A\x7F", "A\\x7F"},
+                      NameCase{"\x1B[2J", "\\x1B[2J"}));
 
 // Whatever stands at an output path is replaced only by a complete file, as
 // a whole: a link is never followed.
@@ -190,17 +192,24 @@ TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest, ::testing::Bool());
 
-TEST_F(ExtractTest, AReadOnlyFileIsReplacedByAWritableOne) {
+// A replaced file keeps its permission bits, less its being read-only.
+TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0444, 0644}, {0600, 0600}, {0750, 0750}, {0604, 0604}};
     ::mkdir(Path("out").c_str(), 0777);
-    WriteFile(Path("out/A.TXT"), "old");
-    ::chmod(Path("out/A.TXT").c_str(), 0444);
     PutOneFile("new content");
-    const RunResult r = Extract({"--overwrite=always"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new content");
-    struct stat st;
-    ASSERT_EQ(::stat(Path("out/A.TXT").c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteFile(Path("out/A.TXT"), "old");
+        ::chmod(Path("out/A.TXT").c_str(), c.before);
+        const RunResult r = Extract({"--overwrite=always"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new content");
+        struct stat st;
+        ASSERT_EQ(::stat(Path("out/A.TXT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
 }
 
 // The overwrite policies for an existing file, without a terminal.
@@ -228,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PolicyCase{{}, 1, "old", "already exists.\n\nWould you like to overwrite this file?"},
         PolicyCase{{"--overwrite=ask"}, 1, "old", "give --overwrite=always or --overwrite=never"},
-        PolicyCase{{"--overwrite=never"}, 0, "old", "0 written, 1 skipped, 1 KB."},
-        PolicyCase{{"--overwrite=always"}, 0, "new", "1 written, 0 skipped, 1 KB."},
+        PolicyCase{{"--overwrite=never"}, 0, "old", "0 files written, 1 skipped, 0 failed, 0 KB written."},
+        PolicyCase{{"--overwrite=always"}, 0, "new", "1 file written, 0 skipped, 0 failed, 1 KB written."},
         PolicyCase{{"--overwrite=always", "-q"}, 0, "new", ""}));
 
 // A skipped file is passed over without being read, within a volume and

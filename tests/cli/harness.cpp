@@ -109,7 +109,8 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
         if (step < steps.size() && r.out.find(steps[step].waitFor, searched) != std::string::npos) {
             searched = r.out.find(steps[step].waitFor, searched) + steps[step].waitFor.size();
             if (steps[step].first) steps[step].first();
-            if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {}
+            if (steps[step].signal != 0) ::kill(pid, steps[step].signal);
+            else if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {}
             ++step;
             continue;
         }

@@ -27,11 +27,13 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
                     const std::string& input = "", size_t fileSizeLimit = 0);
 
 // One step of a terminal session: wait until the output shows `waitFor`,
-// do `first` (when given), then type `send` ("\x03" is Ctrl-C).
+// do `first` (when given), then type `send` ("\x03" is Ctrl-C), or with
+// `signal` send tavpkg that signal instead.
 struct TerminalStep {
     std::string waitFor;
     std::string send;
     std::function<void()> first = nullptr;
+    int signal = 0;
 };
 // Runs tavpkg on a pseudo-terminal; everything it shows is in `out`.
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,

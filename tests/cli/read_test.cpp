@@ -77,6 +77,20 @@ TEST_F(ReadTest, ListShowsTheFileListAsGolden) {
               "\"requiredKB\":3,\"headerValue\":7}\n");
 }
 
+// A name holding control bytes is printed escaped wherever it reaches the
+// terminal, so that a package cannot recolour or rewrite it.
+TEST_F(ReadTest, ControlBytesOfNamesAreShownEscaped) {
+    PutVolumes("demo.pkg", Package({{"\x1B]0;X\x07", 0, 0, 3}, {"B\x7F\x1B[2J", 0, 0, 100}},
+                                   {"abc", std::string(90, 'b')}));
+    for (const char* command : {"list", "info", "test"}) {
+        const RunResult r = Run({command, "demo.pkg"});
+        const std::string shown = r.out + r.err;
+        EXPECT_NE(shown.find("\\x1B]0;X\\x07"), std::string::npos) << command << shown;
+        EXPECT_NE(shown.find("B\\x7F\\x1B[2J"), std::string::npos) << command << shown;
+        EXPECT_EQ(shown.find_first_of("\x1B\x07\x7F"), std::string::npos) << command << shown;
+    }
+}
+
 TEST_F(ReadTest, NamedVolumesAreTheFollowingDisks) {
     const std::vector<std::string> volumes = SpanningPackage();
     ASSERT_GE(volumes.size(), 3u);
@@ -95,8 +109,28 @@ TEST_F(ReadTest, NamedVolumesAreTheFollowingDisks) {
     EXPECT_NE(info.out.find("\"timeStamp\":305419896"), std::string::npos) << info.out;
 }
 
-// A volume that is not the disk wanted: what the run says, without a
-// terminal to ask for another, and that it fails.
+// Volume files given in any order, as a shell sorts disk10 before disk2:
+// each is placed by the number in its header.
+TEST_F(ReadTest, VolumesArePlacedByTheirNumbers) {
+    const std::vector<std::string> volumes = SpanningPackage();
+    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> reversed(volumes.rbegin(), volumes.rend());
+    std::vector<std::string> rotated(volumes.begin() + 1, volumes.end());
+    rotated.push_back(volumes[0]);
+    for (const auto& order : {reversed, rotated}) {
+        std::vector<std::string> args = {"test"};
+        args.insert(args.end(), order.begin(), order.end());
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "ONE.TXT: OK\nTWO.TXT: OK\nTHREE.TXT: OK\nAll 3 files are OK.\n");
+        args[0] = "list";
+        EXPECT_EQ(Run(args).status, 0);
+    }
+}
+
+// A volume that is not the disk wanted, or an operand that is no volume of
+// the package: what the run says, without a terminal to ask for another,
+// and that it fails. Where the operands cannot be placed, nothing is read.
 struct WrongVolumeCase {
     const char* what;
     // The volumes named after the package, from the package's own volumes
@@ -105,6 +139,7 @@ struct WrongVolumeCase {
                                            const std::vector<std::string>& other)>
         named;
     std::vector<std::string> shown;
+    bool reads;  // the reading begins
 };
 
 class WrongVolumeTest : public ReadTest, public ::testing::WithParamInterface<WrongVolumeCase> {};
@@ -119,32 +154,64 @@ TEST_P(WrongVolumeTest, FailsNamingTheDisk) {
     args.insert(args.end(), named.begin(), named.end());
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("ONE.TXT: FAILED"), std::string::npos) << r.out;
+    if (GetParam().reads)
+        EXPECT_NE(r.out.find("ONE.TXT: FAILED"), std::string::npos) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
     for (const std::string& text : GetParam().shown)
         EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    // Nobody is there to answer a question.
+    EXPECT_EQ(r.err.find("Retry?"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, WrongVolumeTest,
     ::testing::Values(
         WrongVolumeCase{"missing", [](auto&, auto&) { return std::vector<std::string>{}; },
-                        {"Insert disk #2 containing file ", "disk #2 is needed"}},
-        WrongVolumeCase{"out of order",
-                        [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
-                        {"You have inserted disk #3 containing file ", "Please insert disk #2."}},
+                        {"demo.pkg ends before the package's data does, in entry 2 (ONE.TXT)\n"
+                         "tavpkg: Insert disk #2 containing file ",
+                         "disk #2 is needed"},
+                        true},
+        WrongVolumeCase{"gap", [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
+                        {"no volume file of disk #2 is given"}, false},
+        WrongVolumeCase{"twice",
+                        [](auto& own, auto&) { return std::vector<std::string>{own[1], own[1]}; },
+                        {"demo.pkg.2 and demo.pkg.2 are both disk #2 of a package"}, false},
         WrongVolumeCase{"another package",
                         [](auto&, auto& other) { return std::vector<std::string>{other[1]}; },
-                        {"file has an invalid time stamp.  Please insert disk #2 containing the "
-                         "correct file."}},
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
         WrongVolumeCase{"not a package",
                         [](auto&, auto&) { return std::vector<std::string>{"junk.pkg"}; },
-                        {"is not a valid Tavrin package presentation file."}}),
+                        {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},
+        WrongVolumeCase{"no such file",
+                        [](auto&, auto&) { return std::vector<std::string>{"F1.TXT"}; },
+                        {"tavpkg: Unable to open file F1.TXT.\nNo such file or directory\n"},
+                        false}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)
             if (c == ' ') c = '_';
         return name;
     });
+
+// Every operand is used: a file named after a package of one volume, as
+// unzip users name the file they want, is an error that names it; and a
+// volume of the same package that the reading never reaches.
+TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
+    const std::vector<std::string> own = SpanningPackage();
+    const RunResult missing = Run({"list", own[0], "nosuch.pkg"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Unable to open file nosuch.pkg."), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+
+    ::mkdir(Path("one").c_str(), 0777);
+    PutVolumes("one/demo.pkg", Package({{"A.TXT", 0, 0, 3}}, {"abc"}));
+    const RunResult unread = Run({"test", "one/demo.pkg", own[1]});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_NE(unread.err.find("demo.pkg.2 was not read: the package ends on disk #1"),
+              std::string::npos)
+        << unread.err;
+}
 
 TEST_F(ReadTest, ListReadsOnlyTheFileList) {
     // The list promises a file whose entry is damaged: list does not read
@@ -157,15 +224,28 @@ TEST_F(ReadTest, ListReadsOnlyTheFileList) {
     EXPECT_NE(r.err.find("Error occured uncompressing file."), std::string::npos) << r.err;
 }
 
-TEST_F(ReadTest, TestComparesTheBytesWithTheListedSize) {
+// test stops at its first failure, as extract does, and says what the
+// damaged file holds; past the listed size it stops at the first chunk that
+// goes past it (here the second chunk, which would not expand, is never
+// reached).
+TEST_F(ReadTest, TestStopsAtTheFirstFileThatDoesNotAddUp) {
     PutVolumes("demo.pkg", Package({{"SHORT.TXT", 0, 0, 100}, {"RIGHT.TXT", 0, 0, 5}},
                                    {std::string(90, 's'), "right"}));
     const RunResult r = Run({"test", "demo.pkg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "SHORT.TXT: FAILED\nRIGHT.TXT: OK\nTesting found errors in 1 of 2 files.\n");
-    EXPECT_NE(r.err.find("File SHORT.TXT is corrupt.  Unpackaging has been cancelled."),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.out, "SHORT.TXT: FAILED\nTesting stopped at an error.\n");
+    EXPECT_NE(r.err.find("File SHORT.TXT is corrupt."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SHORT.TXT is incomplete: 90 of 100 bytes"), std::string::npos) << r.err;
+
+    PutVolumes("long.pkg", Package({{"ONE.BYTE", 0, 0, 1}}, {SampleText(40000)}, {}, 0));
+    const RunResult past = Run({"test", "long.pkg", "-q"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_EQ(past.out, "ONE.BYTE: FAILED\n");
+    EXPECT_NE(past.err.find("ONE.BYTE is incomplete: 0 of 1 bytes"), std::string::npos) << past.err;
+    EXPECT_EQ(past.err.find("uncompressing"), std::string::npos) << past.err;
+
+    const RunResult quiet = Run({"test", "-q", "demo.pkg"});
+    EXPECT_EQ(quiet.out, "SHORT.TXT: FAILED\n");
 }
 
 TEST_F(ReadTest, AFileListShorterThanItsCountIsCorrupt) {

@@ -4,10 +4,12 @@
 #include "tests/cli/harness.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sys/mount.h>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace tavtest {
@@ -43,7 +45,7 @@ TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
     PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 40000}}, {SampleText(40000)}));
     const RunResult shown = RunOnTerminal({"extract", "demo.pkg", "-C", "t", "--yes"}, dir, {});
     EXPECT_EQ(shown.status, 0) << shown.out;
-    EXPECT_NE(shown.out.find("] 16 of 40 KB"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 0 of 40 KB"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("] 40 of 40 KB"), std::string::npos) << shown.out;
 
     const RunResult piped = Run({"extract", "demo.pkg", "-C", "p", "--yes"});
@@ -54,6 +56,29 @@ TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
     const RunResult quiet = RunOnTerminal({"extract", "demo.pkg", "-C", "q", "--yes", "-q"}, dir, {});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("KB"), std::string::npos) << quiet.out;
+}
+
+// create shows the bar of extract: kilobytes read of the total. Both redraw
+// it at most 20 times a second, however many chunks go by (here 512, and
+// a bar whose figures change with each).
+TEST_F(TerminalTest, CreateShowsTheProgressBarAtMost20TimesASecond) {
+    ::mkdir(Path("in").c_str(), 0777);
+    WriteFile(Path("in/BIG.TXT"), SampleText(8 << 20));
+    for (const bool create : {true, false}) {
+        const std::vector<std::string> args =
+            create ? std::vector<std::string>{"create", "big.pkg", "in/BIG.TXT", "--stored"}
+                   : std::vector<std::string>{"extract", "big.pkg", "-C", "out", "--yes"};
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = RunOnTerminal(args, dir, {});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+        EXPECT_NE(r.out.find("] 0 of 8192 KB"), std::string::npos) << create;
+        EXPECT_NE(r.out.find("] 8192 of 8192 KB"), std::string::npos) << create;
+        size_t draws = 0;
+        for (size_t at = 0; (at = r.out.find("\r[", at)) != std::string::npos; ++at) ++draws;
+        EXPECT_LE(double(draws), 20 * seconds + 2) << create << ": " << draws << " in " << seconds;
+    }
 }
 
 // The answers typed at each question, and what the files hold then.
@@ -106,7 +131,7 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
     WriteFile(Path("out/BIG.DAT"), "old");
     ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
     const RunResult r = RunOnTerminal({"extract", "big.pkg", "-C", "out", "--overwrite=always"},
-                                      dir, {{"] 16 of ", "\x03"}});
+                                      dir, {{" writing: ", "\x03"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Unpackaging of files was cancelled."), std::string::npos);
     EXPECT_EQ(r.out.find("Unpackage Completed."), std::string::npos);
@@ -115,9 +140,88 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
         EXPECT_EQ(e.path().filename(), "BIG.DAT");
 }
 
-// A full disk: the write that failed is asked about, and tried again with
-// Enter. Once room is made, the rest of the file is written after it, whole;
-// given up with q, the run ends with the file as far as it was written. The
+// Ending the run from outside, as Ctrl-C does: SIGTERM and SIGHUP while a
+// file is extracted or a package created. The temporary files go, the file
+// or package that stood there stays, and the run fails.
+struct SignalCase {
+    const char* what;
+    int signal;  // 0: Ctrl-C typed
+    bool create;
+};
+
+class SignalTest : public TerminalTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, EndsTheRunLikeCtrlC) {
+    const SignalCase& c = GetParam();
+    ::mkdir(Path("in").c_str(), 0777);
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("in/BIG.DAT"), SampleText(40 << 20));
+    std::vector<std::string> args;
+    std::string kept, waitFor;
+    if (c.create) {
+        WriteFile(Path("out/big.pkg"), "the old package");
+        kept = "out/big.pkg";
+        args = {"create", "out/big.pkg", "in/BIG.DAT", "--stored", "--force"};
+        waitFor = "] 0 of ";
+    } else {
+        ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
+        WriteFile(Path("out/BIG.DAT"), "old");
+        kept = "out/BIG.DAT";
+        args = {"extract", "big.pkg", "-C", "out", "--overwrite=always"};
+        waitFor = " writing: ";
+    }
+    const RunResult r = RunOnTerminal(args, dir, {{waitFor, "\x03", nullptr, c.signal}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.create ? "the package was not made: the run was cancelled"
+                                  : "Unpackaging of files was cancelled."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(Path(kept)), c.create ? "the old package" : "old");
+    for (const auto& e : std::filesystem::directory_iterator(Path("out")))
+        EXPECT_EQ("out/" + e.path().filename().string(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{"extract_term", SIGTERM, false},
+                                           SignalCase{"extract_hup", SIGHUP, false},
+                                           SignalCase{"create_term", SIGTERM, true},
+                                           SignalCase{"create_hup", SIGHUP, true},
+                                           SignalCase{"create_ctrl_c", 0, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Ctrl-C at any question answers it as Cancel and ends the run as cancelled,
+// on a line of its own after the question, with no question after it.
+struct PromptCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string question;
+};
+
+class CtrlCAtAPromptTest : public TerminalTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(CtrlCAtAPromptTest, IsCancel) {
+    PutSpanning();
+    const RunResult r = RunOnTerminal(GetParam().args, dir, {{GetParam().question, "\x03"}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    const size_t asked = r.out.find(GetParam().question);
+    ASSERT_NE(asked, std::string::npos) << r.out;
+    const size_t told = r.out.find("\ntavpkg: Unpackaging of files was cancelled.", asked);
+    EXPECT_NE(told, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Are you sure you want to abort?"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, CtrlCAtAPromptTest,
+    ::testing::Values(PromptCase{"disk", {"test", "pkg/disk1/demo.pkg"}, "Volume file of disk #2"},
+                      PromptCase{"destination",
+                                 {"extract", "pkg/disk1/demo.pkg", "-C", "new"},
+                                 "Would you like the directory to be created?"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A full disk: the write that failed is asked about with the system's
+// reason, and tried again with Enter (Retry? [Y/n]). Once room is made, the
+// rest of the file is written after it, whole; given up with n, the run ends
+// as cancelled with the file as far as it was written. The
 // file is longer than what is written behind the expansion, so that the
 // expansion has waited on the failed write when it is asked about.
 struct FullDiskCase {
@@ -149,9 +253,16 @@ TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
     const auto makeRoom = [this] { std::remove(Path("out/FILLER").c_str()); };
     const RunResult r = RunOnTerminal(
         {"extract", "demo.pkg", "-C", "out", "--yes"}, dir,
-        {{question, "\n"},  // still full: asked again
-         GetParam().makeRoom ? TerminalStep{question, "\n", makeRoom} : TerminalStep{question, "q\n"}});
+        {{"Retry? [Y/n] ", "\n"},  // still full: asked again
+         GetParam().makeRoom ? TerminalStep{"Retry? [Y/n] ", "\n", makeRoom}
+                             : TerminalStep{"Retry? [Y/n] ", "n\n"}});
     EXPECT_EQ(r.status, GetParam().status) << r.out;
+    EXPECT_NE(r.out.find(question + "\r\nNo space left on device\r\nRetry? [Y/n] "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Unpackaging of files was cancelled.") != std::string::npos,
+              !GetParam().makeRoom)
+        << r.out;
     size_t asked = 0;
     for (size_t at = 0; (at = r.out.find(question, at)) != std::string::npos; ++at) ++asked;
     EXPECT_EQ(asked, 2u) << r.out;

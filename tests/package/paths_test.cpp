@@ -44,7 +44,8 @@ TEST(PathsTest, PlainNames) {
     } cases[] = {
         {"README.TXT", true}, {"\xC9T\xC9", true}, {"", false},       {".", false},
         {"..", false},        {"...", true},       {"A:B", false},    {"A\\B", false},
-        {"A/B", false},       {"A\x1F", false},    {"A B", true},
+        {"A/B", false},       {"A\x1F", false},    {"A B", true},     {"A\x7F", false},
+        {"\x7F", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -231,6 +231,7 @@ TEST_F(PackageTest, NextDiskClosesTheOpenVolume) {
     PkgContext c{};
     c.host = &host;
     std::strcpy(c.path, kFloppyPath);
+    c.volumeNumber = 1;  // volume 0 is open
     c.fileHandle = host.Open(c.path, PKG_OF_READ);
     host.Then(0, PKG_IDOK);
     EXPECT_TRUE(PkgNextDisk(&c));
@@ -395,6 +396,32 @@ TEST_F(PackageTest, TimeStampPromptOkTriesTheNewDisk) {
     EXPECT_EQ(std::vector<unsigned>{1038}, host.MessageIds());
     EXPECT_EQ(PKG_MB_ICONHAND | PKG_MB_OKCANCEL, host.messages[0].style);
     PkgClose(c);
+}
+
+// Volumes that each hold only their header, numbered 0 to 65535: the search
+// for an entry goes from each to the next, and none follows the last. The
+// volume counter of 16 bits would wrap round to 0 there, and volume 0 would
+// be taken again for ever.
+TEST_F(PackageTest, NoVolumeFollowsNumber65535) {
+    for (unsigned k = 0; k < 65536; ++k) {
+        Bytes v = GoodVolume(uint16_t(k));
+        v.resize(PKG_VOLUME_HEADER_SIZE + 28);
+        v[11] = uint8_t(k >> 8);
+        DiskPtr disk = TestHost::NewDisk();
+        disk->files["\\DEMO.PKG"].data = std::move(v);
+        disks.push_back(std::move(disk));
+    }
+    host.Insert('A', disks.front());
+    ChangeDisksOnRequest('A');
+    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    ASSERT_NE(nullptr, c);
+    EXPECT_FALSE(PkgBeginEntry(c, PKG_FILE_LIST_ENTRY, 1));
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(65535u, host.messages.size() - 1);  // a disk asked for each but the first
+    EXPECT_EQ("File A:\\DEMO.PKG is corrupt.  Unpackaging has been cancelled.",
+              host.messages.back().text);
+    PkgClose(c);
+    EXPECT_EQ(0, host.OpenFiles());
 }
 
 // Paths: a name the host refuses, and one too long for the path field.
