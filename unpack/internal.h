@@ -4,6 +4,8 @@
 #include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
 
+#include <vector>
+
 // Set once by InitUnpackWindows.
 struct UnpackWindowsModule {
   HINSTANCE instance;  // the templates' and strings' module
@@ -24,3 +26,17 @@ class DriverHost {
   Win32Host host_;
   PkgScopedHost current_;
 };
+
+// The driver's internal operations.
+bool CreateDestinationDirectory(HWND owner, const char* destination);
+// The file list (entry 1) in a block that the caller frees with PkgFreeBlock,
+// its length in *length; null on failure (the user was told).
+void* ReadFileList(UnpackJob* job, uint32_t* length);
+bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination);
+int WriteOutputBlock(void* app, const char* data, unsigned length);
+int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t v1, uint16_t v2, uint16_t v3,
+                       uint16_t v4);
+void PumpMessages(UnpackJob* job);
+// Loads the string through a 512-byte buffer and sets it as the control's
+// text; the text stays as it was when the string cannot be loaded.
+void SetStatusText(HWND dialog, int control, UINT stringId);
