@@ -524,6 +524,68 @@ TEST_F(DriverTest, ReadsAcrossDisksWithThePromptAndAWrongDisk) {
   for (const File& f : files) EXPECT_EQ(f.data, ReadBytes(Out(f.name))) << f.name;
 }
 
+// --- Write errors on a small real disk ------------------------------------
+
+// A 64 KiB tmpfs disk, emptied, as drive T: of the given type; empty when the
+// disks are not there (the reason in *skip).
+std::string SmallDisk(std::string* skip) {
+  const char* disksDir = std::getenv("TAV_TMPFS_DISKS");
+  if (disksDir == nullptr) {
+    *skip = "run through ctest, whose fixture mounts the disks";
+    return "";
+  }
+  const Bytes reason = ReadBytes(WindowsPathOf(std::string(disksDir) + "/skip-reason"));
+  if (!reason.empty()) {
+    *skip = std::string(reason.begin(), reason.end());
+    return "";
+  }
+  const std::string disk = std::string(disksDir) + "/disk1";
+  for (const auto& f : fs::directory_iterator(WindowsPathOf(disk))) fs::remove(f.path());
+  return disk;
+}
+
+TEST_F(DriverTest, AWriteErrorWithThePackageOnAFixedDriveIsShownOnce) {
+  std::string skip;
+  const std::string disk = SmallDisk(&skip);
+  if (disk.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
+  const std::vector<File> files = {{"SMALL", Pattern(5000, 1)},
+                                   {"BIG", tavtest::NoiseBytes(100000, 2)},
+                                   {"LATER", Pattern(10, 3)}};
+  const std::string package = PutPackage(files);
+  const BOOL done = Unpack(package, "T:\\", {{"Unpackage", IDOK}});
+  DefineWineDrive('T', "", 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "Error occured when writing to file T:\\BIG."}}), seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(files[0].data, ReadBytes(WindowsPathOf(disk + "/SMALL")));
+  EXPECT_FALSE(fs::exists(WindowsPathOf(disk + "/LATER")));
+}
+
+TEST_F(DriverTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+  std::string skip;
+  const std::string disk = SmallDisk(&skip);
+  if (disk.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
+  const std::string filler = WindowsPathOf(disk + "/FILLER");
+  WriteBytes(filler, Bytes(40000, 1));
+  const std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  fs::create_directories(root + "/floppy");
+  WriteBytes(Win(root + "/floppy") + "\\DEMO.PKG", PackageVolumes(files).at(0));
+  ASSERT_TRUE(DefineWineDrive('A', root + "/floppy", DRIVE_REMOVABLE));
+  const BOOL done =
+      Unpack("A:\\DEMO.PKG", "T:\\",
+             {{"Unpackage", IDOK, [&](HWND) { EXPECT_TRUE(fs::remove(filler)); }}, kCompleted});
+  const Bytes written = ReadBytes(WindowsPathOf(disk + "/BIG"));
+  DefineWineDrive('T', "", 0);
+  EXPECT_TRUE(done);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ((Seen{"Unpackage", "Error occured when writing to file T:\\BIG.\r\nRetry?"}), seen[0]);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  // What the failed write had taken is not written twice.
+  EXPECT_EQ(files[0].data, written);
+}
+
 // --- The package summary ---------------------------------------------------
 
 TEST_F(DriverTest, TheSummaryComesFromTheHeaderBlock) {
