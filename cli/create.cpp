@@ -62,6 +62,12 @@ bool ParseDiskSize(std::string text, uint32_t* bytes) {
     return true;
 }
 
+// MS-DOS names are the same in any case.
+std::string DosKey(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // Why a name cannot go into the file list, or empty when it can; the text
 // for the list, in code page 1252, in *text. The list holds 13 characters;
 // the name must be one that extracting accepts and that MS-DOS can make.
@@ -72,24 +78,13 @@ std::string RefusedNameReason(const std::string& utf8, std::string* text) {
         return "it is longer than the 13 characters the file list holds";
     for (unsigned char c : *text)
         if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    // CON, CON.TXT, NUL...: MS-DOS opens the device, whatever the extension;
+    // CLOCK$ is one of its devices too.
+    if (PkgIsDeviceName(*text) || DosKey(text->substr(0, text->find('.'))) == "CLOCK$")
+        return "it is the name of an MS-DOS device";
     if (!PkgIsPlainName(*text) || text->find_first_of("\"*+,/:;<=>?[\\]|") != std::string::npos)
         return "it holds a character that MS-DOS forbids in a file name";
-    // CON, CON.TXT, NUL...: MS-DOS opens the device, whatever the extension.
-    std::string stem = text->substr(0, text->find('.'));
-    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-    for (const char* device : kDevices)
-        if (stem == device) return "it is the name of an MS-DOS device";
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-        stem[3] >= '1' && stem[3] <= '9')
-        return "it is the name of an MS-DOS device";
     return std::string();
-}
-
-// MS-DOS names are the same in any case.
-std::string DosKey(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 struct Reading {
