@@ -115,6 +115,74 @@ TEST_F(OverwritePromptTest, APercentSignInThePathIsShownUnchanged) {
   EXPECT_EQ(answer, UNPACK_OVERWRITE_YES);
 }
 
+// The lines the question takes as its static control draws it, and whether
+// they fit the control.
+bool FitsItsControl(HWND control, const std::string& text) {
+  RECT client, needed;
+  GetClientRect(control, &client);
+  needed = client;
+  HDC hdc = GetDC(control);
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  DrawTextA(hdc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(hdc, old);
+  ReleaseDC(control, hdc);
+  return needed.right <= client.right && needed.bottom <= client.bottom;
+}
+
+struct LongPathCase {
+  const char* name;
+  const char* path;
+  const char* head;  // what the question shows of the path: its start
+  const char* tail;  // and its end
+};
+
+class LongPathTest : public OverwritePromptTest, public testing::WithParamInterface<LongPathCase> {};
+
+// A path too long for the prompt's lines is shortened in its middle: the
+// question below it stays in sight, the start of the path and its file name
+// are shown as they are, percent signs and ampersands too.
+TEST_P(LongPathTest, IsShortenedInTheMiddleAndTheQuestionStays) {
+  const LongPathCase& c = GetParam();
+  bool fits = false;
+  const int answer = Ask(c.path, [&](Person& p, HWND prompt) {
+    fits = FitsItsControl(GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION),
+                          TextOf(GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION)));
+    p.Char('n');
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(answer, UNPACK_OVERWRITE_NO);
+  EXPECT_TRUE(fits) << question;
+  const std::string start = std::string("File ") + c.head;
+  const std::string end =
+      std::string(c.tail) + " already exists.\r\n\r\nWould you like to overwrite this file?";
+  EXPECT_EQ(question.compare(0, start.size(), start), 0) << question;
+  ASSERT_GE(question.size(), end.size());
+  EXPECT_EQ(question.compare(question.size() - end.size(), end.size(), end), 0) << question;
+  EXPECT_NE(question.find("..."), std::string::npos) << question;
+}
+
+const LongPathCase kLongPaths[] = {
+    {"WithSpaces",
+     "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\SUMMARY.PRS", "C:\\PRES",
+     "\\SUMMARY.PRS"},
+    {"WithoutSpaces",
+     "C:\\PRESENTATIONS\\QUARTERLYREVIEW1994\\REGIONALSALES\\NORTHWEST\\SLIDES\\ARCHIVE\\SUMMARY.PRS",
+     "C:\\PRES", "\\SUMMARY.PRS"},
+    {"PercentAndAmpersand",
+     "C:\\100% DONE\\SALES & MARKETING\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\%s%d R&D.PRS",
+     "C:\\100% DONE", "\\%s%d R&D.PRS"},
+    // A file name too long for the lines by itself keeps its end.
+    {"LongName",
+     "C:\\PRESENT\\AN EXCEPTIONALLY LONG FILE NAME OF THE KIND A LATER SYSTEM ALLOWS, FOR THE "
+     "QUARTERLY REVIEW OF ALL REGIONAL SALES.PRS",
+     "C:\\", "REGIONAL SALES.PRS"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, LongPathTest, testing::ValuesIn(kLongPaths),
+                         [](const testing::TestParamInfo<LongPathCase>& info) {
+                           return info.param.name;
+                         });
+
 // -1 when the question cannot be loaded, or the dialog cannot be made.
 TEST_F(OverwritePromptTest, WithoutItsTextOrTemplateTheAnswerIsMinusOne) {
   HMODULE templatesOnly = LoadLibraryA("unpack_templates_only.dll");
