@@ -40,21 +40,6 @@ bool SetModified(int fd, std::time_t modified) {
 
 }  // namespace
 
-bool PutInPlace(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
-}
-
-std::string TemporaryPathBeside(const std::string& path) {
-    static unsigned counter = 0;
-    return PkgDirectoryOf(path) + "/.tavpkg-" + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter) + ".tmp";
-}
-
 bool PathExists(const std::string& path) {
 #ifdef _WIN32
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

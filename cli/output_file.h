@@ -13,6 +13,7 @@
 #define TAV_CLI_OUTPUT_FILE_H
 
 #include "cli/write_behind.h"
+#include "platform/replace/replace.h"
 
 #include <cstddef>
 #include <ctime>
@@ -26,11 +27,6 @@ bool IsDirectory(const std::string& path, bool followLink);
 // Makes the directory and those above it that are missing; on failure the
 // path of the one that could not be made is in *failed.
 bool MakeDirectories(const std::string& path, std::string* failed);
-
-// A name for a temporary file in the directory of `path`, new in each call.
-std::string TemporaryPathBeside(const std::string& path);
-// Puts the complete file `from` in the place of whatever stood at `to`.
-bool PutInPlace(const std::string& from, const std::string& to);
 
 // The bytes are written through `writer`, behind the caller; `retry` is asked
 // when a write falls short (true: try the rest again).

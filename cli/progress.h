@@ -4,11 +4,14 @@
 #ifndef TAV_CLI_PROGRESS_H
 #define TAV_CLI_PROGRESS_H
 
+#include "package/package.h"
+
 #include <cstdint>
 #include <string>
 
-// A byte count in kilobytes, every started kilobyte whole.
-inline uint32_t Kilobytes(uint32_t bytes) { return uint32_t((uint64_t(bytes) + 1023) / 1024); }
+// A byte count in kilobytes, every started kilobyte whole: the package
+// library's count.
+inline constexpr auto& Kilobytes = PkgKilobytes;
 
 class Progress {
 public:

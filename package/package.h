@@ -280,9 +280,17 @@ std::string PkgNameOf(const std::string& path);
 std::string PkgPathInFolder(const std::string& path, const std::string& folder);
 // A name of the file list that names a file inside its destination: not
 // empty, not "." or "..", no drive colon or path separator, no control
-// character. (That it converts to the system's characters and back is the
-// host's to say.)
+// character (0x7F too), none of <>"|?*, and no name that Windows takes for a
+// device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with an extension or
+// not). (That it converts to the system's characters and back is the host's
+// to say.)
 bool PkgIsPlainName(const std::string& name);
+// A byte count in kilobytes as progress and the required space count it:
+// every started kilobyte whole, (b + 1023) / 1024, without wrapping near
+// the top of 32 bits.
+constexpr uint32_t PkgKilobytes(uint32_t bytes) {
+    return uint32_t((uint64_t(bytes) + 1023) / 1024);
+}
 // A disk of `capacity` bytes simulated on a larger one (a package cut into
 // volumes of a given size): what is left of it when `used` bytes are taken; 0
 // when it is full or `used` is unknown (negative).

@@ -2,6 +2,9 @@
 // of the file list is, and how full a simulated disk of a given size is.
 #include "package/package.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 // The system's separators: on Windows both, elsewhere '/' alone (a
@@ -13,6 +16,17 @@ constexpr const char* kSeparators = "/";
 #endif
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of(kSeparators); }
+
+// The names that Windows opens as a device in any directory, whatever the
+// case and whatever extension follows them: CON, PRN, AUX, NUL, COM1-COM9
+// and LPT1-LPT9.
+bool IsDeviceName(const std::string& name) {
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
 
 }  // namespace
 
@@ -36,8 +50,8 @@ std::string PkgPathInFolder(const std::string& path, const std::string& folder) 
 bool PkgIsPlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == ':' || c == '\\' || c == '/') return false;
-    return true;
+        if (c < 0x20 || c == 0x7F || std::strchr(":\\/<>\"|?*", c) != nullptr) return false;
+    return !IsDeviceName(name);
 }
 
 uint32_t PkgDiskRoom(uint32_t capacity, int64_t used) {

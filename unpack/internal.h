@@ -1,7 +1,10 @@
 // What the modules of the unpacking windows share among themselves only.
 #pragma once
 
+#include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
+
+#include <vector>
 
 // Set once by InitUnpackWindows.
 struct UnpackWindowsModule {
@@ -12,3 +15,28 @@ extern UnpackWindowsModule unpackModule;
 
 // Registers "TavUnpkg.PkgMeter" for the module; nonzero on success.
 BOOL RegisterMeterClass(HINSTANCE instance);
+
+// The package library's host for one call of the driver: the Win32 host, with
+// the strings of the module, current for as long as the scope lives.
+class DriverHost {
+ public:
+  DriverHost() : host_(unpackModule.instance), current_(&host_) {}
+
+ private:
+  Win32Host host_;
+  PkgScopedHost current_;
+};
+
+// The driver's internal operations.
+bool CreateDestinationDirectory(HWND owner, const char* destination);
+// The file list (entry 1) in a block that the caller frees with PkgFreeBlock,
+// its length in *length; null on failure (the user was told).
+void* ReadFileList(UnpackJob* job, uint32_t* length);
+bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination);
+int WriteOutputBlock(void* app, const char* data, unsigned length);
+int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t v1, uint16_t v2, uint16_t v3,
+                       uint16_t v4);
+void PumpMessages(UnpackJob* job);
+// Loads the string through a 512-byte buffer and sets it as the control's
+// text; the text stays as it was when the string cannot be loaded.
+void SetStatusText(HWND dialog, int control, UINT stringId);

@@ -1,6 +1,7 @@
-// The unpacking windows and the state of one unpacking run: the modeless
-// status window with its percentage meter, the overwrite prompt, and the
-// module set-up they share. This is the subsystem's one public header.
+// Unpacking: one run of unpacking a package into a directory (the driver),
+// the package summary that the destination dialog shows before it, the
+// modeless status window with its percentage meter, the overwrite prompt, and
+// the module set-up they share. This is the subsystem's one public header.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,22 @@
 #include <cstdint>
 
 #include "package/package.h"
+
+// The package summary, read from the package's header block: headerValue
+// (offset 10, not interpreted) and requiredKB (offset 12, the space that the
+// package's files need).
+using PackageSummary = PkgSummary;
+
+// Unpacks every file of the package into the destination directory (both in
+// the Windows character set), after asking to create a missing directory and
+// before overwriting an existing file; shows the status window with the owner
+// disabled, and the final message. True when every file was handled. The
+// package library speaks through the Win32 host for the call.
+BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination);
+
+// Reads the package summary for the destination dialog (the owner of every
+// message shown): true on success; on failure the user has been told.
+BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
@@ -34,9 +51,15 @@ constexpr int UNPACK_OVERWRITE_YES_TO_ALL = 1054;
 constexpr int UNPACK_OVERWRITE_NO_TO_ALL = 1055;
 constexpr int UNPACK_OVERWRITE_QUESTION = 1056;
 constexpr UINT UNPACK_IDS_UNPACKAGE = 1002;
+constexpr UINT UNPACK_IDS_COMPLETED = 1004;
 constexpr UINT UNPACK_IDS_CONFIRM_ABORT = 1005;
 constexpr UINT UNPACK_IDS_FILE_EXISTS = 1013;
+constexpr UINT UNPACK_IDS_READING_LIST = 1014;
+constexpr UINT UNPACK_IDS_UNPACKAGING = 1015;
+constexpr UINT UNPACK_IDS_CANCELLED = 1017;
+constexpr UINT UNPACK_IDS_CREATE_DIRECTORY = 1018;
 constexpr UINT UNPACK_IDS_OUT_OF_MEMORY = 1043;
+constexpr UINT UNPACK_IDS_DIRECTORY_ERROR = 1046;
 
 // The progress meter: a blue bar over white with the percentage centred.
 constexpr char PKG_METER_CLASS[] = "TavUnpkg.PkgMeter";

@@ -8,17 +8,6 @@
 
 namespace {
 
-// Every file operation and every test whether a file exists runs with the
-// critical-error and open-file boxes off, so a missing disk gives a result.
-class ErrorMode {
-public:
-    ErrorMode() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
-    ~ErrorMode() { SetErrorMode(previous_); }
-
-private:
-    UINT previous_;
-};
-
 HFILE Hfile(PkgFile file) { return HFILE(file); }
 PkgFile Result(HFILE h) { return h == HFILE_ERROR ? PKG_FILE_ERROR : PkgFile(h); }
 
@@ -34,22 +23,22 @@ Win32Host::Win32Host(HINSTANCE strings)
     : strings_(strings ? strings : GetModuleHandleA(nullptr)), showMessage_(LookMessageBox) {}
 
 PkgFile Win32Host::Open(const char* path, unsigned mode) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     return Result(_lopen(path, int(mode)));
 }
 
 PkgFile Win32Host::Create(const char* path, unsigned attribute) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     return Result(_lcreat(path, int(attribute)));
 }
 
 int Win32Host::Close(PkgFile file) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     return _lclose(Hfile(file)) == HFILE_ERROR ? -1 : 0;
 }
 
 int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     if (count > INT32_MAX) return -1;
     return int32_t(_hread(Hfile(file), buffer, LONG(count)));
 }
@@ -57,7 +46,7 @@ int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
 // A full disk gives a short count, as MS-DOS's write does, rather than the
 // -1 of _hwrite: the package writer tells a full disk from a failure by it.
 int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     if (count > INT32_MAX) return -1;
     DWORD written = 0;
     if (WriteFile(HANDLE(intptr_t(file)), buffer, count, &written, nullptr))
@@ -67,31 +56,31 @@ int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int32_t Win32Host::Seek(PkgFile file, int32_t offset, int origin) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     return int32_t(_llseek(Hfile(file), offset, origin == PKG_SEEK_CUR ? FILE_CURRENT : FILE_BEGIN));
 }
 
 // A zero-byte write no longer cuts a file in Win32; SetEndOfFile does.
 int Win32Host::Truncate(PkgFile file) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     return SetEndOfFile(HANDLE(intptr_t(file))) ? 0 : -1;
 }
 
 int Win32Host::Delete(const char* path) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     OFSTRUCT of;
     return OpenFile(path, &of, OF_DELETE) == HFILE_ERROR ? -1 : 0;
 }
 
 bool Win32Host::Exists(const char* path) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     OFSTRUCT of;
     return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR;
 }
 
 // Win32 takes the path in the Windows character set; no OEM form is needed.
 void Win32Host::ClearReadOnly(const char* path) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -103,7 +92,7 @@ bool Win32Host::IsRemovable(const char* path) {
 }
 
 uint32_t Win32Host::FreeSpace(const char* path) {
-    ErrorMode quiet;
+    QuietErrorMode quiet;
     const std::string root = RootOf(path);
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
     if (root.empty() || !GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector,

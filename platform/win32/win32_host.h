@@ -18,6 +18,20 @@
 #endif
 #include <windows.h>
 
+// Every file operation and every test whether a file exists runs with the
+// critical-error and open-file boxes off, so a missing disk gives a result,
+// and the mode before it comes back when the scope ends.
+class QuietErrorMode {
+public:
+    QuietErrorMode() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+    ~QuietErrorMode() { SetErrorMode(previous_); }
+    QuietErrorMode(const QuietErrorMode&) = delete;
+    QuietErrorMode& operator=(const QuietErrorMode&) = delete;
+
+private:
+    UINT previous_;
+};
+
 class Win32Host : public PkgHost {
 public:
     // The message box: owner, text, caption, style -> the button pressed.

@@ -45,6 +45,15 @@ TEST(PathsTest, PlainNames) {
         {"README.TXT", true}, {"\xC9T\xC9", true}, {"", false},       {".", false},
         {"..", false},        {"...", true},       {"A:B", false},    {"A\\B", false},
         {"A/B", false},       {"A\x1F", false},    {"A B", true},
+        // Characters that no Windows name may hold.
+        {"A\x7F", false}, {"A?", false}, {"A*", false}, {"A<B", false}, {"A>B", false},
+        {"A\"B", false}, {"A|B", false},
+        // Devices, in any case and with any extension; names that only begin
+        // like one are files.
+        {"CON", false}, {"con", false}, {"NUL.TXT", false}, {"Prn.", false}, {"AUX.A.B", false},
+        {"COM1", false}, {"com9.log", false}, {"LPT1", false}, {"LPT9.X", false},
+        {"COM0", true}, {"COM10", true}, {"LPT", true}, {"CONSOLE", true}, {"NULL.TXT", true},
+        {"XCON", true}, {"CON_", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

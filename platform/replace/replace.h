@@ -1,0 +1,16 @@
+// Replacing an existing file without losing it, on both platforms: the new
+// content is written to a temporary file in the same directory and put in
+// the old one's place only once it is complete. Abandoned, the temporary file
+// is removed and the old file stays as it was.
+#ifndef TAV_PLATFORM_REPLACE_H
+#define TAV_PLATFORM_REPLACE_H
+
+#include <string>
+
+// A name for a temporary file in the directory of `path`, new in each call.
+std::string TemporaryPathBeside(const std::string& path);
+// Puts the complete file `from` in the place of whatever stood at `to`; a
+// read-only attribute of the old file goes with it.
+bool PutInPlace(const std::string& from, const std::string& to);
+
+#endif  // TAV_PLATFORM_REPLACE_H

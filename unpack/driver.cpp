@@ -1,0 +1,263 @@
+// The unpack driver: one run that unpacks every file of a package into a
+// destination directory, with its progress in kilobytes, the overwrite
+// policy, the dates of the file list, and the user's abort.
+//
+// Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
+// character set, so the OEM forms are not made; _lcreat and _hwrite remain;
+// a file's existence is OpenFile with OF_EXIST; the read-only attribute is
+// cleared with SetFileAttributes, and the date and time are set with
+// DosDateTimeToFileTime, LocalFileTimeToFileTime and SetFileTime. Every file
+// call runs under the quiet error mode.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "look/look.h"
+#include "platform/replace/replace.h"
+#include "unpack/internal.h"
+
+namespace {
+
+bool IsCancelled(const UnpackJob* job) {
+  return !IsWindowEnabled(GetDlgItem(job->statusWindow, IDCANCEL));
+}
+
+void SetMeter(const UnpackJob* job, UINT message, uint32_t value) {
+  SendDlgItemMessageA(job->statusWindow, UNPACK_METER, message, 0, static_cast<LPARAM>(value));
+}
+
+void Advance(UnpackJob* job, uint32_t kilobytes) {
+  job->doneKB += kilobytes;
+  SetMeter(job, PMM_SETPOS, job->doneKB);
+  PumpMessages(job);
+}
+
+bool FileExists(const char* path) {
+  QuietErrorMode quiet;
+  OFSTRUCT of;
+  return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR ||
+         OpenFile(path, &of, OF_EXIST | OF_SHARE_DENY_NONE) != HFILE_ERROR;
+}
+
+// The output path of a plain name of the list: false when the destination
+// and the name together do not fit a path.
+bool BuildOutputPath(const char* destination, const char* name, char (&path)[PKG_PATH_SIZE]) {
+  std::string joined = destination;
+  if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += '\\';
+  joined += name;
+  if (joined.size() >= PKG_PATH_SIZE) return false;
+  std::memcpy(path, joined.c_str(), joined.size() + 1);
+  return true;
+}
+
+void SetFileDate(HFILE file, uint16_t date, uint16_t time) {
+  FILETIME local, universal;
+  if (DosDateTimeToFileTime(date, time, &local) && LocalFileTimeToFileTime(&local, &universal))
+    SetFileTime(reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)), nullptr, nullptr,
+                &universal);
+}
+
+// The file that one entry is written to. A new file is made in its place
+// and stays as far as it was written; an existing one is replaced through a
+// temporary file beside it, only once that is complete, so that the old file
+// stays as it was after a failure or an abort.
+class OutputFile {
+ public:
+  explicit OutputFile(UnpackJob* job) : job_(job) {}
+  ~OutputFile() { Close(false); }
+
+  bool Create(bool replacing) {
+    replacing_ = replacing;
+    target_ = job_->outputPath;
+    writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
+    QuietErrorMode quiet;
+    // A read-only attribute of a file to be replaced goes with the old file
+    // when the new one takes its place; a new file has none.
+    job_->outputFile = _lcreat(writePath_.c_str(), 0);
+    return job_->outputFile != HFILE_ERROR;
+  }
+
+  // Completes the file with the list's date and time: in place of the old
+  // one when it replaces it. False when it could not be put there (the old
+  // file is then as it was).
+  bool Finish(const PkgFileItem& item) {
+    {
+      QuietErrorMode quiet;
+      SetFileDate(job_->outputFile, item.date, item.time);
+    }
+    return Close(true);
+  }
+
+ private:
+  bool Close(bool complete) {
+    if (job_->outputFile == HFILE_ERROR) return false;
+    QuietErrorMode quiet;
+    const bool closed = _lclose(job_->outputFile) != HFILE_ERROR;
+    job_->outputFile = HFILE_ERROR;
+    if (!replacing_) return closed;
+    const bool placed = complete && closed && PutInPlace(writePath_, target_);
+    if (!placed) DeleteFileA(writePath_.c_str());
+    return placed;
+  }
+
+  UnpackJob* job_;
+  bool replacing_ = false;
+  std::string target_, writePath_;
+};
+
+// Writes one file of the list; false when the run ends (the user was told).
+bool WriteListedFile(UnpackJob* job, uint32_t index, const PkgFileItem& item, bool replacing) {
+  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) return false;
+  OutputFile output(job);
+  if (!output.Create(replacing)) {
+    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
+    return false;
+  }
+  if (!PkgReadEntryData(job->context, WriteOutputBlock, job) || !PkgEndEntry(job->context) ||
+      IsCancelled(job))
+    return false;
+  if (!output.Finish(item)) {
+    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PumpMessages(UnpackJob* job) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (job->statusWindow && IsDialogMessageA(job->statusWindow, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void SetStatusText(HWND dialog, int control, UINT stringId) {
+  char text[512];
+  if (LoadStringA(unpackModule.instance, stringId, text, sizeof text) > 0)
+    SetDlgItemTextA(dialog, control, text);
+}
+
+int WriteOutputBlock(void* app, const char* data, unsigned length) {
+  auto* job = static_cast<UnpackJob*>(app);
+  if (IsCancelled(job)) return -1;
+  // What a short write leaves is written on a retry, never the block again.
+  unsigned written = 0;
+  for (;;) {
+    long result;
+    {
+      QuietErrorMode quiet;
+      result = _hwrite(job->outputFile, data + written, static_cast<long>(length - written));
+    }
+    if (result > 0) written += static_cast<unsigned>(result);
+    if (written == length) break;
+    if (!PkgIsRemovable(job->context)) {
+      PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, job->outputPath);
+      return -1;
+    }
+    if (PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL,
+                          job->outputPath) != IDOK)
+      return -1;
+  }
+  Advance(job, PkgKilobytes(length));
+  return static_cast<int>(length);
+}
+
+int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, uint16_t,
+                       uint16_t) {
+  if (code != PKG_PROGRESS_WORKING) return 0;
+  auto* job = static_cast<UnpackJob*>(PkgGetProgressData(context));
+  PumpMessages(job);
+  return IsCancelled(job) ? 1 : 0;
+}
+
+void* ReadFileList(UnpackJob* job, uint32_t* length) {
+  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_READING_LIST);
+  SetMeter(job, PMM_SETPOS, 0);
+  SetMeter(job, PMM_SETRANGE, 1);
+  void* list = PkgReadEntry(job->context, PKG_FILE_LIST_ENTRY, length);
+  if (list) {
+    SetMeter(job, PMM_SETPOS, 1);
+    PumpMessages(job);
+  }
+  return list;
+}
+
+bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination) {
+  for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
+  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);
+  SetMeter(job, PMM_SETPOS, 0);
+  SetMeter(job, PMM_SETRANGE, job->totalKB);
+
+  for (uint32_t i = 0; i < files.size(); ++i) {
+    const PkgFileItem& item = files[i];
+    if (!PkgIsPlainName(item.name) || !BuildOutputPath(destination, item.name, job->outputPath)) {
+      PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
+      return false;
+    }
+    SetDlgItemTextA(job->statusWindow, UNPACK_STATUS_LINE2, job->outputPath);
+
+    const bool exists = FileExists(job->outputPath);
+    bool write = true;
+    if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
+      write = false;
+    } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
+      const int answer = AskOverwrite(job->statusWindow, job->outputPath);
+      if (answer == -1) return false;
+      job->overwriteAnswer = static_cast<int16_t>(answer);
+      write = answer == UNPACK_OVERWRITE_YES || answer == UNPACK_OVERWRITE_YES_TO_ALL;
+    }
+    if (!write) {
+      Advance(job, PkgKilobytes(item.size));
+      continue;
+    }
+    if (!WriteListedFile(job, i, item, exists)) return false;
+  }
+  SetMeter(job, PMM_SETPOS, job->totalKB);
+  PumpMessages(job);
+  return true;
+}
+
+BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination) {
+  RegisterLookClasses();
+  DriverHost host;
+  UnpackJob job = {};
+  job.ownerWindow = owner;
+  job.outputFile = HFILE_ERROR;
+  if (!CreateDestinationDirectory(owner, destination)) return FALSE;
+  if (!CreateStatusWindow(&job)) return FALSE;
+  EnableWindow(owner, FALSE);
+  ShowWindow(job.statusWindow, SW_SHOW);
+  UpdateWindow(job.statusWindow);
+  PumpMessages(&job);
+
+  bool done = false;
+  job.context = PkgOpen(job.statusWindow, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
+  if (job.context) {
+    PkgSetProgressCallback(job.context, UnpackProgress, &job);
+    uint32_t length = 0;
+    void* list = ReadFileList(&job, &length);
+    if (list) {
+      std::vector<PkgFileItem> files;
+      if (!PkgDecodeFileList(list, length, &files))
+        PkgContextMessage(job.context, PKG_IDS_CORRUPT, MB_ICONHAND, PkgGetPath(job.context));
+      else
+        done = ExtractFiles(&job, files, destination);
+      PkgFreeBlock(list);
+    }
+    PkgClose(job.context);
+    job.context = nullptr;
+  }
+  if (done) {
+    EnableWindow(owner, TRUE);
+    DestroyWindow(job.statusWindow);
+    PkgMessage(owner, UNPACK_IDS_UNPACKAGE, UNPACK_IDS_COMPLETED, MB_ICONASTERISK);
+    return TRUE;
+  }
+  if (IsCancelled(&job)) PkgMessage(owner, UNPACK_IDS_UNPACKAGE, UNPACK_IDS_CANCELLED, MB_OK);
+  EnableWindow(owner, TRUE);
+  DestroyWindow(job.statusWindow);
+  return FALSE;
+}
