@@ -105,6 +105,16 @@ int LineHeight(HWND dialog) {
   return HIWORD(GetDialogBaseUnits());
 }
 
+// The text never keeps the focus: a click on it gives the focus back to the
+// default push button, where Enter goes. The dialog manager moves the
+// default along with the focus, so that is the button that had the focus.
+void HandBackFocus(HWND dialog, HWND text) {
+  HWND button = GetWindow(dialog, GW_CHILD);
+  while (button && !(SendMessageA(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+    button = GetWindow(button, GW_HWNDNEXT);
+  SetFocus(button ? button : GetNextDlgTabItem(dialog, text, FALSE));
+}
+
 void ReenableDisabled(MsgBoxParams* params) {
   if (!params->DisabledList) return;
   auto* handles = static_cast<HWND*>(LocalLock(params->DisabledList));
@@ -240,8 +250,12 @@ INT_PTR CALLBACK VELTDLGMSGBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, 
       InitMessageBox(dialog, reinterpret_cast<MsgBoxParams*>(lParam));
       return FALSE;  // the focus is on the default button
     case WM_COMMAND:
+      if (LOWORD(wParam) == MSGBOX_TEXT_ID && HIWORD(wParam) == EN_SETFOCUS) {
+        HandBackFocus(dialog, reinterpret_cast<HWND>(lParam));
+        return TRUE;
+      }
       // Buttons, their letters, Enter, Escape and Close; not the text's
-      // notifications.
+      // other notifications.
       if (HIWORD(wParam) != BN_CLICKED || !params) return FALSE;
       ReenableDisabled(params);
       EndDialog(dialog, 0);

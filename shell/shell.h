@@ -1,7 +1,10 @@
 // The application shell: the application object, the main window with its
-// menu, accelerator and About box, and the package and directory choosers.
-// Everything the program does happens on behalf of the main window.
+// menu, accelerator and About box, the package and directory choosers, the
+// destination dialog and the commands that lead into unpacking. Everything
+// the program does happens on behalf of the main window.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/classlib/classlib.h"
 
@@ -18,12 +21,21 @@ constexpr UINT IDM_EXIT = 201;
 constexpr UINT IDD_ABOUT = 3100;
 constexpr UINT IDD_OPEN_PACKAGE = 3101;
 constexpr UINT IDD_SELECT_DIRECTORY = 3102;
+constexpr UINT IDD_DESTINATION = 3103;
+constexpr int IDC_BROWSE = 400;
+constexpr int IDC_DRIVE_FRAME = 401;       // captioned with the destination's drive
+constexpr int IDC_SPACE_AVAILABLE = 402;
+constexpr int IDC_SPACE_REQUIRED = 403;
+constexpr int IDC_DESTINATION = 404;
 constexpr int IDC_FILE_NAME = 1152;        // the file-name edit of the system's file dialog
 constexpr int IDC_DIRECTORY_LIST = 1121;   // its list of directories
 
 // Texts of the shell.
 constexpr UINT IDS_TITLE = 3000;           // "Tavrin Unpackage"
 constexpr UINT IDS_PACKAGE_FILTER = 3001;  // "Tavrin Packages (*.pkg)|*.pkg||"
+constexpr UINT IDS_SPACE_REQUIRED = 3003;  // "%luK"
+constexpr UINT IDS_SPACE_AVAILABLE = 3004; // "%luK"
+constexpr UINT IDS_DRIVE_CAPTION = 3005;   // "Installation Drive %c:"
 
 // The package path that a command line names: the whole text, with no
 // options. A path in one pair of double quotes (as the Windows shell passes
@@ -104,4 +116,52 @@ class SelectDirectoryDialog : public CFileDialog {
 
  private:
   char initialDirectory_[kDirectoryChars];
+};
+
+// What the destination dialog asks about a drive, given its root ("C:\" for C:):
+// its type (GetDriveType's), whether it holds a readable medium, and the
+// bytes free on it for the caller. The Win32 queries unless a caller gives
+// others.
+struct DriveQueries {
+  UINT (*driveType)(const char* root);
+  bool (*holdsReadableMedium)(const char* root);
+  bool (*freeBytes)(const char* root, uint64_t* bytes);
+};
+extern const DriveQueries kWin32DriveQueries;
+
+// "Unpackage": where the package's files are to go. Proposes the package's
+// own directory, shows the space the package requires and the space free on
+// the destination's drive, browses with the directory chooser, and on OK
+// hands back the destination in its normal form. It only informs: it never
+// compares the figures, tests the directory or refuses OK. When the package
+// summary cannot be read, the dialog ends with IDCANCEL before it is shown.
+class DestinationDialog : public CModalDialog {
+ public:
+  // The BIOS could be asked three times for a floppy's first sector; the
+  // probe asks as often whether the drive holds a readable medium.
+  static constexpr int kProbeTries = 3;
+
+  DestinationDialog(const char* packagePath, CWnd* parent,
+                    const DriveQueries& drives = kWin32DriveQueries);
+  // After IDOK: the destination directory, normalised.
+  const CString& destination() const { return destination_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  void OnBrowse();
+  void OnDestinationLeft();
+  void ReadDestination();
+  void UpdateDriveInfo();
+  // Whether the removable drive (0 for A:) holds a readable medium.
+  bool ProbeRemovableDrive(int driveIndex);
+
+  CString packagePath_;
+  CString destination_;
+  const DriveQueries& drives_;
+  bool followingField_ = false;  // from the end of OnInitDialog to OK or Cancel
+  DECLARE_MESSAGE_MAP()
 };

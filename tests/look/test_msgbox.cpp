@@ -9,6 +9,7 @@
 #include "package/package.h"
 #include "platform/win32/win32_host.h"
 #include "test_dialog_support.h"
+#include "tests/person/person.h"
 
 using namespace looktest;
 
@@ -349,6 +350,76 @@ TEST_F(MsgBoxTest, TheTextTakesTheColoursOfStaticText) {
   EXPECT_EQ(bk, lower);
   EXPECT_EQ(ink, text);
 }
+
+// What a person sees: the text drawn in static text's colour, not greyed.
+TEST_F(MsgBoxTest, TheTextIsDrawnInTheColourOfStaticText) {
+  int ink = 0, grey = 0;
+  const Answer a = Show(nullptr, kShort, MB_OK, [&](Person& p, HWND box) {
+    HWND text = GetDlgItem(box, 102);
+    if (!person::WaitUntil([text] { return !GetUpdateRect(text, nullptr, FALSE); }))
+      p.Fail("the text of the box was never painted");
+    const Pixels shown(text);
+    ink = shown.Count(static_cast<COLORREF>(SendMessageA(box, LM_GETVALUE, DialogColorText, 0)));
+    grey = shown.Count(GetSysColor(COLOR_GRAYTEXT));
+    p.Key(VK_RETURN);
+  });
+  ASSERT_EQ(a.failures, std::vector<std::string>{});
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(grey, 0);
+}
+
+struct FocusCase {
+  const char* name;
+  UINT style;
+  int tabs;          // Tab pressed this often first
+  bool clickText;    // then a click on the text
+  int focus;         // the button with the focus at the end, which Enter presses
+};
+
+class TextFocusTest : public MsgBoxTest, public testing::WithParamInterface<FocusCase> {};
+
+// The text never keeps the focus: Tab passes over it, and a click on it
+// leaves the focus on the button that had it.
+TEST_P(TextFocusTest, TheTextNeverKeepsTheFocus) {
+  const FocusCase& c = GetParam();
+  std::vector<int> focusSeen;
+  const Answer a = Show(nullptr, kShort, c.style, [&](Person& p, HWND box) {
+    HWND text = GetDlgItem(box, 102);
+    for (int i = 0; i < c.tabs; ++i) {
+      HWND before = p.Focus();
+      p.Key(VK_TAB);
+      person::WaitUntil([&] { return p.Focus() != before; }, 2000);
+      focusSeen.push_back(GetDlgCtrlID(p.Focus()));
+    }
+    if (c.clickText) {
+      // Sent, not posted: the click has been handled when the call returns.
+      RECT r;
+      GetClientRect(text, &r);
+      const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+      SendMessageA(text, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessageA(text, WM_LBUTTONUP, 0, at);
+      focusSeen.push_back(GetDlgCtrlID(p.Focus()));
+    }
+    p.Key(VK_RETURN);
+  });
+  ASSERT_EQ(a.failures, std::vector<std::string>{});
+  for (int id : focusSeen) EXPECT_NE(id, 102);
+  ASSERT_FALSE(focusSeen.empty());
+  EXPECT_EQ(focusSeen.back(), c.focus);
+  EXPECT_EQ(a.result, c.focus);
+}
+
+const FocusCase kFocusCases[] = {
+    {"ClickWithOneButton", MB_OK, 0, true, IDOK},
+    {"ClickKeepsTheDefault", MB_YESNO | MB_DEFBUTTON2, 0, true, IDNO},
+    {"ClickKeepsTheButtonTabbedTo", MB_YESNOCANCEL, 1, true, IDNO},
+    {"TabGoesRoundTheButtons", MB_YESNOCANCEL, 3, false, IDYES},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, TextFocusTest, testing::ValuesIn(kFocusCases),
+                         [](const testing::TestParamInfo<FocusCase>& info) {
+                           return info.param.name;
+                         });
 
 // --- Task-modal -------------------------------------------------------------
 

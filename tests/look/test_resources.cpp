@@ -132,6 +132,13 @@ constexpr StyleRule kHidden = {WS_DISABLED, WS_VISIBLE | WS_DISABLED};
 constexpr StyleRule kLeftText = {WS_VISIBLE | SS_LEFT, WS_VISIBLE | SS_TYPEMASK};
 constexpr StyleRule kGroupText = {WS_VISIBLE | WS_GROUP | SS_LEFT,
                                   WS_VISIBLE | WS_GROUP | SS_TYPEMASK};
+// A text that shows a path as it is; status line 2 also shortens it in the
+// middle.
+constexpr StyleRule kPathText = {WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
+                                 WS_VISIBLE | WS_GROUP | SS_TYPEMASK | SS_NOPREFIX};
+constexpr StyleRule kPathLine = {
+    WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
+    WS_VISIBLE | WS_GROUP | SS_TYPEMASK | SS_NOPREFIX | SS_ELLIPSISMASK};
 constexpr StyleRule kRightText = {WS_VISIBLE | SS_RIGHT, WS_VISIBLE | SS_TYPEMASK};
 constexpr StyleRule kIcon = {WS_VISIBLE | SS_ICON, WS_VISIBLE | SS_TYPEMASK};
 
@@ -159,7 +166,7 @@ const ExpectedTemplate kTemplates[] = {
     {1047, kModal | DLS_BUTTONS_BOTTOM, "Package Status", "MS Sans Serif", 0, 0, 179, 80,
      {{2, kTxtBtn, "Cancel", 69, 60, 40, 14, kDefault},
       {1049, "static", "Status line 1", 6, 10, 163, 8, kGroupText},
-      {1050, "static", "Status line 2", 6, 21, 163, 8, kGroupText},
+      {1050, "static", "Status line 2", 6, 21, 163, 8, kPathLine},
       {1051, "tavunpkg.pkgmeter", "", 27, 39, 127, 10,
        {WS_VISIBLE | WS_BORDER, WS_VISIBLE | WS_BORDER}}}},
     {1048, kModal | DLS_BUTTONS_BOTTOM, "Unpackage", "MS Sans Serif", 0, 0, 204, 69,
@@ -167,7 +174,7 @@ const ExpectedTemplate kTemplates[] = {
       {1053, kTxtBtn, "&No", 58, 49, 40, 14, kDefault},
       {1054, kTxtBtn, "Ye&s to All", 106, 49, 40, 14, kPush},
       {1055, kTxtBtn, "N&o to All", 154, 49, 40, 14, kPush},
-      {1056, "static", "xxx", 9, 8, 184, 32, kGroupText}}},
+      {1056, "static", "xxx", 9, 8, 184, 32, kPathText}}},
     {3100, kModal | DLS_BUTTONS_BOTTOM, "About Tavrin Unpackage", "Helv", 0, 0, 177, 62,
      {{-1, "static", "#2", 7, 8, 0, 0, kIcon},
       {-1, "static", nullptr, 30, 8, 137, 8, kLeftText},
@@ -229,13 +236,15 @@ const ExpectedTemplate kTemplates[] = {
       {402, "static", "Text", 73, 54, 36, 8, kRightText},
       {403, "static", "Text", 73, 65, 36, 8, kRightText}}},
     // The message box: multi-line text without border, tab stop or
-    // horizontal scrolling, so it wraps and never takes the focus.
+    // horizontal scrolling, so it wraps; read-only, not disabled, so that it
+    // is drawn in static text's colours.
     {256, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DLS_BUTTONS_BOTTOM | DLS_NOCENTER, "",
      "MS Sans Serif", 0, 0, 195, 54,
      {{101, "static", "", 10, 10, 16, 16, kIcon},
       {102, "edit", "", 30, 10, 160, 16,
-       {WS_VISIBLE | WS_DISABLED | ES_MULTILINE,
-        WS_VISIBLE | WS_DISABLED | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL}},
+       {WS_VISIBLE | ES_MULTILINE | ES_READONLY,
+        WS_VISIBLE | WS_DISABLED | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL |
+            ES_READONLY}},
       {1, kTxtBtn, "OK", 0, 36, 40, 14, kMsgBoxButton},
       {2, kTxtBtn, "Cancel", 44, 36, 40, 14, kMsgBoxButton},
       {3, kTxtBtn, "&Abort", 80, 36, 40, 14, kMsgBoxButton},

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/person/person.h"
+#include "tests/win32/wine_drive.h"
 
 namespace {
 
@@ -298,6 +302,126 @@ TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) 
     EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
     EXPECT_TRUE(person::Activate(main));
   }
+}
+
+// --- Into unpacking ---------------------------------------------------------------
+
+// Answers the program's message boxes until one of the last texts comes;
+// before each OK, `before` may act (change the disk). The texts seen.
+std::vector<std::string> AnswerMessages(const Program& program,
+                                        const std::vector<std::string>& last,
+                                        const std::function<void(const std::string&)>& before,
+                                        std::string* error) {
+  std::vector<std::string> seen;
+  for (;;) {
+    HWND box = person::WaitForWindow(kLookDialog, "Unpackage", program.id(), error);
+    if (!box || !GetDlgItem(box, 102)) {
+      if (box) *error = "the destination dialog came where a message was awaited";
+      return seen;
+    }
+    seen.push_back(person::TextOf(GetDlgItem(box, 102)));
+    if (before) before(seen.back());
+    *error = person::PressButton(box, IDOK);
+    if (!error->empty()) return seen;
+    for (const std::string& text : last)
+      if (seen.back() == text) return seen;
+  }
+}
+
+// A package path on the command line that names no file: the package
+// library's messages, then the main window is idle, with no dialog left.
+TEST_F(ProgramTest, ACommandLinePathThatDoesNotExistIsReportedAndTheMainWindowStaysIdle) {
+  Program program("C:\\NO SUCH DIRECTORY\\PRES.PKG");
+  std::string error;
+  HWND main = program.MainWindow(&error);
+  ASSERT_NE(main, nullptr) << error;
+  const std::vector<std::string> seen =
+      AnswerMessages(program, {"Unpackaging of files was cancelled."}, nullptr, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Unable to open file C:\\NO SUCH DIRECTORY\\PRES.PKG.",
+                                            "Unpackaging of files was cancelled."}));
+  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
+  EXPECT_EQ(person::FindTopWindow(kLookDialog, nullptr, program.id()), nullptr);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample package on its two floppies, unpacked as a person does it: Open,
+// the package on drive A:, a destination typed in the destination dialog, the
+// second disk put in when asked for; then Open again, with a fresh chooser.
+TEST_F(ProgramTest, OpenLeadsThroughTheChoosersToTheRunAndOpenWorksAgain) {
+  const std::string disks = TAV_BINARY_DIR "/tests/shell/run-scratch";
+  const std::string examples = WindowsPathOf(TAV_SOURCE_DIR "/examples");
+  CreateDirectoryA(WindowsPathOf(disks).c_str(), nullptr);
+  for (const char* disk : {"disk1", "disk2"}) {
+    CreateDirectoryA(WindowsPathOf(disks + "/" + disk).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((examples + "\\" + disk + "\\sample.pkg").c_str(),
+                          WindowsPathOf(disks + "/" + disk + "/SAMPLE.PKG").c_str(), FALSE));
+  }
+  ASSERT_TRUE(DefineWineDrive('A', disks + "/disk1", DRIVE_REMOVABLE));
+  const std::string out = "C:\\TAVRUN" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(out.c_str(), nullptr);
+  const char* const kFiles[] = {"README.TXT", "AGENDA.TXT", "NOTES.TXT", "PRICES.TXT"};
+
+  Program program;
+  HWND main = StartAndActivate(program);
+  ASSERT_NE(main, nullptr);
+  person::Press('F', VK_MENU);
+  person::Press('O');
+  std::string error;
+  HWND chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
+  ASSERT_NE(chooser, nullptr) << error;
+  person::WaitUntil([&] { return person::FocusOf(chooser) != nullptr; });
+  person::Type("A:\\SAMPLE.PKG");
+  person::Press(VK_RETURN);
+  ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
+
+  HWND destination = person::WaitForWindow(kLookDialog, "Unpackage", program.id(), &error);
+  ASSERT_NE(destination, nullptr) << error;
+  ASSERT_NE(GetDlgItem(destination, 404), nullptr) << person::TextOf(GetDlgItem(destination, 102));
+  EXPECT_EQ(person::TextOf(GetDlgItem(destination, 404)), "A:\\");
+  EXPECT_EQ(person::TextOf(GetDlgItem(destination, 401)), "Installation Drive A:");
+  EXPECT_EQ(person::TextOf(GetDlgItem(destination, 403)), "10K");
+  person::WaitUntil([&] { return person::FocusOf(destination) != nullptr; });
+  SendMessageA(GetDlgItem(destination, 404), EM_SETSEL, 0, -1);
+  person::Type(out);
+  person::Press(VK_RETURN);
+  ASSERT_TRUE(person::WaitUntilGone(destination)) << "the destination dialog did not end";
+
+  const std::vector<std::string> seen = AnswerMessages(
+      program, {"Unpackage Completed.", "Unpackaging of files was cancelled."},
+      [&](const std::string& text) {
+        if (text.rfind("Insert disk #2", 0) == 0) DefineWineDrive('A', disks + "/disk2", DRIVE_REMOVABLE);
+      },
+      &error);
+  EXPECT_EQ(error, "");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "Unpackage Completed.");
+  EXPECT_EQ(seen.size(), 2u) << seen.front();
+  for (const char* name : kFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWhole(out + "\\" + name), ReadWhole(examples + "\\files\\" + name));
+  }
+  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
+  EXPECT_EQ(person::FindTopWindow(kLookDialog, "Package Status", program.id()), nullptr);
+
+  // Again: a chooser made anew, with no name carried over.
+  ASSERT_TRUE(person::Activate(main));
+  person::Press('F', VK_MENU);
+  person::Press('O');
+  chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
+  ASSERT_NE(chooser, nullptr) << error;
+  EXPECT_EQ(person::TextOf(GetDlgItem(chooser, 1152)), "*.pkg");
+  person::Click(GetDlgItem(chooser, IDCANCEL));
+  EXPECT_TRUE(person::WaitUntilGone(chooser));
+  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }));
+
+  for (const char* name : kFiles) DeleteFileA((out + "\\" + name).c_str());
+  RemoveDirectoryA(out.c_str());
+  DefineWineDrive('A', "", 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Pictures of the shell's windows as the program shows them, for people to
-// look at: the main window with its File menu open, the About box and the
-// two choosers, each run by the shell's own classes and photographed by a
+// look at: the main window with its File menu open, the About box, the two
+// choosers and the destination dialog over the sample package, each run by the shell's own classes and photographed by a
 // person on a thread of their own before they close it.
 //
 //   shell_screens.exe <folder>     (scripts/screens runs it and makes PNGs)
@@ -18,6 +18,7 @@ namespace {
 
 UnpackApp app;
 std::string folder;
+std::string samplePackage;  // the sample package's first disk, as Windows names it
 int failed = 0;
 
 void Write(const looktest::Pixels& pixels, const char* name, const RECT* part = nullptr) {
@@ -99,6 +100,12 @@ int main(int argc, char** argv) {
         [](MainFrame* f) { OpenPackageDialog(f).DoModal(); }, frame);
   Shoot("Select Directory", "3102-select-directory", IDCANCEL,
         [](MainFrame* f) { SelectDirectoryDialog(f, "C:\\windows").DoModal(); }, frame);
+  // With the figures of the sample package and of the drive it lies on.
+  samplePackage = "Z:" TAV_SOURCE_DIR "/examples/disk1/sample.pkg";
+  for (char& c : samplePackage)
+    if (c == '/') c = '\\';
+  Shoot("Unpackage", "3103-destination-dialog", IDCANCEL,
+        [](MainFrame* f) { DestinationDialog(samplePackage.c_str(), f).DoModal(); }, frame);
   DestroyWindow(frame->hwnd());
   return failed ? 1 : 0;
 }

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Open on the main window: a fresh chooser each time; Cancel keeps the path
-// held, OK takes the chosen package's full path.
+// held, OK takes the chosen package's full path and goes on to the
+// destination dialog.
 TEST_F(ChooserTest, OpenTakesTheChosenPackageAndCancelKeepsThePath) {
   SetCurrentDirectoryA("C:\\DATA");
   auto* frame = new MainFrame("A:\\PRES.PKG");
@@ -240,15 +241,29 @@ TEST_F(ChooserTest, OpenTakesTheChosenPackageAndCancelKeepsThePath) {
   EXPECT_EQ(error, "");
   EXPECT_STREQ(frame->packagePath(), "A:\\PRES.PKG");
 
-  error = person::WithPerson("TavUnpkg.Dialog", "Open Package", open, [](HWND dialog) -> std::string {
+  // one.pkg is empty: the destination dialog cannot read it, the package
+  // library says so, and the command ends.
+  std::string last;
+  error = person::WithPerson("TavUnpkg.Dialog", "Open Package", open, [&](HWND dialog) -> std::string {
     const std::string name = person::TextOf(GetDlgItem(dialog, IDC_FILE_NAME));
     if (name != "*.pkg") return "the chooser started with the name " + name;
     person::Type("one.pkg");
     person::Press(VK_RETURN);
-    return person::WaitUntilGone(dialog) ? "" : "Enter did not choose the package";
+    if (!person::WaitUntilGone(dialog)) return "Enter did not choose the package";
+    while (last != "Unpackaging of files was cancelled.") {
+      std::string failed;
+      HWND box = person::WaitForWindow("TavUnpkg.Dialog", "Unpackage", GetCurrentProcessId(), &failed);
+      if (!box) return failed + " after " + last;
+      last = person::TextOf(GetDlgItem(box, 102));
+      failed = person::PressButton(box, IDOK);
+      if (!failed.empty()) return failed;
+    }
+    return "";
   });
   EXPECT_EQ(error, "");
   EXPECT_EQ(lstrcmpiA(frame->packagePath(), "C:\\DATA\\one.pkg"), 0) << frame->packagePath();
+  EXPECT_TRUE(frame->destination().IsEmpty());
+  EXPECT_TRUE(IsWindowEnabled(frame->hwnd()));
   DestroyWindow(frame->hwnd());
 }
 

@@ -115,6 +115,66 @@ TEST_F(OverwritePromptTest, APercentSignInThePathIsShownUnchanged) {
   EXPECT_EQ(answer, UNPACK_OVERWRITE_YES);
 }
 
+// The lines the question takes as its static control draws it, and whether
+// they fit the control.
+bool FitsItsControl(HWND control, const std::string& text) {
+  RECT client, needed;
+  GetClientRect(control, &client);
+  needed = client;
+  HDC hdc = GetDC(control);
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  DrawTextA(hdc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(hdc, old);
+  ReleaseDC(control, hdc);
+  return needed.right <= client.right && needed.bottom <= client.bottom;
+}
+
+class LongPathTest : public OverwritePromptTest, public testing::WithParamInterface<const char*> {};
+
+RECT RectIn(HWND dialog, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A path too long for the prompt's lines makes the prompt taller: the whole
+// path and the question below it fit the text, above the buttons, which stay
+// inside the prompt. Percent signs and ampersands are shown as they are.
+TEST_P(LongPathTest, GrowsThePromptSoThatPathAndQuestionStay) {
+  const char* path = GetParam();
+  bool fits = false, buttonsBelow = true, buttonsInside = true;
+  const int answer = Ask(path, [&](Person& p, HWND prompt) {
+    HWND text = GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION);
+    fits = FitsItsControl(text, TextOf(text));
+    RECT client;
+    GetClientRect(prompt, &client);
+    for (int id = UNPACK_OVERWRITE_YES; id <= UNPACK_OVERWRITE_NO_TO_ALL; ++id) {
+      const RECT b = RectIn(prompt, GetDlgItem(prompt, id));
+      buttonsBelow = buttonsBelow && b.top >= RectIn(prompt, text).bottom;
+      buttonsInside = buttonsInside && b.bottom <= client.bottom;
+    }
+    p.Char('n');
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(answer, UNPACK_OVERWRITE_NO);
+  EXPECT_EQ(question, std::string("File ") + path +
+                          " already exists.\r\n\r\nWould you like to overwrite this file?");
+  EXPECT_TRUE(fits) << question;
+  EXPECT_TRUE(buttonsBelow);
+  EXPECT_TRUE(buttonsInside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LongPathTest,
+    testing::Values(
+        "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\SUMMARY.PRS",
+        "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\NORTHWEST\\SLIDES\\ARCHIVE\\"
+        "OLDER\\SUMMARY.PRS",
+        // No space: the path breaks where it reaches the edge.
+        "C:\\PRESENTATIONS\\QUARTERLYREVIEW1994\\REGIONALSALES\\NORTHWEST\\SLIDES\\ARCHIVE\\SUMMARY.PRS",
+        "C:\\100% DONE\\SALES & MARKETING\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\%s%d R&D.PRS"));
+
 // -1 when the question cannot be loaded, or the dialog cannot be made.
 TEST_F(OverwritePromptTest, WithoutItsTextOrTemplateTheAnswerIsMinusOne) {
   HMODULE templatesOnly = LoadLibraryA("unpack_templates_only.dll");

@@ -169,6 +169,28 @@ TEST_F(StatusWindowTest, OtherCommandsAskNothing) {
   EXPECT_TRUE(asked.empty());
 }
 
+// Status line 2 with a path too long for it: two paths that differ only in
+// their file names look different, for the line gives up the middle of the
+// path rather than its end.
+TEST_F(StatusWindowTest, ALongPathKeepsItsFileNameInSight) {
+  HWND window = Create();
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  HWND line = GetDlgItem(window, UNPACK_STATUS_LINE2);
+  const auto shown = [&](const char* path) {
+    SetWindowTextA(line, path);
+    RedrawWindow(line, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump();
+    return Pixels(line);
+  };
+  const char kDirectory[] = "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\";
+  const Pixels first = shown((std::string(kDirectory) + "SUMMARY.PRS").c_str());
+  const Pixels second = shown((std::string(kDirectory) + "CHARTS.PRS").c_str());
+  EXPECT_FALSE(Differences(first, second).empty());
+  // The text is kept whole: only its drawing is shortened.
+  EXPECT_EQ(TextOf(line), std::string(kDirectory) + "CHARTS.PRS");
+}
+
 // Without its template the window cannot be made: the user is told.
 TEST_F(StatusWindowTest, ThatCannotBeMadeIsReported) {
   InitUnpackWindows(GetModuleHandleA("ntdll.dll"), FALSE);
