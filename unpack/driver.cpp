@@ -4,7 +4,7 @@
 //
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat and _hwrite remain;
-// a file's existence is OpenFile with OF_EXIST; the read-only attribute is
+// a file's existence is asked of its attributes; the read-only attribute is
 // cleared with SetFileAttributes, and the date and time are set with
 // DosDateTimeToFileTime, LocalFileTimeToFileTime and SetFileTime. Every file
 // call runs under the quiet error mode.
@@ -18,25 +18,37 @@
 
 namespace {
 
-bool IsCancelled(const UnpackJob* job) {
-  return !IsWindowEnabled(GetDlgItem(job->statusWindow, IDCANCEL));
-}
+bool IsCancelled(const UnpackJob* job) { return !IsWindowEnabled(job->cancelButton); }
 
 void SetMeter(const UnpackJob* job, UINT message, uint32_t value) {
-  SendDlgItemMessageA(job->statusWindow, UNPACK_METER, message, 0, static_cast<LPARAM>(value));
+  SendMessageA(job->meter, message, 0, static_cast<LPARAM>(value));
 }
 
+// How often the queue is looked at while blocks are written: a look costs a
+// call into the window system (under Wine a round trip to its server), far
+// more than a block's expansion, while a person notices no delay below a
+// few hundredths of a second.
+constexpr DWORD kPumpIntervalMs = 10;
+
+// A unit of work is done: the meter moves at every one, and waiting
+// messages are handled once the interval has passed since they last were.
 void Advance(UnpackJob* job, uint32_t kilobytes) {
   job->doneKB += kilobytes;
   SetMeter(job, PMM_SETPOS, job->doneKB);
+  const DWORD now = GetTickCount();
+  if (now - job->pumpedAt < kPumpIntervalMs) return;
+  job->pumpedAt = now;
   PumpMessages(job);
 }
 
+// Whether a file stands at the path: the Win32 form of OpenFile with
+// OF_EXIST and then with OF_SHARE_DENY_NONE, in one call that a file open
+// elsewhere does not deceive. A directory is no file: creating one there
+// fails as it should.
 bool FileExists(const char* path) {
   QuietErrorMode quiet;
-  OFSTRUCT of;
-  return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR ||
-         OpenFile(path, &of, OF_EXIST | OF_SHARE_DENY_NONE) != HFILE_ERROR;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The output path of a plain name of the list: false when the destination
@@ -228,6 +240,8 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   job.outputFile = HFILE_ERROR;
   if (!CreateDestinationDirectory(owner, destination)) return FALSE;
   if (!CreateStatusWindow(&job)) return FALSE;
+  job.meter = GetDlgItem(job.statusWindow, UNPACK_METER);
+  job.cancelButton = GetDlgItem(job.statusWindow, IDCANCEL);
   EnableWindow(owner, FALSE);
   ShowWindow(job.statusWindow, SW_SHOW);
   UpdateWindow(job.statusWindow);

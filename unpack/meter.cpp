@@ -18,28 +18,42 @@ void Repaint(HWND hwnd) {
   UpdateWindow(hwnd);
 }
 
-void Paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  LONG position = static_cast<LONG>(SendMessageA(hwnd, PMM_GETPOS, 0, 0));
-  LONG range = static_cast<LONG>(SendMessageA(hwnd, PMM_GETRANGE, 0, 0));
+// What the meter shows: the percentage and where the bar ends.
+struct Picture {
+  long long percent;
+  long long split;
+  bool operator==(const Picture& o) const { return percent == o.percent && split == o.split; }
+};
+
+Picture PictureOf(HWND hwnd) {
+  LONG position = GetWindowLongA(hwnd, PMW_POS);
+  LONG range = GetWindowLongA(hwnd, PMW_RANGE);
   if (range == 0) {
     range = 1;
     position = 0;
   }
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const long long w = client.right;
   // In 64 bits, so that no position of 32 bits makes the products wrap.
-  const long long percent = static_cast<long long>(position) * 100 / range;
+  // Beyond the range the bar covers the whole width, below 0 none of it.
+  return {static_cast<long long>(position) * 100 / range,
+          std::clamp(w * position / range, 0LL, w)};
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  const Picture picture = PictureOf(hwnd);
+  const long long split = picture.split;
   char text[24];
-  const int length = std::snprintf(text, sizeof text, "%lld%%", percent);
+  const int length = std::snprintf(text, sizeof text, "%lld%%", picture.percent);
 
   const int saved = SaveDC(hdc);
   SetTextAlign(hdc, TA_CENTER | TA_TOP);
   RECT client;
   GetClientRect(hwnd, &client);
   const int w = client.right, h = client.bottom;
-  // Beyond the range the bar covers the whole width, below 0 none of it.
-  const long long split = std::clamp(static_cast<long long>(w) * position / range, 0LL,
-                                     static_cast<long long>(w));
   SIZE extent = {0, 0};
   GetTextExtentPoint32A(hdc, "X", 1, &extent);
   const int x = w / 2, y = (h - extent.cy) / 2;
@@ -72,11 +86,16 @@ BOOL RegisterMeterClass(HINSTANCE instance) {
 LRESULT CALLBACK PKGMETERWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case PMM_SETRANGE:
-    case PMM_SETPOS:
+    case PMM_SETPOS: {
+      // Moved at every block of a run: it is painted again only when what
+      // it shows changes, so that a push that moves neither the percentage
+      // nor the bar's end by a pixel costs no drawing.
+      const Picture before = PictureOf(hwnd);
       SetWindowLongA(hwnd, message == PMM_SETRANGE ? PMW_RANGE : PMW_POS,
                      static_cast<LONG>(lParam));
-      Repaint(hwnd);
+      if (!(PictureOf(hwnd) == before)) Repaint(hwnd);
       return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
     case PMM_GETRANGE:
       return GetWindowLongA(hwnd, PMW_RANGE);
     case PMM_GETPOS:

@@ -37,6 +37,12 @@ struct UnpackJob {
   int16_t overwriteAnswer;  // the last AskOverwrite answer; 0 before the first
   HFILE outputFile;         // the file being written
   char outputPath[128];     // its full path, in the Windows character set
+  DWORD pumpedAt;           // GetTickCount when messages were last handled between blocks
+  // The status window's meter and Cancel button, found once for the run:
+  // looked up by id at every block, each would cost a walk of the window's
+  // children (under Wine a call to its server).
+  HWND meter;
+  HWND cancelButton;
 };
 
 // Resources of the unpacking windows.

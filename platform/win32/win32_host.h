@@ -20,16 +20,19 @@
 
 // Every file operation and every test whether a file exists runs with the
 // critical-error and open-file boxes off, so a missing disk gives a result,
-// and the mode before it comes back when the scope ends.
+// and the mode before it comes back when the scope ends. Win32 keeps an
+// error mode per thread too: that one is set, for the process's mode is the
+// system's to keep (under Wine each change of it is a call to its server,
+// made several times for every block read and written).
 class QuietErrorMode {
 public:
-    QuietErrorMode() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
-    ~QuietErrorMode() { SetErrorMode(previous_); }
+    QuietErrorMode() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_); }
+    ~QuietErrorMode() { SetThreadErrorMode(previous_, nullptr); }
     QuietErrorMode(const QuietErrorMode&) = delete;
     QuietErrorMode& operator=(const QuietErrorMode&) = delete;
 
 private:
-    UINT previous_;
+    DWORD previous_ = 0;
 };
 
 class Win32Host : public PkgHost {

@@ -100,6 +100,7 @@ struct Step {
   std::string caption;
   int button;
   std::function<void(HWND window)> before = nullptr;
+  bool ends = true;  // the button ends the window (not so the status window's Cancel)
 };
 
 // The texts of a look window: the message box's text or the overwrite
@@ -178,9 +179,13 @@ class DriverTest : public testing::Test {
           problems.push_back("no window " + std::string(kLookDialog) + " \"" + step.caption + "\"");
           return;
         }
+        if (step.before) step.before(w);
+        if (!step.ends) {
+          person::Click(GetDlgItem(w, step.button));
+          continue;
+        }
         person::WaitUntil([&] { return person::FocusOf(w) != nullptr; });
         seen.push_back({step.caption, WindowText(w)});
-        if (step.before) step.before(w);
         const std::string pressed = person::PressButton(w, step.button);
         if (!pressed.empty()) problems.push_back(pressed);
       }
@@ -289,6 +294,328 @@ TEST_F(DriverTest, WritesEveryFileWithItsDateAndCountsStartedKilobytes) {
   EXPECT_EQ(files.size(), size_t(std::distance(fs::directory_iterator(root + "/out"),
                                                fs::directory_iterator())))
       << "a temporary file stayed";
+}
+
+// --- The overwrite answers ------------------------------------------------
+
+// Four files, of which A, C and D exist (D read-only) and B does not.
+struct OverwriteCase {
+  const char* label;
+  std::vector<int> answers;  // one per question, in the order asked
+  bool aNew, cNew, dNew;     // which existing files end up with the package's content
+};
+const OverwriteCase kOverwriteCases[] = {
+    {"NoToAllAtTheFirst", {UNPACK_OVERWRITE_NO_TO_ALL}, false, false, false},
+    {"YesToAllAtTheFirst", {UNPACK_OVERWRITE_YES_TO_ALL}, true, true, true},
+    {"YesNoYesAskEachTime",
+     {UNPACK_OVERWRITE_YES, UNPACK_OVERWRITE_NO, UNPACK_OVERWRITE_YES}, true, false, true},
+    {"NoThenYesToAll", {UNPACK_OVERWRITE_NO, UNPACK_OVERWRITE_YES_TO_ALL}, false, true, true},
+};
+
+class OverwriteTest : public DriverTest, public testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteTest, AnswersStandAsTheyWereGiven) {
+  const OverwriteCase& k = GetParam();
+  const std::vector<File> files = {{"A", Pattern(3000, 1)}, {"B", Pattern(20000, 2)},
+                                   {"C", Pattern(17000, 3)}, {"D", Pattern(40000, 4)}};
+  const std::string package = PutPackage(files);
+  const Bytes old = Pattern(500, 99);
+  for (const char* name : {"A", "C", "D"}) WriteBytes(Out(name), old);
+  SetFileAttributesA(Out("D").c_str(), FILE_ATTRIBUTE_READONLY);
+
+  std::vector<Step> steps;
+  std::vector<Seen> expected;
+  const char* asked[] = {"A", "C", "D"};
+  for (size_t i = 0; i < k.answers.size(); ++i) {
+    steps.push_back({"Unpackage", k.answers[i]});
+    expected.push_back({"Unpackage", "File " + Out(asked[i]) +
+                                         " already exists.\r\n\r\nWould you like to overwrite "
+                                         "this file?"});
+  }
+  steps.push_back(kCompleted);
+  expected.push_back(kCompletedSeen);
+  EXPECT_TRUE(Unpack(package, Out(), steps));
+  EXPECT_EQ(expected, seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+
+  EXPECT_EQ(files[1].data, ReadBytes(Out("B")));
+  EXPECT_EQ(k.aNew ? files[0].data : old, ReadBytes(Out("A")));
+  EXPECT_EQ(k.cNew ? files[2].data : old, ReadBytes(Out("C")));
+  EXPECT_EQ(k.dNew ? files[3].data : old, ReadBytes(Out("D")));
+  // A replaced read-only file is an ordinary writable one.
+  EXPECT_EQ(!k.dNew, (GetFileAttributesA(Out("D").c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+  SetFileAttributesA(Out("D").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(4, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, testing::ValuesIn(kOverwriteCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --- Names that would not name a file inside the destination --------------
+
+struct NameCase {
+  const char* label;
+  const char* name;
+};
+const NameCase kNameCases[] = {
+    {"Parent", "..\\X.BAT"}, {"DriveRelative", "C:X.BAT"}, {"Device", "CON"},
+    {"DeviceWithExtension", "NUL.TXT"}, {"Wildcard", "X?.BAT"}, {"Slash", "SUB/X.BAT"},
+};
+
+class NameTest : public DriverTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, IsRefusedBeforeAnythingIsWrittenForIt) {
+  const std::vector<File> files = {
+      {"GOOD.TXT", Pattern(100, 1)}, {GetParam().name, Pattern(100, 2)}, {"LATER", Pattern(10, 3)}};
+  const std::string package = PutPackage(files);
+  EXPECT_FALSE(Unpack(package, Out(), {{"Unpackage", IDOK}}));
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File name " + std::string(GetParam().name) +
+                                                 " is not a valid file name."}}),
+            seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(files[0].data, ReadBytes(Out("GOOD.TXT")));
+  EXPECT_FALSE(fs::exists(root + "/out/LATER"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()));
+  // Nothing beside the destination either: the package alone stays there.
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(root), fs::directory_iterator()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameTest, testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DriverTest, ADestinationAndNameTooLongForAPathAreRefused) {
+  const std::string name = "LONGNAME.TXT";
+  const std::vector<File> files = {{name, Pattern(100, 1)}};
+  const std::string package = PutPackage(files);
+  // One character short of room for the name and its separator.
+  std::string deep = root + "/out/";
+  const size_t prefix = Out().size() + 1;
+  deep += std::string(PKG_PATH_SIZE - 1 - prefix - name.size(), 'D');
+  fs::create_directories(deep);
+  const std::string destination = Win(deep);
+  ASSERT_EQ(PKG_PATH_SIZE - 1 - name.size(), destination.size());
+  EXPECT_FALSE(Unpack(package, destination, {{"Unpackage", IDOK}}));
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File name " + name + " is not a valid file name."}}),
+            seen);
+  EXPECT_TRUE(fs::is_empty(deep));
+}
+
+// --- The destination directory ---------------------------------------------
+
+TEST_F(DriverTest, AMissingDestinationIsMadeComponentByComponentAfterYes) {
+  const std::string package = PutPackage({{"X.TXT", Pattern(10, 1)}});
+  fs::create_directories(root + "/drive");
+  ASSERT_TRUE(DefineWineDrive('N', root + "/drive", DRIVE_FIXED));
+  EXPECT_TRUE(Unpack(package, "N:\\NEW\\SUB", {{"Unpackage", IDYES}, kCompleted}));
+  DefineWineDrive('N', "", 0);
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "The directory N:\\NEW\\SUB does not exist.  Would "
+                                             "you like the directory to be created?"},
+                               kCompletedSeen}),
+            seen);
+  EXPECT_EQ(Pattern(10, 1), ReadBytes(root + "/drive/NEW/SUB/X.TXT"));
+}
+
+TEST_F(DriverTest, ARelativeDestinationStartsAtTheCurrentDirectory) {
+  const std::string package = PutPackage({{"X.TXT", Pattern(10, 1)}});
+  char saved[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(Win(root).c_str()));
+  const BOOL done = Unpack(package, "OUT2\\SUB", {{"Unpackage", IDYES}, kCompleted});
+  SetCurrentDirectoryA(saved);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(Pattern(10, 1), ReadBytes(root + "/OUT2/SUB/X.TXT"));
+}
+
+TEST_F(DriverTest, NoToTheMissingDirectoryEndsTheRunBeforeAnyWindow) {
+  const std::string package = PutPackage({{"X.TXT", Pattern(10, 1)}});
+  bool statusSeen = false;
+  WithPerson({{"Unpackage", IDNO, [&](HWND) {
+                 statusSeen = person::FindTopWindow(kLookDialog, "Package Status",
+                                                    GetCurrentProcessId()) != nullptr;
+               }}},
+             [&] { EXPECT_FALSE(UnpackPackage(main, package.c_str(), Out("NEW").c_str())); });
+  EXPECT_EQ(1u, seen.size());
+  EXPECT_FALSE(statusSeen);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_FALSE(fs::exists(root + "/out/NEW"));
+}
+
+TEST_F(DriverTest, AComponentThatCannotBeMadeIsNamedUnderPackage) {
+  const std::string package = PutPackage({{"X.TXT", Pattern(10, 1)}});
+  WriteBytes(Out("BLOCK"), Pattern(1, 1));  // a file where a directory is wanted
+  EXPECT_FALSE(Unpack(package, Out("BLOCK\\SUB"), {{"Unpackage", IDYES}, {"Package", IDOK}}));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ((Seen{"Package", "Error occured creating directory " + Out("BLOCK") + "."}), seen[1]);
+}
+
+// --- Cancellation while a file is written ----------------------------------
+
+class CancelTest : public DriverTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CancelTest, LeavesANewFilePartialAndAnOldOneAsItWas) {
+  const bool existing = GetParam();
+  // Quiet data: a long file from few stored bytes, so that the run is still
+  // inside it when the person's Cancel arrives.
+  const std::vector<File> files = {{"BIG", Bytes(48u << 20, 0)}, {"LATER", Pattern(10, 1)}};
+  const std::string package = PutPackage(files);
+  const Bytes old = Pattern(700, 7);
+  if (existing) WriteBytes(Out("BIG"), old);
+
+  std::vector<Step> steps;
+  if (existing) steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES});
+  // Cancel once the meter shows part of the file written.
+  steps.push_back({"Package Status", IDCANCEL,
+                   [](HWND) { person::WaitUntil([] { return ReadMeter().position >= 16; }); },
+                   false});
+  steps.push_back({"Unpackage", IDYES});
+  steps.push_back({"Unpackage", IDOK});
+  EXPECT_FALSE(Unpack(package, Out(), steps));
+  std::vector<Seen> expected;
+  if (existing) expected.push_back(seen.at(0));
+  expected.push_back({"Unpackage", "Are you sure you want to abort?"});
+  expected.push_back(kCancelledSeen);
+  EXPECT_EQ(expected, seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  if (existing) {
+    EXPECT_EQ(old, ReadBytes(Out("BIG")));
+  } else {
+    const auto size = fs::file_size(root + "/out/BIG");
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, files[0].data.size());
+  }
+  EXPECT_FALSE(fs::exists(root + "/out/LATER"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CancelTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Existing" : "New"; });
+
+// --- A package on two disks in the floppy-typed drive ----------------------
+
+TEST_F(DriverTest, ReadsAcrossDisksWithThePromptAndAWrongDisk) {
+  const std::vector<File> files = {{"ONE.BIN", tavtest::NoiseBytes(50000, 1)},
+                                   {"TWO.BIN", tavtest::NoiseBytes(45000, 2)},
+                                   {"THREE.TXT", tavtest::TextBytes(30000, 3)}};
+  const std::vector<Bytes> volumes = PackageVolumes(files, 40000);
+  ASSERT_GE(volumes.size(), 3u);
+  std::vector<std::string> disks;
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    disks.push_back(root + "/disk" + std::to_string(i + 1));
+    fs::create_directories(disks.back());
+    WriteBytes(Win(disks.back()) + "\\DEMO.PKG", volumes[i]);
+  }
+  ASSERT_TRUE(DefineWineDrive('A', disks[0], DRIVE_REMOVABLE));
+  auto insert = [&](size_t n) {
+    return [&, n](HWND) { ASSERT_TRUE(DefineWineDrive('A', disks[n - 1], DRIVE_REMOVABLE)); };
+  };
+  std::vector<Step> steps = {{"Unpackage", IDOK, insert(3)},   // the wrong disk by mistake
+                             {"Unpackage", IDOK, insert(2)}};  // "wrong disk": the right one
+  for (size_t n = 3; n <= volumes.size(); ++n) steps.push_back({"Unpackage", IDOK, insert(n)});
+  steps.push_back(kCompleted);
+  EXPECT_TRUE(Unpack("A:\\DEMO.PKG", Out(), steps));
+  ASSERT_EQ(steps.size(), seen.size());
+  EXPECT_EQ("Insert disk #2 containing file A:\\DEMO.PKG into drive A.", seen[0].text);
+  EXPECT_EQ("You have inserted disk #3 containing file A:\\DEMO.PKG. Please insert disk #2.",
+            seen[1].text);
+  EXPECT_EQ(kCompletedSeen, seen.back());
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  for (const File& f : files) EXPECT_EQ(f.data, ReadBytes(Out(f.name))) << f.name;
+}
+
+// --- Write errors on a small real disk ------------------------------------
+
+// A 64 KiB tmpfs disk, emptied, as drive T: of the given type; empty when the
+// disks are not there (the reason in *skip).
+std::string SmallDisk(std::string* skip) {
+  const char* disksDir = std::getenv("TAV_TMPFS_DISKS");
+  if (disksDir == nullptr) {
+    *skip = "run through ctest, whose fixture mounts the disks";
+    return "";
+  }
+  const Bytes reason = ReadBytes(WindowsPathOf(std::string(disksDir) + "/skip-reason"));
+  if (!reason.empty()) {
+    *skip = std::string(reason.begin(), reason.end());
+    return "";
+  }
+  const std::string disk = std::string(disksDir) + "/disk1";
+  for (const auto& f : fs::directory_iterator(WindowsPathOf(disk))) fs::remove(f.path());
+  return disk;
+}
+
+TEST_F(DriverTest, AWriteErrorWithThePackageOnAFixedDriveIsShownOnce) {
+  std::string skip;
+  const std::string disk = SmallDisk(&skip);
+  if (disk.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
+  const std::vector<File> files = {{"SMALL", Pattern(5000, 1)},
+                                   {"BIG", tavtest::NoiseBytes(100000, 2)},
+                                   {"LATER", Pattern(10, 3)}};
+  const std::string package = PutPackage(files);
+  const BOOL done = Unpack(package, "T:\\", {{"Unpackage", IDOK}});
+  DefineWineDrive('T', "", 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "Error occured when writing to file T:\\BIG."}}), seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(files[0].data, ReadBytes(WindowsPathOf(disk + "/SMALL")));
+  EXPECT_FALSE(fs::exists(WindowsPathOf(disk + "/LATER")));
+}
+
+TEST_F(DriverTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+  std::string skip;
+  const std::string disk = SmallDisk(&skip);
+  if (disk.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
+  const std::string filler = WindowsPathOf(disk + "/FILLER");
+  WriteBytes(filler, Bytes(40000, 1));
+  const std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  fs::create_directories(root + "/floppy");
+  WriteBytes(Win(root + "/floppy") + "\\DEMO.PKG", PackageVolumes(files).at(0));
+  ASSERT_TRUE(DefineWineDrive('A', root + "/floppy", DRIVE_REMOVABLE));
+  const BOOL done =
+      Unpack("A:\\DEMO.PKG", "T:\\",
+             {{"Unpackage", IDOK, [&](HWND) { EXPECT_TRUE(fs::remove(filler)); }}, kCompleted});
+  const Bytes written = ReadBytes(WindowsPathOf(disk + "/BIG"));
+  DefineWineDrive('T', "", 0);
+  EXPECT_TRUE(done);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ((Seen{"Unpackage", "Error occured when writing to file T:\\BIG.\r\nRetry?"}), seen[0]);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  // What the failed write had taken is not written twice.
+  EXPECT_EQ(files[0].data, written);
+}
+
+// --- The package summary ---------------------------------------------------
+
+TEST_F(DriverTest, TheSummaryComesFromTheHeaderBlock) {
+  const std::string package = PutPackage({{"A", Pattern(3000, 1)}, {"B", Pattern(1025, 2)}});
+  PackageSummary summary = {};
+  WithPerson({}, [&] { EXPECT_TRUE(ReadPackageSummary(main, package.c_str(), &summary)); });
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(2, summary.headerValue);
+  EXPECT_EQ(5u, summary.requiredKB);
+}
+
+TEST_F(DriverTest, TheSummaryOfAPackageWithoutHeaderBlockIsCorrupt) {
+  const std::string package = PutPackage({{"A", Pattern(3000, 1)}}, false);
+  PackageSummary summary = {};
+  WithPerson({{"Unpackage", IDOK}},
+             [&] { EXPECT_FALSE(ReadPackageSummary(main, package.c_str(), &summary)); });
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File " + package +
+                                                 " is corrupt.  Unpackaging has been cancelled."}}),
+            seen);
+}
+
+TEST_F(DriverTest, TheSummaryOfAPackageThatCannotBeOpenedEndsCancelled) {
+  const std::string package = Win(root) + "\\MISSING.PKG";
+  PackageSummary summary = {};
+  WithPerson({{"Unpackage", IDOK}, {"Unpackage", IDOK}},
+             [&] { EXPECT_FALSE(ReadPackageSummary(main, package.c_str(), &summary)); });
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "Unable to open file " + package + "."},
+                               kCancelledSeen}),
+            seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 }  // namespace
