@@ -2,59 +2,65 @@
 // "Ye&s to All" and "N&o to All". The dialog ends only by one of the four;
 // Escape and Close arrive as Cancel, which it ignores. The driver keeps the
 // sticky "to All" answers.
-#include <algorithm>
 #include <cstdio>
-#include <string>
 
+#include "look/look.h"
 #include "unpack/internal.h"
 
 namespace {
 
 constexpr int TEXT_CHARS = 512;
-constexpr char ELLIPSIS[] = "...";
-// What the head of a shortened path keeps at least: a drive and its root.
-constexpr size_t HEAD_CHARS = 3;
 
 bool IsAnswer(int id) { return id >= UNPACK_OVERWRITE_YES && id <= UNPACK_OVERWRITE_NO_TO_ALL; }
 
-// The path with only `keep` of its characters, the rest given up in the
-// middle for an ellipsis. The file name, with the backslash before it, is
-// the last to go; then the head down to its first characters.
-std::string Shortened(const std::string& path, size_t keep) {
-  if (keep >= path.size()) return path;
-  const size_t slash = path.find_last_of('\\');
-  const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash;
-  const size_t head = keep > nameLength ? keep - nameLength : std::min(keep, HEAD_CHARS);
-  return path.substr(0, head) + ELLIPSIS + path.substr(path.size() - (keep - head));
+RECT RectIn(HWND dialog, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
 }
 
-// Whether the text fits the control as a static text draws it: wrapped at
-// words, within its width and its height.
-bool Fits(HDC hdc, const RECT& client, const char* text) {
-  RECT needed = client;
+// The height the text takes as a static text draws it: wrapped at words,
+// within the control's width.
+int HeightOf(HWND control, const char* text) {
+  RECT needed;
+  GetClientRect(control, &needed);
+  HDC hdc = GetDC(control);
+  if (!hdc) return needed.bottom;
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
   DrawTextA(hdc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-  return needed.right <= client.right && needed.bottom <= client.bottom;
+  SelectObject(hdc, old);
+  ReleaseDC(control, hdc);
+  return needed.bottom;
 }
 
-// The question in the lines of its control. A path too long for them is
-// shortened in the middle, so that the question below it stays in sight.
-// The path is an argument of the format: a percent sign in it is shown as
-// it is. A name too long for the buffer is cut, never overrun.
+// The question in its control. A path too long for the control's lines
+// makes the control taller, and the dialog with it, the buttons moving
+// down, so that the whole path and the question below it stay in sight;
+// the dialog is centred again. The path is an argument of the format: a
+// percent sign in it is shown as it is. A name too long for the buffer is
+// cut, never overrun.
 void ShowQuestion(HWND dialog, const char* format, const char* path) {
-  HWND control = GetDlgItem(dialog, UNPACK_OVERWRITE_QUESTION);
   char question[TEXT_CHARS];
   std::snprintf(question, TEXT_CHARS, format, path);
-  RECT client;
-  GetClientRect(control, &client);
-  if (HDC hdc = GetDC(control)) {
-    HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    const std::string whole = path;
-    for (size_t keep = whole.size(); keep > 0 && !Fits(hdc, client, question); --keep)
-      std::snprintf(question, TEXT_CHARS, format, Shortened(whole, keep - 1).c_str());
-    SelectObject(hdc, old);
-    ReleaseDC(control, hdc);
-  }
+  HWND control = GetDlgItem(dialog, UNPACK_OVERWRITE_QUESTION);
   SetWindowTextA(control, question);
+  const RECT r = RectIn(dialog, control);
+  const int grow = HeightOf(control, question) - (r.bottom - r.top);
+  if (grow <= 0) return;
+  SetWindowPos(control, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + grow,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int id = UNPACK_OVERWRITE_YES; id <= UNPACK_OVERWRITE_NO_TO_ALL; ++id) {
+    HWND button = GetDlgItem(dialog, id);
+    const RECT b = RectIn(dialog, button);
+    SetWindowPos(button, nullptr, b.left, b.top + grow, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT d;
+  GetWindowRect(dialog, &d);
+  SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left, d.bottom - d.top + grow,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterWindow(dialog, TRUE);
 }
 
 }  // namespace

@@ -129,59 +129,51 @@ bool FitsItsControl(HWND control, const std::string& text) {
   return needed.right <= client.right && needed.bottom <= client.bottom;
 }
 
-struct LongPathCase {
-  const char* name;
-  const char* path;
-  const char* head;  // what the question shows of the path: its start
-  const char* tail;  // and its end
-};
+class LongPathTest : public OverwritePromptTest, public testing::WithParamInterface<const char*> {};
 
-class LongPathTest : public OverwritePromptTest, public testing::WithParamInterface<LongPathCase> {};
+RECT RectIn(HWND dialog, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
 
-// A path too long for the prompt's lines is shortened in its middle: the
-// question below it stays in sight, the start of the path and its file name
-// are shown as they are, percent signs and ampersands too.
-TEST_P(LongPathTest, IsShortenedInTheMiddleAndTheQuestionStays) {
-  const LongPathCase& c = GetParam();
-  bool fits = false;
-  const int answer = Ask(c.path, [&](Person& p, HWND prompt) {
-    fits = FitsItsControl(GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION),
-                          TextOf(GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION)));
+// A path too long for the prompt's lines makes the prompt taller: the whole
+// path and the question below it fit the text, above the buttons, which stay
+// inside the prompt. Percent signs and ampersands are shown as they are.
+TEST_P(LongPathTest, GrowsThePromptSoThatPathAndQuestionStay) {
+  const char* path = GetParam();
+  bool fits = false, buttonsBelow = true, buttonsInside = true;
+  const int answer = Ask(path, [&](Person& p, HWND prompt) {
+    HWND text = GetDlgItem(prompt, UNPACK_OVERWRITE_QUESTION);
+    fits = FitsItsControl(text, TextOf(text));
+    RECT client;
+    GetClientRect(prompt, &client);
+    for (int id = UNPACK_OVERWRITE_YES; id <= UNPACK_OVERWRITE_NO_TO_ALL; ++id) {
+      const RECT b = RectIn(prompt, GetDlgItem(prompt, id));
+      buttonsBelow = buttonsBelow && b.top >= RectIn(prompt, text).bottom;
+      buttonsInside = buttonsInside && b.bottom <= client.bottom;
+    }
     p.Char('n');
   });
   ASSERT_EQ(failures, std::vector<std::string>{});
   EXPECT_EQ(answer, UNPACK_OVERWRITE_NO);
+  EXPECT_EQ(question, std::string("File ") + path +
+                          " already exists.\r\n\r\nWould you like to overwrite this file?");
   EXPECT_TRUE(fits) << question;
-  const std::string start = std::string("File ") + c.head;
-  const std::string end =
-      std::string(c.tail) + " already exists.\r\n\r\nWould you like to overwrite this file?";
-  EXPECT_EQ(question.compare(0, start.size(), start), 0) << question;
-  ASSERT_GE(question.size(), end.size());
-  EXPECT_EQ(question.compare(question.size() - end.size(), end.size(), end), 0) << question;
-  EXPECT_NE(question.find("..."), std::string::npos) << question;
+  EXPECT_TRUE(buttonsBelow);
+  EXPECT_TRUE(buttonsInside);
 }
 
-const LongPathCase kLongPaths[] = {
-    {"WithSpaces",
-     "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\SUMMARY.PRS", "C:\\PRES",
-     "\\SUMMARY.PRS"},
-    {"WithoutSpaces",
-     "C:\\PRESENTATIONS\\QUARTERLYREVIEW1994\\REGIONALSALES\\NORTHWEST\\SLIDES\\ARCHIVE\\SUMMARY.PRS",
-     "C:\\PRES", "\\SUMMARY.PRS"},
-    {"PercentAndAmpersand",
-     "C:\\100% DONE\\SALES & MARKETING\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\%s%d R&D.PRS",
-     "C:\\100% DONE", "\\%s%d R&D.PRS"},
-    // A file name too long for the lines by itself keeps its end.
-    {"LongName",
-     "C:\\PRESENT\\AN EXCEPTIONALLY LONG FILE NAME OF THE KIND A LATER SYSTEM ALLOWS, FOR THE "
-     "QUARTERLY REVIEW OF ALL REGIONAL SALES.PRS",
-     "C:\\", "REGIONAL SALES.PRS"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Paths, LongPathTest, testing::ValuesIn(kLongPaths),
-                         [](const testing::TestParamInfo<LongPathCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LongPathTest,
+    testing::Values(
+        "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\SLIDES\\SUMMARY.PRS",
+        "C:\\PRESENTATIONS\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\NORTHWEST\\SLIDES\\ARCHIVE\\"
+        "OLDER\\SUMMARY.PRS",
+        // No space: the path breaks where it reaches the edge.
+        "C:\\PRESENTATIONS\\QUARTERLYREVIEW1994\\REGIONALSALES\\NORTHWEST\\SLIDES\\ARCHIVE\\SUMMARY.PRS",
+        "C:\\100% DONE\\SALES & MARKETING\\QUARTERLY REVIEW 1994\\REGIONAL SALES\\%s%d R&D.PRS"));
 
 // -1 when the question cannot be loaded, or the dialog cannot be made.
 TEST_F(OverwritePromptTest, WithoutItsTextOrTemplateTheAnswerIsMinusOne) {
