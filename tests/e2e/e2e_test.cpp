@@ -171,7 +171,12 @@ class E2ETest : public ::testing::Test {
     CreateDirectoryA(Win(TAV_SOURCE_DIR "/build/screens").c_str(), nullptr);
     CreateDirectoryA(screens_.c_str(), nullptr);
   }
-  void TearDown() override { DefineWineDrive('A', "", 0); }
+  // The scratch of a run that passed goes (the large run's is over 100 MB);
+  // a failed run's stays to be looked at.
+  void TearDown() override {
+    DefineWineDrive('A', "", 0);
+    if (!HasFailure()) RemoveTree(Win(scratch_));
+  }
 
   std::string Scratch(const std::string& name) const { return Win(scratch_ + "/" + name); }
 
@@ -206,14 +211,16 @@ class E2ETest : public ::testing::Test {
     const std::vector<std::string> names = FilesIn(reference);
     EXPECT_FALSE(names.empty()) << reference;
     EXPECT_EQ(FilesIn(written), names) << written;
-    for (const std::string& name : names) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(ReadWhole(written + "\\" + name), ReadWhole(reference + "\\" + name));
-      FILETIME a = {}, b = {};
-      ASSERT_TRUE(LastWriteOf(written + "\\" + name, &a));
-      ASSERT_TRUE(LastWriteOf(reference + "\\" + name, &b));
-      EXPECT_EQ(CompareFileTime(&a, &b), 0) << "the date and time differ";
-    }
+    for (const std::string& name : names) ExpectSameFile(written, reference, name);
+  }
+  static void ExpectSameFile(const std::string& written, const std::string& reference,
+                             const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWhole(written + "\\" + name), ReadWhole(reference + "\\" + name));
+    FILETIME a = {}, b = {};
+    ASSERT_TRUE(LastWriteOf(written + "\\" + name, &a));
+    ASSERT_TRUE(LastWriteOf(reference + "\\" + name, &b));
+    EXPECT_EQ(CompareFileTime(&a, &b), 0) << "the date and time differ";
   }
 
   // Waits for the program's window with the caption holding the control
@@ -280,6 +287,16 @@ class E2ETest : public ::testing::Test {
                         " does not exist.  Would you like the directory to be created?");
     Press(box, IDYES);
   }
+  // A run begun from the command line: the main window, a destination that
+  // does not exist typed, and made. The main window; null when a step failed.
+  HWND BeginRun(const Program& program, const std::string& destination) {
+    HWND main = AwaitMain(program, "main");
+    if (!main) return nullptr;
+    TypeDestination(program, destination);
+    if (HasFatalFailure()) return nullptr;
+    CreateDestination(program, destination);
+    return HasFatalFailure() ? nullptr : main;
+  }
   // The last message of a run, answered OK; then the main window is idle.
   void EndOfRun(const Program& program, HWND main, const std::string& expected) {
     std::string text;
@@ -334,10 +351,8 @@ class E2ETest : public ::testing::Test {
     const std::string out = Scratch("out");
     Program program("A:\\SAMPLE.PKG");
     ASSERT_TRUE(program.started());
-    HWND main = AwaitMain(program, "main");
+    HWND main = BeginRun(program, out);
     ASSERT_TRUE(main);
-    TypeDestination(program, out);
-    CreateDestination(program, out);
     HWND status = Await(program, "Package Status", IDCANCEL, "status");
     ChangeDisk(program, 2, "disk-2");
     EndOfRun(program, main, kCompleted);
@@ -491,10 +506,8 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
   const std::string reference = Reference(Scratch("GOOD.PKG"));
   const std::string out = Scratch("out");
   Program program("\"" + Scratch("DAMAGED.PKG") + "\"");
-  HWND main = AwaitMain(program, "main");
+  HWND main = BeginRun(program, out);
   ASSERT_TRUE(main);
-  TypeDestination(program, out);
-  CreateDestination(program, out);
   std::string message;
   HWND box = AwaitMessage(program, "damaged", &message);
   ASSERT_TRUE(box);
@@ -523,6 +536,216 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
   CreateDestination(program, again);
   EndOfRun(program, main, kCompleted);
   ExpectSameFiles(again, reference);
+  Exit(program, main);
+}
+
+// --- 3. Three disks, one of them put in wrongly ---------------------------------
+
+TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
+  const std::vector<std::string> files = {Win(TAV_CORPUS_DIR "/bench/alice29.txt"),
+                                          Win(TAV_CORPUS_DIR "/bench/asyoulik.txt")};
+  ASSERT_EQ(MakePackage("THREE.PKG", files, "50000"), 3) << "the package is not on three disks";
+  std::vector<std::string> volumes;
+  for (int disk = 1; disk <= 3; ++disk)
+    volumes.push_back(Scratch("disk" + std::to_string(disk)) + "\\THREE.PKG");
+  const std::string reference = Reference(volumes[0], {volumes[1], volumes[2]});
+  InsertDisk(1);
+  const std::string out = Scratch("out");
+  Program program("A:\\THREE.PKG");
+  HWND main = BeginRun(program, out);
+  ASSERT_TRUE(main);
+  // Disk 3 where disk 2 is asked for: the program says which disk it has
+  // and asks again; then the right disks.
+  std::string text;
+  HWND box = AwaitMessage(program, "disk-2", &text);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(text.rfind("Insert disk #2", 0), 0u) << text;
+  InsertDisk(3);
+  Press(box, IDOK);
+  box = AwaitMessage(program, "wrong-disk", &text);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(text, "You have inserted disk #3 containing file A:\\THREE.PKG. Please insert disk #2.");
+  InsertDisk(2);
+  Press(box, IDOK);
+  ChangeDisk(program, 3, "disk-3");
+  EndOfRun(program, main, kCompleted);
+  ExpectSameFiles(out, reference);
+  Exit(program, main);
+}
+
+// --- 7. A second start while the first runs ----------------------------------
+
+// Whether a window of the process is on the screen.
+bool ShowsAWindow(DWORD processId) {
+  struct Search {
+    DWORD id;
+    bool found;
+  } search = {processId, false};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->id && IsWindowVisible(w)) s->found = true;
+        return !s->found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
+  const std::string reference = SampleDisks();
+  InsertDisk(1);
+  const std::string out = Scratch("out");
+  Program first("A:\\SAMPLE.PKG");
+  HWND main = BeginRun(first, out);
+  ASSERT_TRUE(main);
+  // The first stands at its disk prompt, behind a window of another program.
+  std::string text;
+  HWND box = AwaitMessage(first, "disk-2", &text);
+  ASSERT_TRUE(box);
+  HWND other = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               300, 300, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(person::Activate(other));
+
+  Program second;
+  ASSERT_TRUE(second.started());
+  bool showed = false;
+  const bool ended = person::WaitUntil([&] {
+    showed = showed || ShowsAWindow(second.id());
+    return second.ExitCode() != -1;
+  });
+  EXPECT_TRUE(ended) << "the second start did not end";
+  EXPECT_EQ(second.ExitCode(), 1);
+  EXPECT_FALSE(showed) << "the second start showed a window";
+  EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
+      << "the first's main window never came forward";
+  Picture(main, "forward");
+  DestroyWindow(other);
+
+  // The first goes on where it stood.
+  ASSERT_TRUE(IsWindow(box));
+  InsertDisk(2);
+  Press(box, IDOK);
+  EndOfRun(first, main, kCompleted);
+  ExpectSameFiles(out, reference);
+  Exit(first, main);
+}
+
+// --- 8. The look switched off --------------------------------------------------
+
+// The look's switch in the prefix's control.ini, set for the case and put
+// back as it was after it.
+class LookSwitch {
+ public:
+  explicit LookSwitch(const char* value) {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    file_ = std::string(windows) + "\\control.ini";
+    char old[32] = "";
+    had_ = GetPrivateProfileStringA(kSection, kKey, "", old, sizeof old, file_.c_str()) > 0;
+    old_ = old;
+    WritePrivateProfileStringA(kSection, kKey, value, file_.c_str());
+  }
+  ~LookSwitch() {
+    WritePrivateProfileStringA(kSection, kKey, had_ ? old_.c_str() : nullptr, file_.c_str());
+  }
+
+ private:
+  static constexpr char kSection[] = "Veltharon NUI Dialog Look";
+  static constexpr char kKey[] = "DialogDrawNUI";
+  std::string file_, old_;
+  bool had_ = false;
+};
+
+TEST_F(E2ETest, CommandLineWithTheLookOff) {
+  LookSwitch off("0");
+  CommandLineRun();
+}
+
+// --- 5. A large package, cancelled ---------------------------------------------
+
+constexpr int kStatusLine1 = 1049, kStatusLine2 = 1050;
+
+TEST_F(E2ETest, LargePackageCancelled) {
+  // Eight files, each the benchmark corpus twice over, made in the build
+  // tree: long enough a run for a person to stop it halfway.
+  const char* const kCorpus[] = {"alice29.txt", "asyoulik.txt", "fireworks.jpeg", "geo.protodata",
+                                 "html",        "html_x_4",     "kppkn.gtb",      "lcet10.txt",
+                                 "paper-100k.pdf", "plrabn12.txt", "urls.10K"};
+  std::string corpus;
+  for (const char* name : kCorpus) corpus += ReadWhole(Win(TAV_CORPUS_DIR "/bench/") + name);
+  ASSERT_GT(corpus.size(), 2000000u);
+  std::vector<std::string> parts, names;
+  for (int i = 1; i <= 8; ++i) {
+    names.push_back("PART" + std::to_string(i) + ".DAT");
+    parts.push_back(Scratch(names.back()));
+    // Each file its own: the corpus rotated, so that no two are alike.
+    const size_t turn = corpus.size() * static_cast<size_t>(i) / 9;
+    const std::string rotated = corpus.substr(turn) + corpus.substr(0, turn);
+    std::ofstream(parts.back(), std::ios::binary) << rotated << rotated;
+  }
+  MakePackage("LARGE.PKG", parts);
+  const std::string reference = Reference(Scratch("LARGE.PKG"));
+  const std::string out = Scratch("out");
+
+  Program program("\"" + Scratch("LARGE.PKG") + "\"");
+  HWND main = BeginRun(program, out);
+  ASSERT_TRUE(main);
+  HWND status = Await(program, "Package Status", IDCANCEL, "status");
+  ASSERT_TRUE(status);
+  // Once the first file is being written: Escape, and No.
+  auto writing = [&](const std::string& name) {
+    const std::string line = person::TextOf(GetDlgItem(status, kStatusLine2));
+    return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+  };
+  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[0]); }))
+      << "the status window never named " << names[0];
+  Picture(status, "status-writing");
+  ASSERT_TRUE(person::Activate(status));
+  person::Press(VK_ESCAPE);
+  std::string text;
+  HWND confirm = AwaitMessage(program, "escape", &text);
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(text, "Are you sure you want to abort?");
+  Press(confirm, IDNO);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(status, IDCANCEL))) << "No cancelled the run";
+  // The run goes on: the next file comes. Then Cancel, and Yes.
+  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[1]); }))
+      << "the run did not go on to " << names[1];
+  person::Click(GetDlgItem(status, IDCANCEL));
+  confirm = AwaitMessage(program, "cancel", &text);
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(text, "Are you sure you want to abort?");
+  std::string current;
+  for (const std::string& name : names)
+    if (writing(name)) current = name;
+  ASSERT_NE(current, "") << person::TextOf(GetDlgItem(status, kStatusLine2));
+  Press(confirm, IDYES);
+  EndOfRun(program, main, kCancelled);
+
+  // The files before the one being written are complete; that one is as
+  // far as it was written; none after it was begun.
+  const std::vector<std::string> written = FilesIn(out);
+  bool before = true;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool there = std::find(written.begin(), written.end(), name) != written.end();
+    if (name == current) {
+      ASSERT_TRUE(there);
+      const std::string whole = ReadWhole(reference + "\\" + name);
+      const std::string part = ReadWhole(out + "\\" + name);
+      EXPECT_LT(part.size(), whole.size());
+      EXPECT_EQ(part, whole.substr(0, part.size()));
+      before = false;
+    } else if (before) {
+      ASSERT_TRUE(there);
+      ExpectSameFile(out, reference, name);
+    } else {
+      EXPECT_FALSE(there) << "a file after the cancel was begun";
+    }
+  }
+  EXPECT_FALSE(before) << "the file being written was " << current;
   Exit(program, main);
 }
 
