@@ -125,9 +125,16 @@ bool WriteListedFile(UnpackJob* job, uint32_t index, const PkgFileItem& item, bo
     PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
-  if (!PkgReadEntryData(job->context, WriteOutputBlock, job) || !PkgEndEntry(job->context) ||
-      IsCancelled(job))
+  job->outputLeft = item.size;
+  job->outputPastSize = false;
+  const bool read = PkgReadEntryData(job->context, WriteOutputBlock, job);
+  // Chunks that expand, but not to the listed size, come from a damaged
+  // package: the file is not complete, and the run says so and ends.
+  if (job->outputPastSize || (read && job->outputLeft != 0)) {
+    PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
     return false;
+  }
+  if (!read || !PkgEndEntry(job->context) || IsCancelled(job)) return false;
   if (!output.Finish(item)) {
     PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
@@ -155,6 +162,11 @@ void SetStatusText(HWND dialog, int control, UINT stringId) {
 int WriteOutputBlock(void* app, const char* data, unsigned length) {
   auto* job = static_cast<UnpackJob*>(app);
   if (IsCancelled(job)) return -1;
+  // The block that goes past the listed size is not written.
+  if (length > job->outputLeft) {
+    job->outputPastSize = true;
+    return -1;
+  }
   // What a short write leaves is written on a retry, never the block again.
   unsigned written = 0;
   for (;;) {
@@ -173,6 +185,7 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
                           job->outputPath) != IDOK)
       return -1;
   }
+  job->outputLeft -= length;
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);
 }

@@ -43,6 +43,10 @@ struct UnpackJob {
   // children (under Wine a call to its server).
   HWND meter;
   HWND cancelButton;
+  // What the file list still gives the file being written, and whether its
+  // data ran past that: a damaged package, never a file reported whole.
+  uint32_t outputLeft;
+  bool outputPastSize;
 };
 
 // Resources of the unpacking windows.

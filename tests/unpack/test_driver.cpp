@@ -31,6 +31,7 @@ struct File {
   Bytes data;
   uint16_t date = 0x2A6F;  // 2001-03-15
   uint16_t time = 0x6C2E;  // 13:33:28
+  int64_t listed = -1;     // the size the file list gives, when not the data's
 };
 
 // The volumes of a package of these files, made in memory on disks of
@@ -55,7 +56,7 @@ std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capac
     std::snprintf(item.name, sizeof item.name, "%s", f.name.c_str());
     item.date = f.date;
     item.time = f.time;
-    item.size = uint32_t(f.data.size());
+    item.size = uint32_t(f.listed >= 0 ? f.listed : int64_t(f.data.size()));
     items.push_back(item);
     requiredKB += PkgKilobytes(item.size);
   }
@@ -491,6 +492,63 @@ TEST_P(CancelTest, LeavesANewFilePartialAndAnOldOneAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CancelTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Existing" : "New"; });
+
+// --- Data that does not add up to the listed size ------------------------
+
+// A file whose chunks all expand, but to more or fewer bytes than the file
+// list gives it: the package is damaged, and the run must not end as if the
+// file were whole.
+struct SizeCase {
+  const char* label;
+  size_t dataSize;
+  int64_t listed;
+  bool existing;
+  size_t kept;  // what a new file holds afterwards
+};
+const SizeCase kSizeCases[] = {
+    {"OneByteLongNew", 1001, 1000, false, 0},
+    {"PastTheSizeInALaterBlockNew", 3 * 16384, 2 * 16384 + 5, false, 2 * 16384},
+    {"ShortNew", 40000, 40001, false, 40000},
+    {"PastTheSizeExisting", 3 * 16384, 2 * 16384 + 5, true, 0},
+    {"ShortExisting", 40000, 50000, true, 0},
+};
+
+class SizeTest : public DriverTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeTest, IsShownCorruptAndEndsTheRun) {
+  const SizeCase& k = GetParam();
+  std::vector<File> files = {{"FIRST", Pattern(3000, 1)},
+                             {"BAD.DAT", tavtest::NoiseBytes(k.dataSize, 2)},
+                             {"LATER", Pattern(10, 3)}};
+  files[1].listed = k.listed;
+  const std::string package = PutPackage(files);
+  const Bytes old = Pattern(700, 7);
+  if (k.existing) WriteBytes(Out("BAD.DAT"), old);
+
+  std::vector<Step> steps;
+  if (k.existing) steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES});
+  steps.push_back({"Unpackage", IDOK});
+  EXPECT_FALSE(Unpack(package, Out(), steps));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ((Seen{"Unpackage",
+                  "File " + Out("BAD.DAT") + " is corrupt.  Unpackaging has been cancelled."}),
+            seen.back());
+  EXPECT_EQ(k.existing ? 2u : 1u, seen.size()) << "no final message after a reported failure";
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(files[0].data, ReadBytes(Out("FIRST")));
+  const Bytes got = ReadBytes(Out("BAD.DAT"));
+  if (k.existing) {
+    EXPECT_EQ(old, got);
+  } else {
+    EXPECT_EQ(Bytes(files[1].data.begin(), files[1].data.begin() + k.kept), got);
+  }
+  EXPECT_FALSE(fs::exists(root + "/out/LATER"));
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest, testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // --- A package on two disks in the floppy-typed drive ----------------------
 
