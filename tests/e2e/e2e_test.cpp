@@ -306,14 +306,15 @@ class E2ETest : public ::testing::Test {
     Press(box, IDOK);
     EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }))
         << "the main window stayed disabled";
-    EXPECT_EQ(FindDialog(program.id(), nullptr, 0), nullptr) << "a window of the run stayed";
+    // The main window is enabled just before the status window goes.
+    EXPECT_TRUE(person::WaitUntil([&] { return FindDialog(program.id(), nullptr, 0) == nullptr; }))
+        << "a window of the run stayed";
     Picture(main, "idle");
   }
   // Exit from the File menu ends the program.
   void Exit(const Program& program, HWND main) {
     ASSERT_TRUE(person::Activate(main));
-    person::Press('F', VK_MENU);
-    person::Press('X');
+    EXPECT_TRUE(person::ChooseFromMenu('F', 'X')) << "no menu";
     EXPECT_EQ(program.ExitCode(), 0) << "Exit did not end the program";
   }
 
@@ -380,8 +381,7 @@ TEST_F(E2ETest, OpenByKeyboardAndBrowse) {
   HWND main = AwaitMain(program, "main");
   ASSERT_TRUE(main);
   ASSERT_TRUE(person::Activate(main));
-  person::Press('F', VK_MENU);
-  person::Press('O');
+  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
   HWND chooser = Await(program, "Open Package", 1152, "open");
   ASSERT_TRUE(chooser);
   person::Type("A:\\SAMPLE.PKG");
@@ -524,8 +524,7 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
 
   // Another run, of a sound package, from the same window.
   ASSERT_TRUE(person::Activate(main));
-  person::Press('F', VK_MENU);
-  person::Press('O');
+  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
   HWND chooser = Await(program, "Open Package", 1152, "open");
   ASSERT_TRUE(chooser);
   person::Type(Scratch("GOOD.PKG"));

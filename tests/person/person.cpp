@@ -94,6 +94,14 @@ void Press(WORD virtualKey, WORD modifier) {
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+bool ChooseFromMenu(WORD menuLetter, WORD itemLetter) {
+  Press(menuLetter, VK_MENU);
+  // "#32768" is the class of the system's drop-down menus.
+  if (!WaitUntil([] { return FindTopWindow("#32768", nullptr) != nullptr; })) return false;
+  Press(itemLetter);
+  return true;
+}
+
 void Type(const std::string& text) {
   std::vector<INPUT> inputs;
   for (unsigned char c : text) {

@@ -37,6 +37,11 @@ bool Activate(HWND hwnd);
 // Keys go to the window in front. Press: one key down and up, with Alt,
 // Shift or Ctrl held when asked.
 void Press(WORD virtualKey, WORD modifier = 0);
+// A menu command by keyboard: Alt with the menu's letter, then, once the
+// menu has dropped down, the item's letter. A person waits to see the menu
+// before choosing from it; a key typed before it is up may go elsewhere.
+// False when the menu never showed.
+bool ChooseFromMenu(WORD menuLetter, WORD itemLetter);
 void Type(const std::string& text);
 // A left click, or a double click, at the middle of the window's client area
 // (or of a rectangle of it).

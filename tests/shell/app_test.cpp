@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, AboutTest,
                          ::testing::Values(Way{"F1", [] { person::Press(VK_F1); }},
                                            Way{"HelpMenu",
                                                [] {
-                                                 person::Press('H', VK_MENU);
-                                                 person::Press('A');
+                                                 EXPECT_TRUE(person::ChooseFromMenu('H', 'A'))
+                                                     << "no menu";
                                                }}),
                          NameOf);
 
@@ -238,8 +238,8 @@ TEST_P(EndTest, EndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Ways, EndTest,
                          ::testing::Values(Way{"FileExit",
                                                [] {
-                                                 person::Press('F', VK_MENU);
-                                                 person::Press('X');
+                                                 EXPECT_TRUE(person::ChooseFromMenu('F', 'X'))
+                                                     << "no menu";
                                                }},
                                            Way{"AltF4", [] { person::Press(VK_F4, VK_MENU); }}),
                          NameOf);
@@ -281,8 +281,7 @@ TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) 
   ASSERT_NE(main, nullptr);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round ? "second Open" : "first Open");
-    person::Press('F', VK_MENU);
-    person::Press('O');
+    EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
     std::string error;
     HWND chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
     ASSERT_NE(chooser, nullptr) << error;
@@ -369,8 +368,7 @@ TEST_F(ProgramTest, OpenLeadsThroughTheChoosersToTheRunAndOpenWorksAgain) {
   Program program;
   HWND main = StartAndActivate(program);
   ASSERT_NE(main, nullptr);
-  person::Press('F', VK_MENU);
-  person::Press('O');
+  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
   std::string error;
   HWND chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
   ASSERT_NE(chooser, nullptr) << error;
@@ -410,8 +408,7 @@ TEST_F(ProgramTest, OpenLeadsThroughTheChoosersToTheRunAndOpenWorksAgain) {
 
   // Again: a chooser made anew, with no name carried over.
   ASSERT_TRUE(person::Activate(main));
-  person::Press('F', VK_MENU);
-  person::Press('O');
+  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
   chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
   ASSERT_NE(chooser, nullptr) << error;
   EXPECT_EQ(person::TextOf(GetDlgItem(chooser, 1152)), "*.pkg");
