@@ -4,21 +4,30 @@
 
 #include <cstdio>
 
+// The code page of the names, for the commands that read them.
+#define TAV_ENCODING_HELP                                                                    \
+    "  --encoding NAME      the code page the package's names are in: 1252 (the\n"     \
+    "                       default), 437, 850, 1250, 1251, 1253, or another that\n"   \
+    "                       the system converts (CP866, ISO-8859-5, KOI8-R)\n"
+
 const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands = {
-        {"list", RunList, "list PKG [VOLUME...] [--json]",
+        {"list", RunList, "list PKG [VOLUME...] [--json] [--encoding NAME]",
          "list the files of a package with their sizes, dates and times",
          "  --json      one JSON object: files (name, size, modified), requiredKB,\n"
-         "              headerValue\n",
-         {{"--json", false}}, 1, true},
-        {"info", RunInfo, "info PKG [VOLUME...] [--json]",
+         "              headerValue\n" TAV_ENCODING_HELP,
+         {{"--json", false}, {"--encoding", true}}, 1, true},
+        {"info", RunInfo, "info PKG [VOLUME...] [--json] [--encoding NAME]",
          "show the volume header, header block, volumes and entries of a package",
-         "  --json      one JSON object\n", {{"--json", false}}, 1, true},
-        {"test", RunTest, "test PKG [VOLUME...] [-q]",
+         "  --json      one JSON object\n" TAV_ENCODING_HELP,
+         {{"--json", false}, {"--encoding", true}}, 1, true},
+        {"test", RunTest, "test PKG [VOLUME...] [-q] [--encoding NAME]",
          "read and expand every file of a package, one line per file",
-         "  -q          only the files that fail, and why\n", {{"-q", false}}, 1, true},
+         "  -q          only the files that fail, and why\n" TAV_ENCODING_HELP,
+         {{"-q", false}, {"--encoding", true}}, 1, true},
         {"extract", RunExtract,
-         "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes] [-q]",
+         "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes] [-q]\n"
+         "              [--encoding NAME]",
          "unpack the files of a package into a directory",
          "  -C DIR               the destination (default: the current directory)\n"
          "  --overwrite=ask      ask before replacing an existing file (the default;\n"
@@ -26,8 +35,10 @@ const std::vector<CommandSpec>& Commands() {
          "  --overwrite=always   replace existing files without asking\n"
          "  --overwrite=never    keep existing files\n"
          "  --yes                create a missing destination without asking\n"
-         "  -q                   no progress bar, file lines or summary\n",
-         {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false}}, 1, true},
+         "  -q                   no progress bar, file lines or summary\n" TAV_ENCODING_HELP,
+         {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false},
+          {"--encoding", true}},
+         1, true},
         {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
          "make a package of the files, in the order given",
          "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"

@@ -1,6 +1,7 @@
 // tavpkg: lists, tests, extracts and creates packages, and filters raw
 // implode streams.
 #include "cli/commands.h"
+#include "cli/system_host.h"
 
 #include <cstdio>
 
@@ -21,5 +22,9 @@ int main(int argc, char** argv) {
                    stdout);
         return kExitOk;
     }
+    // Every name the run converts is in the code page given.
+    if (args.Has("--encoding") && !SetPackageCodePage(args.Value("--encoding")))
+        return UsageError(args, "unknown encoding '" + args.Value("--encoding") +
+                                    "': give a code page such as 1252, 437 or 850");
     return args.command->run(args);
 }

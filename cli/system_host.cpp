@@ -14,8 +14,21 @@ std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
     return host;
 }
 
-std::string FromPackageText(const char* text) { return text; }
-std::string ToPackageText(const char* text) { return text; }
+namespace {
+
+unsigned packageCodePage = 1252;
+
+bool UseCodePage(const std::string& name) {
+    const unsigned codePage = Win32CodePageOf(name);
+    if (codePage == 0) return false;
+    packageCodePage = codePage;
+    return true;
+}
+
+}  // namespace
+
+std::string FromPackageText(const char* text) { return Win32FromPackageText(text, packageCodePage); }
+std::string ToPackageText(const char* text) { return Win32ToPackageText(text, packageCodePage); }
 
 int LastSystemError() { return int(GetLastError()); }
 
@@ -67,10 +80,44 @@ std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
     return std::make_unique<Host>(std::make_unique<Prompter>(prompter));
 }
 
-std::string FromPackageText(const char* text) { return PosixFromPackageText(text); }
-std::string ToPackageText(const char* text) { return PosixToPackageText(text); }
+namespace {
+
+std::string packageCodePage = "CP1252";
+
+// iconv names the code pages of MS-DOS and Windows CP437, CP1252...; a name
+// of its own ("ISO-8859-5") stands as it is.
+bool UseCodePage(const std::string& name) {
+    if (name.empty()) return false;
+    const std::string iconvName =
+        name.find_first_not_of("0123456789") == std::string::npos ? "CP" + name : name;
+    if (!PosixKnowsCodePage(iconvName.c_str())) return false;
+    packageCodePage = iconvName;
+    return true;
+}
+
+}  // namespace
+
+std::string FromPackageText(const char* text) {
+    return PosixFromPackageText(text, packageCodePage.c_str());
+}
+std::string ToPackageText(const char* text) { return PosixToPackageText(text, packageCodePage.c_str()); }
 
 int LastSystemError() { return errno; }
 std::string SystemErrorText(int error) { return std::strerror(error); }
 
 #endif
+
+// The names of the file list are bytes that end in a zero, whose ASCII part
+// (letters, the dot, the characters a name may not hold) means what it says
+// in every code page of MS-DOS and Windows: one that spells ASCII otherwise
+// (UTF-16, EBCDIC) is no code page of such names.
+bool SetPackageCodePage(const std::string& name) {
+    const auto before = packageCodePage;
+    if (!UseCodePage(name)) return false;
+    std::string ascii;
+    for (char c = 0x20; c < 0x7F; ++c) ascii += c;
+    if (FromPackageText(ascii.c_str()) == ascii && ToPackageText(ascii.c_str()) == ascii)
+        return true;
+    packageCodePage = before;
+    return false;
+}

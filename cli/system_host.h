@@ -14,10 +14,17 @@ class TerminalPrompter;
 
 std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter);
 
-// Natively UTF-8, where a byte that is no character of code page 1252 becomes
-// '?'; on Windows the texts stay in the Windows character set.
+// The names of a package in its code page as the system spells them:
+// natively UTF-8 (through iconv), on Windows the Windows character set
+// (through its own conversion); a byte that is no character of the code
+// page becomes '?'.
 std::string FromPackageText(const char* text);
 std::string ToPackageText(const char* text);
+// The code page of the package's names, for the run (before any name is
+// converted): 1252 unless told, a number ("437", "850") or a name that the
+// system's conversion knows ("CP1251", "ISO-8859-5"); false, and nothing
+// changed, for one it does not know. The system's own texts stay 1252.
+bool SetPackageCodePage(const std::string& name);
 
 // The system's code of the last failure of a file operation (errno, or
 // GetLastError on Windows), and its words ("No such file or directory").

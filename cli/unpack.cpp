@@ -55,10 +55,13 @@ void SayDamaged(const std::vector<Damaged>& damaged) {
     }
 }
 
-// A plain name of the list whose every character is one of code page 1252,
-// so that it converts both ways.
+// A plain name of the list, plain too as the system spells it (a code page
+// may give a byte of a name the meaning of a separator), whose every
+// character is one of the package's code page, so that it converts both ways.
 bool IsPlainName(const char* name) {
-    return PkgIsPlainName(name) && ToPackageText(FromPackageText(name).c_str()) == name;
+    const std::string converted = FromPackageText(name);
+    return PkgIsPlainName(name) && PkgIsPlainName(converted) &&
+           ToPackageText(converted.c_str()) == name;
 }
 
 // What the overwrite question answers, as its four buttons do.

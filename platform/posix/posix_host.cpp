@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,7 @@ uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint
 // Converts between character sets; a character the target lacks, or a byte
 // that is not one of the source, becomes '?'.
 std::string Convert(const char* from, const char* to, const char* text) {
+    const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return text;
@@ -45,7 +47,7 @@ std::string Convert(const char* from, const char* to, const char* text) {
             // Skip the whole offending character: one byte, or a UTF-8 sequence.
             size_t skip = 1;
             while (skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80 &&
-                   std::string(from) == "UTF-8")
+                   fromUtf8)
                 ++skip;
             src += skip;
             srcLeft -= skip;
@@ -239,5 +241,35 @@ void PosixHost::RepaintOwner(PkgWindow) {}
 
 uint32_t PosixHost::Now() { return uint32_t(std::time(nullptr)); }
 
-std::string PosixFromPackageText(const char* text) { return Convert("CP1252", "UTF-8", text); }
-std::string PosixToPackageText(const char* utf8) { return Convert("UTF-8", "CP1252", utf8); }
+// U+0080 to U+009F, which ISO-8859 code pages give their bytes 0x80 to 0x9F,
+// are C2 80 to C2 9F in UTF-8.
+static std::string WithoutC1Controls(std::string utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (static_cast<unsigned char>(utf8[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += '?';
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+std::string PosixFromPackageText(const char* text, const char* codePage) {
+    return WithoutC1Controls(Convert(codePage, "UTF-8", text));
+}
+
+std::string PosixToPackageText(const char* utf8, const char* codePage) {
+    return Convert("UTF-8", codePage, WithoutC1Controls(utf8).c_str());
+}
+
+bool PosixKnowsCodePage(const char* codePage) {
+    for (const auto& [from, to] : {std::pair{codePage, "UTF-8"}, std::pair{"UTF-8", codePage}}) {
+        const iconv_t cd = iconv_open(to, from);
+        if (cd == iconv_t(-1)) return false;
+        iconv_close(cd);
+    }
+    return true;
+}

@@ -72,9 +72,14 @@ private:
     std::map<int, ReadBuffer> readBuffers_;
 };
 
-// Text of the package (code page 1252) as UTF-8 for the file system and the
-// terminal, and back; characters that code page 1252 lacks become '?'.
-std::string PosixFromPackageText(const char* text);
-std::string PosixToPackageText(const char* utf8);
+// Text of the package in `codePage` (as iconv names it: "CP1252", the
+// system's own texts, unless told) as UTF-8 for the file system and the
+// terminal, and back. A byte that is no character of the code page, a
+// character it lacks, and a C1 control (which a terminal may take for the
+// start of a command) become '?'.
+std::string PosixFromPackageText(const char* text, const char* codePage = "CP1252");
+std::string PosixToPackageText(const char* utf8, const char* codePage = "CP1252");
+// Whether iconv converts both ways between the code page and UTF-8.
+bool PosixKnowsCodePage(const char* codePage);
 
 #endif  // TAV_PLATFORM_POSIX_HOST_H

@@ -2,9 +2,12 @@
 
 #include "look/look.h"
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -17,7 +20,78 @@ std::string RootOf(const char* path) {
     return std::string(1, path[0]) + ":\\";
 }
 
+// UTF-16 of the text in the code page; bytes that are no character of it
+// (which Windows gives as U+FFFD, a private-use character or a C1 control)
+// become '?'.
+std::wstring Widen(const char* text, UINT codePage) {
+    const int length = int(std::strlen(text));
+    if (length == 0) return std::wstring();
+    const int n = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(codePage, 0, text, length, &wide[0], n);
+    for (wchar_t& c : wide)
+        if ((c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD) c = L'?';
+    return wide;
+}
+
+// The text in the code page; a character it lacks becomes '?', never its
+// nearest look-alike (which may be a separator or a dot).
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+    if (wide.empty()) return std::string();
+    // UTF-8 and some others take no flags and no default character.
+    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const char* fallback = "?";
+    int n = WideCharToMultiByte(codePage, flags, wide.data(), int(wide.size()), nullptr, 0,
+                                fallback, nullptr);
+    if (n <= 0) {
+        flags = 0;
+        fallback = nullptr;
+        n = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr,
+                                nullptr);
+    }
+    if (n <= 0) return std::string();
+    std::string text(size_t(n), '\0');
+    WideCharToMultiByte(codePage, flags, wide.data(), int(wide.size()), &text[0], n, fallback,
+                        nullptr);
+    return text;
+}
+
 }  // namespace
+
+std::string Win32FromPackageText(const char* text, unsigned codePage) {
+    return Narrow(Widen(text, codePage), CP_ACP);
+}
+
+std::string Win32ToPackageText(const char* text, unsigned codePage) {
+    return Narrow(Widen(text, CP_ACP), codePage);
+}
+
+unsigned Win32CodePageOf(const std::string& name) {
+    std::string key;
+    for (char c : name) key += char(std::toupper(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* name;
+        unsigned codePage;
+    } kNamed[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},     {"KOI8-R", 20866},
+                  {"KOI8-U", 21866},  {"SHIFT_JIS", 932},    {"SJIS", 932},
+                  {"GBK", 936},       {"BIG5", 950},         {"ISO-8859-13", 28603},
+                  {"ISO-8859-15", 28605}};
+    unsigned codePage = 0;
+    for (const auto& n : kNamed)
+        if (key == n.name) codePage = n.codePage;
+    // A number, alone or after a prefix that names the family.
+    for (const char* prefix : {"", "CP", "IBM", "WINDOWS-", "ISO-8859-"}) {
+        const size_t at = std::strlen(prefix);
+        if (codePage != 0 || key.compare(0, at, prefix) != 0 || key.size() == at || key.size() > at + 5 ||
+            key.find_first_not_of("0123456789", at) != std::string::npos)
+            continue;
+        const unsigned number = unsigned(std::stoul(key.substr(at)));
+        codePage = at == 9 ? (number >= 1 && number <= 9 ? 28590 + number : 0) : number;
+    }
+    // UTF-16 and UTF-32 are no code pages of narrow text.
+    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001) return 0;
+    return codePage != 0 && IsValidCodePage(codePage) ? codePage : 0;
+}
 
 Win32Host::Win32Host(HINSTANCE strings)
     : strings_(strings ? strings : GetModuleHandleA(nullptr)), showMessage_(LookMessageBox) {}

@@ -76,4 +76,17 @@ private:
     Answerer answer_;
 };
 
+// Text of a package in code page `codePage` as the Windows character set
+// spells it (the process's ANSI code page: UTF-8 in a program whose manifest
+// asks for it, as tavpkg's does), and back, through the system's
+// conversion. A byte that is no character of the code page, a character the
+// other side lacks, and a C1 control (which a terminal may take for the
+// start of a command) become '?'; no character is replaced by a look-alike.
+std::string Win32FromPackageText(const char* text, unsigned codePage);
+std::string Win32ToPackageText(const char* text, unsigned codePage);
+// The number of the code page that Windows converts by the name: "1252",
+// "CP850", "IBM437", "windows-1251", "ISO-8859-5", "KOI8-R", "UTF-8"; 0 for
+// one it has not.
+unsigned Win32CodePageOf(const std::string& name);
+
 #endif  // TAV_PLATFORM_WIN32_HOST_H

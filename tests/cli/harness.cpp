@@ -17,6 +17,8 @@
 namespace tavtest {
 namespace {
 
+const char* WindowsProgram() { return std::getenv("TAV_TAVPKG_EXE"); }
+
 [[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& directory,
                        size_t fileSizeLimit) {
     if (::chdir(directory.c_str()) != 0) _exit(127);
@@ -27,11 +29,17 @@ namespace {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         ::signal(SIGXFSZ, SIG_IGN);
     }
+    static const std::string wineRun = std::string(TAV_SOURCE_DIR) + "/scripts/wine-run";
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TAVPKG_PATH));
+    if (UnderWine()) {
+        argv.push_back(const_cast<char*>(wineRun.c_str()));
+        argv.push_back(const_cast<char*>(WindowsProgram()));
+    } else {
+        argv.push_back(const_cast<char*>(TAVPKG_PATH));
+    }
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(TAVPKG_PATH, argv.data());
+    ::execv(argv[0], argv.data());
     _exit(127);
 }
 
@@ -41,7 +49,17 @@ int ExitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Windows text streams end their lines in "\r\n".
+std::string UnixLines(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+    return out;
+}
+
 }  // namespace
+
+bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\0'; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,6 +111,12 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
     r.status = ExitStatus(pid);
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
+    // The filters' standard output is binary on every system.
+    const bool binary = !args.empty() && (args[0] == "implode" || args[0] == "explode");
+    if (UnderWine()) {
+        if (!binary) r.out = UnixLines(r.out);
+        r.err = UnixLines(r.err);
+    }
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return r;

@@ -20,6 +20,14 @@ struct RunResult {
     std::string err;  // standard error
 };
 
+// The program the tests run: the native build's tavpkg or, where the
+// environment's TAV_TAVPKG_EXE names the Windows build's tavpkg.exe, that one
+// under Wine (through scripts/wine-run), whose text output's line ends are
+// then read as "\n". Cases that have no meaning on Windows skip there.
+bool UnderWine();
+#define TAV_SKIP_UNDER_WINE(why) \
+    if (UnderWine()) GTEST_SKIP() << "no meaning on Windows: " << why
+
 // Runs tavpkg with the arguments in `directory`; standard input is `input`,
 // neither stream a terminal. A `fileSizeLimit` (bytes, 0 for none) makes every
 // write past it fail, as on a full disk.

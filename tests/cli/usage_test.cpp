@@ -34,10 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"create", "x.pkg", "a", "--disk-size=1.3M"}, 2, "--disk-size takes"},
         UsageCase{{"create", "x.pkg", "a", "--disk-size=1440KiB"}, 2, "--disk-size takes"},
         UsageCase{{"implode", "--dict", "512"}, 2, "--dict takes 1024, 2048 or 4096"},
+        // A code page that the system does not convert, or whose ASCII is not
+        // ASCII, for each command that reads names.
+        UsageCase{{"list", "x.pkg", "--encoding", "nosuch"}, 2, "unknown encoding 'nosuch'"},
+        UsageCase{{"test", "x.pkg", "--encoding=99999"}, 2, "unknown encoding '99999'"},
+        UsageCase{{"extract", "x.pkg", "--encoding", "UTF-16"}, 2, "unknown encoding 'UTF-16'"},
+        UsageCase{{"extract", "x.pkg", "--encoding="}, 2, "unknown encoding ''"},
+        UsageCase{{"list", "x.pkg", "--encoding"}, 2, "option '--encoding' needs a value"},
+        UsageCase{{"create", "x.pkg", "a", "--encoding", "437"}, 2,
+                  "unknown option '--encoding' for create"},
         UsageCase{{"explode", "file"}, 2, "explode takes no operands"},
         UsageCase{{"--help"}, 0, "Usage: tavpkg COMMAND"},
         UsageCase{{"extract", "--help"}, 0, "--overwrite=never"},
         UsageCase{{"create", "--help"}, 0, "--disk-size SIZE"},
+        UsageCase{{"test", "--help"}, 0, "--encoding NAME"},
         UsageCase{{"--version"}, 0, "tavpkg "},
         // A failed operation is status 1, in the string table's words.
         UsageCase{{"list", "missing.pkg"}, 1, "Unable to open file"},
