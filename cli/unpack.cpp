@@ -221,7 +221,7 @@ int RunExtract(const Arguments& args) {
     else if (mode == "never") policy = Overwrite::kNoToAll;
     else return UsageError(args, "--overwrite takes ask, always or never");
     const bool quiet = args.Has("-q");
-    std::string destination = args.Value("-C", ".");
+    const std::string destination = args.Value("-C", ".");
     if (destination.empty()) return UsageError(args, "-C needs a directory");
 
     InstallInterruptHandler();
@@ -236,7 +236,6 @@ int RunExtract(const Arguments& args) {
     for (const PkgFileItem& f : files) totalKB += Kilobytes(f.size);
     Progress progress(totalKB, !quiet && StatusLineWanted());
     progress.Add(0);
-    if (destination.back() != '/') destination += '/';
 
     Counts counts;
     std::vector<Damaged> damaged;
@@ -250,7 +249,7 @@ int RunExtract(const Arguments& args) {
             ok = false;
             break;
         }
-        const std::string path = destination + FromPackageText(item.name);
+        const std::string path = PkgPathIn(destination, FromPackageText(item.name));
         const bool exists = PathExists(path);
         Overwrite answer = Overwrite::kYes;
         if (exists) {

@@ -274,10 +274,15 @@ void PkgEncodeSummary(const PkgSummary& summary, void* block, size_t length);
 // Windows by '\\' too.
 
 // What comes before the last separator: "." when there is none, the root
-// itself for a name in the root ("/" or "\\").
+// itself for a name in the root ("/" or "\\"); on Windows "C:." for C:NAME,
+// a name in the current directory of drive C.
 std::string PkgDirectoryOf(const std::string& path);
-// What comes after the last separator.
+// What comes after the last separator (or after the drive of C:NAME).
 std::string PkgNameOf(const std::string& path);
+// The path of `name` in `directory`, with the directory's own separator (its
+// last; '/' when it has none); nothing between them when the directory ends
+// in one or, on Windows, is a drive alone ("C:").
+std::string PkgPathIn(const std::string& directory, const std::string& name);
 // The path of the same name in folder `folder` beside it: DIR/folder/NAME for
 // DIR/NAME, with the path's own separator.
 std::string PkgPathInFolder(const std::string& path, const std::string& folder);

@@ -17,6 +17,19 @@ constexpr const char* kSeparators = "/";
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of(kSeparators); }
 
+// The drive of a path without a separator, "C:NAME" (NAME in the current
+// directory of drive C): 2, the length of its "C:"; elsewhere 0.
+size_t DriveOnly(const std::string& path) {
+#ifdef _WIN32
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])) &&
+        LastSeparator(path) == std::string::npos)
+        return 2;
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
 // The names that Windows opens as a device in any directory, whatever the
 // case and whatever extension follows them: CON, PRN, AUX, NUL, COM1-COM9
 // and LPT1-LPT9.
@@ -32,19 +45,29 @@ bool PkgIsDeviceName(const std::string& name) {
 
 std::string PkgDirectoryOf(const std::string& path) {
     const size_t at = LastSeparator(path);
+    if (DriveOnly(path) != 0) return path.substr(0, 2) + ".";
     if (at == std::string::npos) return ".";
     return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
 std::string PkgNameOf(const std::string& path) {
     const size_t at = LastSeparator(path);
-    return at == std::string::npos ? path : path.substr(at + 1);
+    return at == std::string::npos ? path.substr(DriveOnly(path)) : path.substr(at + 1);
 }
 
 std::string PkgPathInFolder(const std::string& path, const std::string& folder) {
     const size_t at = LastSeparator(path);
+    if (DriveOnly(path) != 0) return path.substr(0, 2) + folder + "\\" + path.substr(2);
     if (at == std::string::npos) return "./" + folder + "/" + path;
     return path.substr(0, at + 1) + folder + path[at] + path.substr(at + 1);
+}
+
+std::string PkgPathIn(const std::string& directory, const std::string& name) {
+    const size_t at = LastSeparator(directory);
+    const bool drive = DriveOnly(directory) == 2 && directory.size() == 2;
+    if (directory.empty() || drive || (at != std::string::npos && at + 1 == directory.size()))
+        return directory + name;
+    return directory + (at == std::string::npos ? '/' : directory[at]) + name;
 }
 
 bool PkgIsPlainName(const std::string& name) {

@@ -14,8 +14,18 @@
 
 bool PutInPlace(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    // A read-only file is replaced once it is no longer read-only; a link
+    // (a reparse point) is replaced as it stands, and the attributes of
+    // what it points at, which may be outside the destination, are left.
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    SetFileAttributesA(to.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    SetFileAttributesA(to.c_str(), attributes);
+    return false;
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif

@@ -217,6 +217,8 @@ class RefusedFileTest : public CreateTest, public ::testing::WithParamInterface<
 
 TEST_P(RefusedFileTest, WritesNothing) {
     const RefusedCase& c = GetParam();
+    if (c.file.find('\\') != std::string::npos)
+        TAV_SKIP_UNDER_WINE("a backslash separates directories there");
     fs::create_directories(fs::path(Path(c.file)).parent_path());
     if (c.directory) fs::create_directories(Path(c.file));
     else if (c.file != "in/missing") WriteFile(Path(c.file), "x");
@@ -254,7 +256,70 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\n", "it is a directory"},
                     true},
         RefusedCase{"missing", "in/missing",
-                    {"Unable to open file in/missing.\nNo such file or directory\n"}}),
+                    {"Unable to open file in/missing.\n" + NoSuchFileText() + "\n"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Windows paths: backslashes, a drive and its root, and a drive without a
+// separator (C:NAME, in the drive's current directory), for the files, the
+// package and the destination; the name in the list is the file's own.
+struct WindowsPathCase {
+    const char* what;
+    std::string file;         // of the package, beside READ.ME in in/
+    std::string package;
+    std::string destination;  // of extract -C
+};
+
+class WindowsPathTest : public CreateTest, public ::testing::WithParamInterface<WindowsPathCase> {
+protected:
+    // The test's directory as Wine names it: the Unix root is drive Z:.
+    std::string Windows(const std::string& relative) const {
+        std::string path = "Z:" + dir + "/" + relative;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+};
+
+TEST_P(WindowsPathTest, NameFilesPackagesAndDestinations) {
+    TAV_SKIP_UNDER_WINE_ONLY("a backslash is a character of a name, and no path has a drive");
+    const WindowsPathCase& c = GetParam();
+    fs::create_directories(Path("pkg"));
+    WriteFile(Path("A.TXT"), "beside");
+    const auto resolve = [&](const std::string& p) {
+        return p.compare(0, 5, "ABS:\\") == 0 ? Windows(p.substr(5)) : p;
+    };
+    const RunResult made = Run({"create", resolve(c.package), resolve(c.file), "in\\READ.ME"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult r = Run({"extract", resolve(c.package), "-C", resolve(c.destination), "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = c.destination.compare(0, 5, "ABS:\\") == 0 ? c.destination.substr(5)
+                                                                       : c.destination;
+    std::string unixOut = out;
+    for (char& ch : unixOut)
+        if (ch == '\\') ch = '/';
+    const std::string name = c.file.substr(c.file.find_last_of("\\/:") + 1);
+    std::string content = "beside";
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) content = contents[i];
+    EXPECT_EQ(ReadFile(Path(unixOut + "/" + name)), content) << name;
+    EXPECT_EQ(ReadFile(Path(unixOut + "/READ.ME")), "Read me first.\n");
+    // The paths shown are as given, with the destination's own separator.
+    const std::string given = resolve(c.destination);
+    const size_t separator = given.find_last_of("\\/");
+    EXPECT_NE(r.out.find(" writing: " + given +
+                         (separator == std::string::npos ? '/' : given[separator]) + "READ.ME"),
+              std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPathTest,
+    ::testing::Values(
+        WindowsPathCase{"backslashes", "in\\NOISE.BIN", "pkg\\demo.pkg", "out\\sub"},
+        WindowsPathCase{"drive_and_root", "ABS:\\in\\TEXT.TXT", "ABS:\\pkg\\demo.pkg",
+                        "ABS:\\out"},
+        WindowsPathCase{"drive_without_separator", "Z:A.TXT", "Z:demo.pkg", "out"},
+        WindowsPathCase{"mixed", "ABS:\\in/EMPTY", "pkg/demo.pkg", "ABS:\\out/deeper"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // An existing package: refused without a terminal to agree, replaced with

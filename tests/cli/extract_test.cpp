@@ -96,33 +96,56 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"A\x81.TXT", "A?.TXT"},
                       // Control bytes reach the terminal escaped.
                       NameCase{"A\n.TXT", "A\\x0A.TXT"}, NameCase{"A\x7F", "A\\x7F"},
-                      NameCase{"\x1B[2J", "\\x1B[2J"}));
+                      NameCase{"\x1B[2J", "\\x1B[2J"},
+                      // Windows opens a device by these names in any
+                      // directory, with any extension.
+                      NameCase{"CON", "CON"}, NameCase{"nul", "nul"}, NameCase{"COM1", "COM1"},
+                      NameCase{"LPT1", "LPT1"}, NameCase{"Con.Txt", "Con.Txt"},
+                      NameCase{"NUL.DAT", "NUL.DAT"}, NameCase{"com9.x", "com9.x"},
+                      NameCase{"lpt1.txt", "lpt1.txt"}, NameCase{"AUX.TXT", "AUX.TXT"},
+                      NameCase{"PRN", "PRN"}));
 
 // Whatever stands at an output path is replaced only by a complete file, as
-// a whole: a link is never followed.
+// a whole: a link is never followed, nor is what it points at changed (here
+// a read-only file outside the destination).
+// Wine shows a link as what it points at, and a dangling one as nothing:
+// there the Windows build's exclusive create refuses to make a file through
+// the dangling one, and the run fails at it.
 TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("secret"), "keep");
+    ::chmod(Path("secret").c_str(), 0444);
     ASSERT_EQ(::symlink("../secret", Path("out/A.TXT").c_str()), 0);
     ASSERT_EQ(::symlink("../nowhere", Path("out/B.TXT").c_str()), 0);
     PutVolumes("demo.pkg",
                Package({{"A.TXT", kDate, kTime, 3}, {"B.TXT", kDate, kTime, 3}}, {"new", "two"}));
+    const int status = UnderWine() ? 1 : 0;
+    const auto untouched = [&] {
+        EXPECT_EQ(ReadFile(Path("secret")), "keep");
+        struct stat st;
+        ASSERT_EQ(::stat(Path("secret").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_FALSE(fs::exists(Path("nowhere")));
+    };
 
     const RunResult never = Extract({"--overwrite=never"});
-    EXPECT_EQ(never.status, 0) << never.err;
-    EXPECT_EQ(ReadFile(Path("secret")), "keep");
+    EXPECT_EQ(never.status, status) << never.err;
+    untouched();
     EXPECT_TRUE(fs::is_symlink(Path("out/A.TXT")));
-    EXPECT_FALSE(fs::exists(Path("nowhere")));
 
     const RunResult always = Extract({"--overwrite=always"});
-    EXPECT_EQ(always.status, 0) << always.err;
-    EXPECT_EQ(ReadFile(Path("secret")), "keep");
-    EXPECT_FALSE(fs::exists(Path("nowhere")));
-    for (const char* name : {"out/A.TXT", "out/B.TXT"}) {
-        EXPECT_FALSE(fs::is_symlink(Path(name))) << name;
-        EXPECT_TRUE(fs::is_regular_file(Path(name))) << name;
-    }
+    EXPECT_EQ(always.status, status) << always.err;
+    untouched();
+    EXPECT_FALSE(fs::is_symlink(Path("out/A.TXT")));
+    EXPECT_TRUE(fs::is_regular_file(Path("out/A.TXT")));
     EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new");
+    if (UnderWine()) {
+        EXPECT_NE(always.err.find("Unable to create file out/B.TXT."), std::string::npos) << always.err;
+        EXPECT_TRUE(fs::is_symlink(Path("out/B.TXT")));
+    } else {
+        EXPECT_FALSE(fs::is_symlink(Path("out/B.TXT")));
+        EXPECT_TRUE(fs::is_regular_file(Path("out/B.TXT")));
+    }
 }
 
 // A later chunk of the file is damaged, in its stream or in the records
@@ -194,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest, ::testing::Bool());
 
 // A replaced file keeps its permission bits, less its being read-only.
 TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
+    TAV_SKIP_UNDER_WINE("a file has no permission bits but read-only, whose going is tested "
+                        "with the links");
     const struct {
         mode_t before, after;
     } cases[] = {{0444, 0644}, {0600, 0600}, {0750, 0750}, {0604, 0604}};

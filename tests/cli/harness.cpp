@@ -61,6 +61,8 @@ std::string UnixLines(const std::string& text) {
 
 bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\0'; }
 
+std::string NoSuchFileText() { return UnderWine() ? "File not found" : "No such file or directory"; }
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -27,6 +27,10 @@ struct RunResult {
 bool UnderWine();
 #define TAV_SKIP_UNDER_WINE(why) \
     if (UnderWine()) GTEST_SKIP() << "no meaning on Windows: " << why
+#define TAV_SKIP_UNDER_WINE_ONLY(why) \
+    if (!UnderWine()) GTEST_SKIP() << "Windows paths only: " << why
+// The system's words for a file that is not there.
+std::string NoSuchFileText();
 
 // Runs tavpkg with the arguments in `directory`; standard input is `input`,
 // neither stream a terminal. A `fileSizeLimit` (bytes, 0 for none) makes every

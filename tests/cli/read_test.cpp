@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},
         WrongVolumeCase{"no such file",
                         [](auto&, auto&) { return std::vector<std::string>{"F1.TXT"}; },
-                        {"tavpkg: Unable to open file F1.TXT.\nNo such file or directory\n"},
+                        {"tavpkg: Unable to open file F1.TXT.\n" + NoSuchFileText() + "\n"},
                         false}),
     [](const auto& info) {
         std::string name = info.param.what;

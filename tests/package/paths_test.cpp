@@ -24,7 +24,10 @@ TEST(PathsTest, DirectoriesAndNames) {
 #ifdef _WIN32
         {"A:\\DEMO.PKG", "A:", "DEMO.PKG", "A:\\disk2\\DEMO.PKG"},
         {"dir\\A.TXT", "dir", "A.TXT", "dir\\disk2\\A.TXT"},
+        {"c:DEMO.PKG", "c:.", "DEMO.PKG", "c:disk2\\DEMO.PKG"},
+        {"C:\\DIR/A.TXT", "C:\\DIR", "A.TXT", "C:\\DIR/disk2/A.TXT"},
 #else
+        {"C:DEMO.PKG", ".", "C:DEMO.PKG", "./disk2/C:DEMO.PKG"},
         // A backslash is a character of a name here.
         {"dir\\A.TXT", ".", "dir\\A.TXT", "./disk2/dir\\A.TXT"},
 #endif
@@ -35,6 +38,22 @@ TEST(PathsTest, DirectoriesAndNames) {
         EXPECT_EQ(k.name, PkgNameOf(k.path));
         EXPECT_EQ(k.inFolder, PkgPathInFolder(k.path, "disk2"));
     }
+}
+
+TEST(PathsTest, NamesInADirectory) {
+    const struct {
+        const char* directory;
+        const char* path;
+    } cases[] = {
+        {"out", "out/A.TXT"}, {"out/", "out/A.TXT"}, {"/", "/A.TXT"}, {"a/b", "a/b/A.TXT"},
+#ifdef _WIN32
+        {"C:\\OUT", "C:\\OUT\\A.TXT"}, {"C:\\", "C:\\A.TXT"}, {"C:", "C:A.TXT"},
+        {"C:\\OUT/SUB", "C:\\OUT/SUB/A.TXT"}, {"out\\", "out\\A.TXT"},
+#else
+        {"out\\", "out\\/A.TXT"}, {"C:", "C:/A.TXT"},
+#endif
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.path, PkgPathIn(k.directory, "A.TXT")) << k.directory;
 }
 
 TEST(PathsTest, PlainNames) {
