@@ -5,11 +5,33 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <cstdlib>
+#include <windows.h>
+
+namespace {
+
+UINT consoleCodePage = 0;
+
+// tavpkg.exe's texts are UTF-8 where its manifest is honoured: the console
+// shows them as such while the run lasts, and then as it did before.
+void UseUtf8Console() {
+    consoleCodePage = GetConsoleOutputCP();
+    if (GetACP() != CP_UTF8 || consoleCodePage == 0 || consoleCodePage == CP_UTF8) return;
+    if (SetConsoleOutputCP(CP_UTF8)) std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
+}
+
+}  // namespace
+#endif
+
 #ifndef TAVPKG_VERSION
 #define TAVPKG_VERSION "0"
 #endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    UseUtf8Console();
+#endif
     Arguments args;
     std::string error;
     if (!ParseArguments(argc, argv, &args, &error)) return UsageError(args, error);

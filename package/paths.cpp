@@ -32,11 +32,13 @@ size_t DriveOnly(const std::string& path) {
 
 // The names that Windows opens as a device in any directory, whatever the
 // case and whatever extension follows them: CON, PRN, AUX, NUL, COM1-COM9
-// and LPT1-LPT9.
+// and LPT1-LPT9; spaces at the end of the name or before its extension are
+// dropped first, as Windows drops them ("NUL .TXT" is the device too).
 }  // namespace
 
 bool PkgIsDeviceName(const std::string& name) {
     std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
     return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LPT1", "LPT1"}, NameCase{"Con.Txt", "Con.Txt"},
                       NameCase{"NUL.DAT", "NUL.DAT"}, NameCase{"com9.x", "com9.x"},
                       NameCase{"lpt1.txt", "lpt1.txt"}, NameCase{"AUX.TXT", "AUX.TXT"},
-                      NameCase{"PRN", "PRN"}));
+                      NameCase{"PRN", "PRN"}, NameCase{"NUL ", "NUL "},
+                      NameCase{"CON .TXT", "CON .TXT"}));
 
 // Whatever stands at an output path is replaced only by a complete file, as
 // a whole: a link is never followed, nor is what it points at changed (here

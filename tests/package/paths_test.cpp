@@ -73,6 +73,9 @@ TEST(PathsTest, PlainNames) {
         {"COM1", false}, {"com9.log", false}, {"LPT1", false}, {"LPT9.X", false},
         {"COM0", true}, {"COM10", true}, {"LPT", true}, {"CONSOLE", true}, {"NULL.TXT", true},
         {"XCON", true}, {"CON_", true},
+        // Windows drops spaces at the end and before the extension.
+        {"NUL ", false}, {"CON .TXT", false}, {"com1  .log", false}, {" NUL", true},
+        {"NUL X", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
