@@ -3,6 +3,7 @@
 // moving volume files, as a program without floppy drives would.
 #include "platform/posix/posix_host.h"
 #include "tests/package/fixture.h"
+#include "tests/support/code_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,21 @@ TEST(PosixHostTest, TextsConvertBetweenCodePage1252AndUtf8) {
     EXPECT_EQ("caf\xC3\xA9 \xE2\x82\xAC", PosixFromPackageText("caf\xE9 \x80"));
     EXPECT_EQ("caf\xE9 \x80", PosixToPackageText("caf\xC3\xA9 \xE2\x82\xAC"));
     EXPECT_EQ("?", PosixToPackageText("\xE4\xB8\xAD"));  // no such character in 1252
+}
+
+TEST(PosixHostTest, TextsConvertInEveryCodePageBothWays) {
+    for (const CodePageCase& c : CodePageCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PosixKnowsCodePage(c.name));
+        EXPECT_EQ(c.utf8, PosixFromPackageText(c.bytes.c_str(), c.name));
+        EXPECT_EQ(c.bytes, PosixToPackageText(c.utf8.c_str(), c.name));
+        EXPECT_EQ("a?b", PosixToPackageText((std::string("a") + kUtf8NotInAnyCodePage + "b").c_str(),
+                                            c.name));
+    }
+    EXPECT_FALSE(PosixKnowsCodePage("CP99999"));
+    // ISO-8859-1's 0x80-0x9F are C1 controls, which reach nobody as such.
+    EXPECT_EQ("a?b", PosixFromPackageText("a\x9B" "b", "ISO-8859-1"));
+    EXPECT_EQ("a?b", PosixToPackageText("a\xC2\x9B" "b", "ISO-8859-1"));
 }
 
 class Prompter : public PosixPrompter {
