@@ -1,5 +1,6 @@
 // --encoding: the names of a package made on an MS-DOS or Windows system of
-// another code page, listed, tested and extracted as the system spells them;
+// another code page, listed, shown, tested and extracted as the system
+// spells them;
 // a name with a byte that is no character of the code page is refused.
 #include "tests/cli/harness.h"
 
@@ -37,6 +38,9 @@ TEST_P(EncodingTest, NamesAreListedTestedAndWrittenAsTheSystemSpellsThem) {
     const RunResult json = Run(Args({"list", "demo.pkg", "--json"}));
     EXPECT_NE(json.out.find("{\"name\":\"" + c.shown + "\",\"size\":6"), std::string::npos)
         << json.out;
+
+    const RunResult info = Run(Args({"info", "demo.pkg", "--json"}));
+    EXPECT_NE(info.out.find("\"name\":\"" + c.shown + "\""), std::string::npos) << info.out;
 
     const RunResult test = Run(Args({"test", "demo.pkg"}));
     EXPECT_EQ(test.status, 0) << test.err;
