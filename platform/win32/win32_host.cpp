@@ -56,6 +56,16 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
     return text;
 }
 
+// The number of at most five digits that follows the prefix and ends the
+// text; 0 for none.
+unsigned NumberAfter(const std::string& text, const char* prefix) {
+    const size_t at = std::strlen(prefix);
+    if (text.compare(0, at, prefix) != 0 || text.size() == at || text.size() > at + 5 ||
+        text.find_first_not_of("0123456789", at) != std::string::npos)
+        return 0;
+    return unsigned(std::stoul(text.substr(at)));
+}
+
 }  // namespace
 
 std::string Win32FromPackageText(const char* text, unsigned codePage) {
@@ -79,17 +89,12 @@ unsigned Win32CodePageOf(const std::string& name) {
     unsigned codePage = 0;
     for (const auto& n : kNamed)
         if (key == n.name) codePage = n.codePage;
+    // ISO-8859-1 to -9 are 28591 to 28599.
+    const unsigned iso = codePage == 0 ? NumberAfter(key, "ISO-8859-") : 0;
+    if (iso >= 1 && iso <= 9) codePage = 28590 + iso;
     // A number, alone or after a prefix that names the family.
-    for (const char* prefix : {"", "CP", "IBM", "WINDOWS-", "ISO-8859-"}) {
-        const size_t at = std::strlen(prefix);
-        if (codePage != 0 || key.compare(0, at, prefix) != 0 || key.size() == at || key.size() > at + 5 ||
-            key.find_first_not_of("0123456789", at) != std::string::npos)
-            continue;
-        const unsigned number = unsigned(std::stoul(key.substr(at)));
-        codePage = at == 9 ? (number >= 1 && number <= 9 ? 28590 + number : 0) : number;
-    }
-    // UTF-16 and UTF-32 are no code pages of narrow text.
-    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001) return 0;
+    for (const char* prefix : {"", "CP", "IBM", "WINDOWS-"})
+        if (codePage == 0) codePage = NumberAfter(key, prefix);
     return codePage != 0 && IsValidCodePage(codePage) ? codePage : 0;
 }
 

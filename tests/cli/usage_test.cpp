@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"list", "x.pkg", "--encoding", "nosuch"}, 2, "unknown encoding 'nosuch'"},
         UsageCase{{"test", "x.pkg", "--encoding=99999"}, 2, "unknown encoding '99999'"},
         UsageCase{{"extract", "x.pkg", "--encoding", "UTF-16"}, 2, "unknown encoding 'UTF-16'"},
+        UsageCase{{"list", "x.pkg", "--encoding", "1200"}, 2, "unknown encoding '1200'"},
         UsageCase{{"extract", "x.pkg", "--encoding="}, 2, "unknown encoding ''"},
         UsageCase{{"list", "x.pkg", "--encoding"}, 2, "option '--encoding' needs a value"},
         UsageCase{{"create", "x.pkg", "a", "--encoding", "437"}, 2,

@@ -41,8 +41,8 @@ TEST(CodePageTest, CodePagesByName) {
     } cases[] = {
         {"437", 437},          {"cp850", 850},       {"IBM437", 437},     {"windows-1251", 1251},
         {"ISO-8859-5", 28595}, {"iso-8859-15", 28605}, {"KOI8-R", 20866}, {"UTF-8", CP_UTF8},
-        {"nosuch", 0},         {"", 0},              {"99999", 0},        {"1200", 0},
-        {"CP", 0},             {"ISO-8859-", 0},     {"12345678901", 0},
+        {"nosuch", 0},         {"", 0},              {"99999", 0},        {"ISO-8859-10", 0},
+        {"CP", 0},             {"ISO-8859-", 0},     {"12345678901", 0},  {"cp 850", 0},
     };
     for (const auto& k : cases) EXPECT_EQ(Win32CodePageOf(k.name), k.number) << k.name;
 }
