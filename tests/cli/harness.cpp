@@ -1,5 +1,6 @@
 #include "tests/cli/harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -113,8 +114,10 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
     r.status = ExitStatus(pid);
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
-    // The filters' standard output is binary on every system.
-    const bool binary = !args.empty() && (args[0] == "implode" || args[0] == "explode");
+    // The filters' standard output, and the files' bytes that extract --pipe
+    // writes there, are binary on every system.
+    const bool binary = !args.empty() && (args[0] == "implode" || args[0] == "explode" ||
+                                          std::find(args.begin(), args.end(), "--pipe") != args.end());
     if (UnderWine()) {
         if (!binary) r.out = UnixLines(r.out);
         r.err = UnixLines(r.err);
