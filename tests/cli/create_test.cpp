@@ -281,7 +281,7 @@ protected:
 };
 
 TEST_P(WindowsPathTest, NameFilesPackagesAndDestinations) {
-    TAV_SKIP_UNDER_WINE_ONLY("a backslash is a character of a name, and no path has a drive");
+    TAV_SKIP_UNLESS_UNDER_WINE("a backslash is a character of a name, and no path has a drive");
     const WindowsPathCase& c = GetParam();
     fs::create_directories(Path("pkg"));
     WriteFile(Path("A.TXT"), "beside");

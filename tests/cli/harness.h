@@ -27,7 +27,7 @@ struct RunResult {
 bool UnderWine();
 #define TAV_SKIP_UNDER_WINE(why) \
     if (UnderWine()) GTEST_SKIP() << "no meaning on Windows: " << why
-#define TAV_SKIP_UNDER_WINE_ONLY(why) \
+#define TAV_SKIP_UNLESS_UNDER_WINE(why) \
     if (!UnderWine()) GTEST_SKIP() << "Windows paths only: " << why
 // The system's words for a file that is not there.
 std::string NoSuchFileText();
