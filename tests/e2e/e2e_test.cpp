@@ -14,12 +14,15 @@
 
 #include "tests/e2e/screenshot.h"
 #include "tests/person/person.h"
+#include "tests/person/program.h"
 #include "tests/win32/wine_drive.h"
 
 namespace {
 
-constexpr char kFrameClass[] = "AfxFrameWnd";
-constexpr char kTitle[] = "Tavrin Unpackage";
+using person::OtherWindow;
+using person::Program;
+constexpr const char* kFrameClass = Program::kFrameClass;
+constexpr const char* kTitle = Program::kTitle;
 constexpr char kDialog[] = "TavUnpkg.Dialog";
 // Control ids of the program's windows, as a person tells them apart.
 constexpr int kMessageText = 102, kDestinationEdit = 404, kBrowse = 400, kPromptText = 1056;
@@ -104,45 +107,6 @@ long RunToEnd(const std::string& line, std::string* output = nullptr) {
 }
 
 std::string Tavpkg() { return "\"" + Win(TAV_BINARY_DIR "/cli/tavpkg.exe") + "\""; }
-
-// tavunpkg.exe, started as a person starts it, and ended when the run is
-// over if the case did not end it.
-class Program {
- public:
-  explicit Program(const std::string& arguments = "") {
-    std::string line = "\"" + Win(TAV_BINARY_DIR "/shell/tavunpkg.exe") + "\"";
-    if (!arguments.empty()) line += " " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info_) != 0;
-  }
-  ~Program() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
-    WaitForSingleObject(info_.hProcess, person::kTimeoutMs);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool started() const { return started_; }
-  DWORD id() const { return info_.dwProcessId; }
-  // The exit code once it has ended by itself; -1 when it still runs after
-  // the time-out.
-  long ExitCode() const {
-    if (!person::WaitUntil([&] { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }))
-      return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION info_ = {};
-};
 
 // A visible window of the program with the caption that holds the control;
 // null when none is there.
@@ -304,12 +268,32 @@ class E2ETest : public ::testing::Test {
     ASSERT_TRUE(box);
     EXPECT_EQ(text, expected);
     Press(box, IDOK);
+    ExpectIdle(program, main);
+  }
+  // After a run's last message: the main window usable again, and no window
+  // of the run left.
+  void ExpectIdle(const Program& program, HWND main) {
     EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }))
         << "the main window stayed disabled";
     // The main window is enabled just before the status window goes.
     EXPECT_TRUE(person::WaitUntil([&] { return FindDialog(program.id(), nullptr, 0) == nullptr; }))
         << "a window of the run stayed";
     Picture(main, "idle");
+  }
+  // File > Open by keyboard, the package's path typed into the chooser and
+  // Enter.
+  void OpenFromMenu(const Program& program, HWND main, const std::string& package) {
+    ASSERT_TRUE(person::Activate(main));
+    EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
+    HWND chooser = Await(program, "Open Package", 1152, "open");
+    ASSERT_TRUE(chooser);
+    person::Type(package);
+    ASSERT_TRUE(
+        person::WaitUntil([&] { return person::TextOf(GetDlgItem(chooser, 1152)) == package; }))
+        << "the chooser never showed what was typed";
+    Picture(chooser, "open-typed");
+    person::Press(VK_RETURN);
+    ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
   }
   // Exit from the File menu ends the program.
   void Exit(const Program& program, HWND main) {
@@ -331,15 +315,21 @@ class E2ETest : public ::testing::Test {
   void InsertDisk(int number) {
     ASSERT_TRUE(DefineWineDrive('A', scratch_ + "/disk" + std::to_string(number), DRIVE_REMOVABLE));
   }
-  // The prompt for disk `number`, answered after the disk is put in; the
-  // status window stays behind it.
-  void ChangeDisk(const Program& program, int number, const std::string& step) {
+  // The prompt for disk `number`, with the status window behind it; null
+  // when it never came.
+  HWND AwaitDiskPrompt(const Program& program, int number, const std::string& step) {
     std::string text;
     HWND box = AwaitMessage(program, step, &text);
-    ASSERT_TRUE(box);
+    if (!box) return nullptr;
     EXPECT_EQ(text.rfind("Insert disk #" + std::to_string(number), 0), 0u) << text;
     EXPECT_NE(FindDialog(program.id(), "Package Status", 0), nullptr)
         << "no status window behind the disk prompt";
+    return box;
+  }
+  // The prompt for disk `number`, answered after the disk is put in.
+  void ChangeDisk(const Program& program, int number, const std::string& step) {
+    HWND box = AwaitDiskPrompt(program, number, step);
+    ASSERT_TRUE(box);
     InsertDisk(number);
     Press(box, IDOK);
   }
@@ -380,16 +370,8 @@ TEST_F(E2ETest, OpenByKeyboardAndBrowse) {
   Program program;
   HWND main = AwaitMain(program, "main");
   ASSERT_TRUE(main);
-  ASSERT_TRUE(person::Activate(main));
-  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
-  HWND chooser = Await(program, "Open Package", 1152, "open");
-  ASSERT_TRUE(chooser);
-  person::Type("A:\\SAMPLE.PKG");
-  ASSERT_TRUE(person::WaitUntil(
-      [&] { return person::TextOf(GetDlgItem(chooser, 1152)) == "A:\\SAMPLE.PKG"; }));
-  Picture(chooser, "open-typed");
-  person::Press(VK_RETURN);
-  ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
+  OpenFromMenu(program, main, "A:\\SAMPLE.PKG");
+  if (HasFatalFailure()) return;
 
   HWND destination = Await(program, "Unpackage", kDestinationEdit, "destination");
   ASSERT_TRUE(destination);
@@ -516,20 +498,11 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
               message == "Error occured uncompressing file.")
       << message;
   Press(box, IDOK);
-  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }))
-      << "the main window stayed disabled";
-  EXPECT_TRUE(person::WaitUntil([&] { return FindDialog(program.id(), nullptr, 0) == nullptr; }))
-      << "a window of the run stayed";
-  Picture(main, "idle");
+  ExpectIdle(program, main);
 
   // Another run, of a sound package, from the same window.
-  ASSERT_TRUE(person::Activate(main));
-  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
-  HWND chooser = Await(program, "Open Package", 1152, "open");
-  ASSERT_TRUE(chooser);
-  person::Type(Scratch("GOOD.PKG"));
-  person::Press(VK_RETURN);
-  ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
+  OpenFromMenu(program, main, Scratch("GOOD.PKG"));
+  if (HasFatalFailure()) return;
   const std::string again = Scratch("again");
   TypeDestination(program, again);
   CreateDestination(program, again);
@@ -555,12 +528,11 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
   ASSERT_TRUE(main);
   // Disk 3 where disk 2 is asked for: the program says which disk it has
   // and asks again; then the right disks.
-  std::string text;
-  HWND box = AwaitMessage(program, "disk-2", &text);
+  HWND box = AwaitDiskPrompt(program, 2, "disk-2");
   ASSERT_TRUE(box);
-  EXPECT_EQ(text.rfind("Insert disk #2", 0), 0u) << text;
   InsertDisk(3);
   Press(box, IDOK);
+  std::string text;
   box = AwaitMessage(program, "wrong-disk", &text);
   ASSERT_TRUE(box);
   EXPECT_EQ(text, "You have inserted disk #3 containing file A:\\THREE.PKG. Please insert disk #2.");
@@ -574,24 +546,6 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
 
 // --- 7. A second start while the first runs ----------------------------------
 
-// Whether a window of the process is on the screen.
-bool ShowsAWindow(DWORD processId) {
-  struct Search {
-    DWORD id;
-    bool found;
-  } search = {processId, false};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == s->id && IsWindowVisible(w)) s->found = true;
-        return !s->found;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   const std::string reference = SampleDisks();
   InsertDisk(1);
@@ -600,27 +554,16 @@ TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   HWND main = BeginRun(first, out);
   ASSERT_TRUE(main);
   // The first stands at its disk prompt, behind a window of another program.
-  std::string text;
-  HWND box = AwaitMessage(first, "disk-2", &text);
+  HWND box = AwaitDiskPrompt(first, 2, "disk-2");
   ASSERT_TRUE(box);
-  HWND other = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               300, 300, 200, 100, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(person::Activate(other));
-
-  Program second;
-  ASSERT_TRUE(second.started());
-  bool showed = false;
-  const bool ended = person::WaitUntil([&] {
-    showed = showed || ShowsAWindow(second.id());
-    return second.ExitCode() != -1;
-  });
-  EXPECT_TRUE(ended) << "the second start did not end";
-  EXPECT_EQ(second.ExitCode(), 1);
-  EXPECT_FALSE(showed) << "the second start showed a window";
-  EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
-      << "the first's main window never came forward";
-  Picture(main, "forward");
-  DestroyWindow(other);
+  {
+    OtherWindow other;
+    ASSERT_TRUE(person::Activate(other.hwnd()));
+    EXPECT_EQ(person::StartASecondTime(), "");
+    EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
+        << "the first's main window never came forward";
+    Picture(main, "forward");
+  }
 
   // The first goes on where it stood.
   ASSERT_TRUE(IsWindow(box));

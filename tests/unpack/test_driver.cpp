@@ -13,7 +13,6 @@
 #include "tests/look/test_dialog_support.h"
 #include "tests/package/fixture.h"
 #include "tests/person/person.h"
-#include "tests/support/test_host.h"
 #include "tests/win32/wine_drive.h"
 #include "unpack/unpack.h"
 
@@ -38,17 +37,6 @@ struct File {
 // `capacity` bytes each (one volume when it is large enough).
 std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capacity = UINT32_MAX,
                                   bool headerBlock = true) {
-  tavtest::TestHost memory;
-  PkgScopedHost current(&memory);
-  std::vector<tavtest::DiskPtr> disks{tavtest::TestHost::NewDisk(capacity)};
-  memory.Insert('A', disks[0]);
-  memory.fallback = [&](const tavtest::Message& m) {
-    if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE) return PKG_IDOK;
-    if (m.kind != PKG_MSG_INSERT_DISK) return tavtest::TestHost::DefaultAnswer(m);
-    disks.push_back(tavtest::TestHost::NewDisk(capacity));
-    memory.Insert('A', disks.back());
-    return PKG_IDOK;
-  };
   std::vector<PkgFileItem> items;
   uint32_t requiredKB = 0;
   for (const File& f : files) {
@@ -60,19 +48,18 @@ std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capac
     items.push_back(item);
     requiredKB += PkgKilobytes(item.size);
   }
-  uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
-  PkgEncodeSummary(PkgSummary{uint16_t(files.size()), requiredKB}, block, sizeof block);
-  PkgContext* c = PkgCreate(nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2,
-                            headerBlock ? block : nullptr, headerBlock ? sizeof block : 0);
-  const Bytes list = PkgEncodeFileList(items);
-  EXPECT_TRUE(PkgAddEntry(c, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size())));
-  for (size_t i = 0; i < files.size(); ++i)
-    EXPECT_TRUE(PkgAddEntry(c, PkgFileEntryId(uint32_t(i)), 1, files[i].data.data(),
-                            uint32_t(files[i].data.size())));
-  PkgClose(c);
-  std::vector<Bytes> volumes;
-  for (const auto& d : disks) volumes.push_back(d->files["\\DEMO.PKG"].data);
-  return volumes;
+  return tavtest::VolumesMadeInMemory(capacity, [&](const char* path) {
+    uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
+    PkgEncodeSummary(PkgSummary{uint16_t(files.size()), requiredKB}, block, sizeof block);
+    PkgContext* c = PkgCreate(nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2,
+                              headerBlock ? block : nullptr, headerBlock ? sizeof block : 0);
+    const Bytes list = PkgEncodeFileList(items);
+    EXPECT_TRUE(PkgAddEntry(c, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size())));
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_TRUE(PkgAddEntry(c, PkgFileEntryId(uint32_t(i)), 1, files[i].data.data(),
+                              uint32_t(files[i].data.size())));
+    PkgClose(c);
+  });
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
