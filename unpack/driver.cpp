@@ -26,26 +26,26 @@ void SetMeter(const UnpackJob* job, UINT message, uint32_t value) {
   SendMessageA(job->meter, message, 0, static_cast<LPARAM>(value));
 }
 
-// How often the queue is looked at while blocks are written: a look costs a
-// call into the window system (under Wine a round trip to its server), far
-// more than a block's expansion, while a person notices no delay below a
-// few hundredths of a second.
+// How often the queue is looked at, and the meter moved on, while blocks are
+// written: a look costs a call into the window system (under Wine a round
+// trip to its server), far more than a block's expansion, and so does a
+// meter that repaints at once; a person notices no delay below a few
+// hundredths of a second.
 constexpr DWORD kPumpIntervalMs = 10;
 
-// A unit of work is done: the meter moves at every one, and waiting
-// messages are handled once the interval has passed since they last were.
-// A move that would leave the meter's picture as it is (most of them: a
-// percent of a large package is many blocks) is not sent, for storing the
-// position in the meter's window word costs a call to the Wine server per
-// block; the position stored is brought up to date before each question and
-// at the end.
+// A unit of work is done: once the interval has passed since they last were,
+// the meter is moved on and waiting messages are handled. A move that would
+// leave the meter's picture as it is (a percent of a large package is many
+// blocks) is not sent, for storing the position in the meter's window word
+// costs a call to the Wine server; the position stored is brought up to date
+// before each question and at the end.
 void Advance(UnpackJob* job, uint32_t kilobytes) {
   job->doneKB += kilobytes;
-  if (MeterWouldChange(job->meter, static_cast<LONG>(job->doneKB)))
-    SetMeter(job, PMM_SETPOS, job->doneKB);
   const DWORD now = GetTickCount();
   if (now - job->pumpedAt < kPumpIntervalMs) return;
   job->pumpedAt = now;
+  if (MeterWouldChange(job->meter, static_cast<LONG>(job->doneKB)))
+    SetMeter(job, PMM_SETPOS, job->doneKB);
   PumpMessages(job);
 }
 
