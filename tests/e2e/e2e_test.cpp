@@ -607,11 +607,14 @@ TEST_F(E2ETest, CommandLineWithTheLookOff) {
 
 // --- 5. A large package, cancelled ---------------------------------------------
 
-constexpr int kStatusLine1 = 1049, kStatusLine2 = 1050;
+constexpr int kStatusLine1 = 1049, kStatusLine2 = 1050, kMeter = 1051;
+// The meter's message that answers its position (WM_USER + 3).
+constexpr UINT kGetMeterPosition = WM_USER + 3;
 
 TEST_F(E2ETest, LargePackageCancelled) {
-  // Eight files, each the benchmark corpus twice over, made in the build
-  // tree: long enough a run for a person to stop it halfway.
+  // Sixteen files, each the benchmark corpus four times over, made in the
+  // build tree: long enough a run for a person to stop it halfway, however
+  // fast the program writes.
   const char* const kCorpus[] = {"alice29.txt", "asyoulik.txt", "fireworks.jpeg", "geo.protodata",
                                  "html",        "html_x_4",     "kppkn.gtb",      "lcet10.txt",
                                  "paper-100k.pdf", "plrabn12.txt", "urls.10K"};
@@ -619,13 +622,13 @@ TEST_F(E2ETest, LargePackageCancelled) {
   for (const char* name : kCorpus) corpus += ReadWhole(Win(TAV_CORPUS_DIR "/bench/") + name);
   ASSERT_GT(corpus.size(), 2000000u);
   std::vector<std::string> parts, names;
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= 16; ++i) {
     names.push_back("PART" + std::to_string(i) + ".DAT");
     parts.push_back(Scratch(names.back()));
     // Each file its own: the corpus rotated, so that no two are alike.
-    const size_t turn = corpus.size() * static_cast<size_t>(i) / 9;
+    const size_t turn = corpus.size() * static_cast<size_t>(i) / 17;
     const std::string rotated = corpus.substr(turn) + corpus.substr(0, turn);
-    std::ofstream(parts.back(), std::ios::binary) << rotated << rotated;
+    std::ofstream(parts.back(), std::ios::binary) << rotated << rotated << rotated << rotated;
   }
   MakePackage("LARGE.PKG", parts);
   const std::string reference = Reference(Scratch("LARGE.PKG"));
@@ -634,15 +637,26 @@ TEST_F(E2ETest, LargePackageCancelled) {
   Program program("\"" + Scratch("LARGE.PKG") + "\"");
   HWND main = BeginRun(program, out);
   ASSERT_TRUE(main);
-  HWND status = Await(program, "Package Status", IDCANCEL, "status");
-  ASSERT_TRUE(status);
-  // Once the first file is being written: Escape, and No.
-  auto writing = [&](const std::string& name) {
+  // A run of a few hundred milliseconds: the person acts on the status
+  // window as soon as it names a file, and looks at it again only while a
+  // question holds the run.
+  HWND status = nullptr;
+  ASSERT_TRUE(person::WaitUntil(
+      [&] { return (status = FindDialog(program.id(), "Package Status", IDCANCEL)) != nullptr; }))
+      << "no window " << kDialog << " \"Package Status\"";
+  // The file being written, as status line 2 names it; "" for none.
+  auto writing = [&] {
     const std::string line = person::TextOf(GetDlgItem(status, kStatusLine2));
-    return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+    for (const std::string& name : names)
+      if (line.size() > name.size() &&
+          line.compare(line.size() - name.size() - 1, name.size() + 1, "\\" + name) == 0)
+        return name;
+    return std::string();
   };
-  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[0]); }))
-      << "the status window never named " << names[0];
+  auto meter = [&] { return SendMessageA(GetDlgItem(status, kMeter), kGetMeterPosition, 0, 0); };
+  // Escape once a file is being written, and No.
+  ASSERT_TRUE(person::WaitUntil([&] { return writing() != ""; }))
+      << "the status window never named a file of the package";
   Picture(status, "status-writing");
   ASSERT_TRUE(person::Activate(status));
   person::Press(VK_ESCAPE);
@@ -650,18 +664,19 @@ TEST_F(E2ETest, LargePackageCancelled) {
   HWND confirm = AwaitMessage(program, "escape", &text);
   ASSERT_TRUE(confirm);
   EXPECT_EQ(text, "Are you sure you want to abort?");
+  ASSERT_NE(writing(), "") << "the question came with no file being written: "
+                           << person::TextOf(GetDlgItem(status, kStatusLine2));
+  const LRESULT heldAt = meter();
   Press(confirm, IDNO);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(status, IDCANCEL))) << "No cancelled the run";
-  // The run goes on: the next file comes. Then Cancel, and Yes.
-  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[1]); }))
-      << "the run did not go on to " << names[1];
+  // The run goes on: the meter moves. Then Cancel, and Yes.
+  ASSERT_TRUE(person::WaitUntil([&] { return meter() > heldAt; }))
+      << "the run did not go on from " << heldAt << " KB";
   person::Click(GetDlgItem(status, IDCANCEL));
   confirm = AwaitMessage(program, "cancel", &text);
   ASSERT_TRUE(confirm);
   EXPECT_EQ(text, "Are you sure you want to abort?");
-  std::string current;
-  for (const std::string& name : names)
-    if (writing(name)) current = name;
+  const std::string current = writing();
   ASSERT_NE(current, "") << person::TextOf(GetDlgItem(status, kStatusLine2));
   Press(confirm, IDYES);
   EndOfRun(program, main, kCancelled);
