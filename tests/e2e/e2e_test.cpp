@@ -127,10 +127,16 @@ class E2ETest : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     run_ = test->name();
-    scratch_ = TAV_BINARY_DIR "/tests/e2e/scratch/" + run_;
-    RemoveTree(Win(scratch_));
-    CreateDirectoryA(Win(TAV_BINARY_DIR "/tests/e2e/scratch").c_str(), nullptr);
-    CreateDirectoryA(Win(scratch_).c_str(), nullptr);
+    // The scratch of the runs is a fixed drive of their own, so that every
+    // path the program shows, in the pictures too, is the same wherever the
+    // tree is built: D:\<run>\...
+    const std::string root = TAV_BINARY_DIR "/tests/e2e/scratch";
+    CreateDirectoryA(Win(root).c_str(), nullptr);
+    ASSERT_TRUE(DefineWineDrive(kScratchDrive, root, DRIVE_FIXED));
+    scratch_ = root + "/" + run_;
+    scratchPath_ = std::string(1, kScratchDrive) + ":\\" + run_;
+    RemoveTree(scratchPath_);
+    CreateDirectoryA(scratchPath_.c_str(), nullptr);
     screens_ = Win(TAV_SCREENS_DIR);
     CreateDirectoryA(Win(TAV_SOURCE_DIR "/build/screens").c_str(), nullptr);
     CreateDirectoryA(screens_.c_str(), nullptr);
@@ -139,10 +145,11 @@ class E2ETest : public ::testing::Test {
   // a failed run's stays to be looked at.
   void TearDown() override {
     DefineWineDrive('A', "", 0);
-    if (!HasFailure()) RemoveTree(Win(scratch_));
+    if (!HasFailure()) RemoveTree(scratchPath_);
+    DefineWineDrive(kScratchDrive, "", 0);
   }
 
-  std::string Scratch(const std::string& name) const { return Win(scratch_ + "/" + name); }
+  std::string Scratch(const std::string& name) const { return scratchPath_ + "\\" + name; }
 
   // A package of the files (Windows paths) at scratch/<name>; with a disk
   // size, spread over scratch/disk1, disk2, ...: their count.
@@ -352,7 +359,10 @@ class E2ETest : public ::testing::Test {
     Exit(program, main);
   }
 
-  std::string run_, scratch_, screens_;
+  static constexpr char kScratchDrive = 'D';
+  std::string run_, screens_;
+  std::string scratch_;      // the run's scratch directory, as Unix names it
+  std::string scratchPath_;  // the same, as the program sees it
   int steps_ = 0;
 };
 
@@ -380,9 +390,9 @@ TEST_F(E2ETest, OpenByKeyboardAndBrowse) {
   // then the directory itself opened from the chooser's list by a double
   // click, and OK.
   SendMessageA(GetDlgItem(destination, kDestinationEdit), EM_SETSEL, 0, -1);
-  person::Type(Win(scratch_));
+  person::Type(scratchPath_);
   ASSERT_TRUE(person::WaitUntil(
-      [&] { return person::TextOf(GetDlgItem(destination, kDestinationEdit)) == Win(scratch_); }));
+      [&] { return person::TextOf(GetDlgItem(destination, kDestinationEdit)) == scratchPath_; }));
   person::Click(GetDlgItem(destination, kBrowse));
   HWND browse = Await(program, "Select Directory", 1121, "browse");
   ASSERT_TRUE(browse);
@@ -442,14 +452,9 @@ TEST_F(E2ETest, UnpackTwiceIntoOnePlace) {
     for (size_t i = 0; i < answers.size(); ++i) {
       HWND prompt = Await(program, "Unpackage", kPromptText, round + "-overwrite-" + names[i]);
       ASSERT_TRUE(prompt);
-      // The path is shortened in its middle; its start and the file's name
-      // stay.
-      const std::string text = person::TextOf(GetDlgItem(prompt, kPromptText));
-      const std::string end =
-          "\\" + names[i] + " already exists.\r\n\r\nWould you like to overwrite this file?";
-      EXPECT_EQ(text.rfind("File Z:\\", 0), 0u) << text;
-      EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
-          << text;
+      EXPECT_EQ(person::TextOf(GetDlgItem(prompt, kPromptText)),
+                "File " + out + "\\" + names[i] +
+                    " already exists.\r\n\r\nWould you like to overwrite this file?");
       Press(prompt, answers[i]);
     }
     EndOfRun(program, main, kCompleted);
