@@ -44,8 +44,9 @@ inline void Pause() {
 unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
     // passes the data on, and the writing: each takes about half as long as
-    // expanding, and the caller expands what the workers leave. Two workers
-    // keep up; more only add threads to wake, which on a busy machine means
+    // expanding, and the caller expands what the workers leave. One worker
+    // beside it keeps up (measured: as fast as two, with less processor
+    // time); more only add threads to wake, which on a busy machine means
     // waiting for other programs' time slices.
     const unsigned processors = UsableProcessors();
     return processors > 2 ? std::min(processors - 2, kMostWorkers) : 0;

@@ -7,8 +7,8 @@
 // chunk is expanded as it comes.
 //
 // Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
-// flight, each held in a slot whose buffers grow to the longest chunk seen
-// (65535 bytes at most).
+// flight (and one the caller expands apart), each held in a slot whose
+// buffers grow to the longest chunk seen (65535 bytes at most).
 //
 // The caller never waits for a thread that may not be running. On a busy
 // machine a thread that was asleep, or that the system put aside, may get a
@@ -41,7 +41,7 @@ public:
     // The threads the processors this process may use have to spare beside
     // the caller and the writer, at most kMostWorkers.
     static unsigned SpareProcessors();
-    static constexpr unsigned kMostWorkers = 2;
+    static constexpr unsigned kMostWorkers = 1;
 
     explicit ChunkExpander(unsigned workers);
     ~ChunkExpander();
