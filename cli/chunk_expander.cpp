@@ -108,9 +108,10 @@ void ChunkExpander::Run() {
 }
 
 bool ChunkExpander::AwaitBriefly(uint64_t n) {
-    // Longer than a chunk takes to expand: a worker that is running has
+    // Longer than a chunk takes to expand (a 16 KiB one about 20 us here, the
+    // largest a package holds four times that): a worker that is running has
     // finished by then; one that is not may stay away for milliseconds.
-    constexpr auto kPatience = std::chrono::microseconds(40);
+    constexpr auto kPatience = std::chrono::microseconds(100);
     const auto until = std::chrono::steady_clock::now() + kPatience;
     while (!IsDone(n)) {
         for (int i = 0; i < 64; ++i) Pause();
