@@ -30,17 +30,22 @@ public:
     // Wakes one sleeper, if any.
     void Wake() {
         if (sleepers_.load() == 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        Reached();
         wake_.notify_one();
     }
 
     void WakeAll() {
         if (sleepers_.load() == 0) return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        Reached();
         wake_.notify_all();
     }
 
 private:
+    // Once the mutex is free, a sleeper counted in is waiting; it is woken
+    // after the mutex is let go, so that it does not wake only to wait for
+    // the mutex.
+    void Reached() { std::lock_guard<std::mutex> lock(mutex_); }
+
     std::atomic<unsigned> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
