@@ -1,8 +1,8 @@
-// Expands an entry's chunks on threads of their own, several chunks at a
-// time, and passes their data on in the order the chunks came, on the
-// caller's thread: reading the package, expanding and writing the files then
-// overlap, and expanding, the most of the work, is spread over the machine's
-// processors. The threads start when an entry first has a second chunk (a
+// Expands an entry's chunks on worker threads and on the caller's, several
+// chunks at a time, and passes their data on in the order the chunks came, on
+// the caller's thread: reading the package, expanding and writing the files
+// then overlap, and expanding, the most of the work, is shared out. The
+// threads start when an entry first has a second chunk (a
 // package of small files never needs them); with no threads to spare, each
 // chunk is expanded as it comes.
 //
@@ -10,7 +10,7 @@
 // flight (and one the caller expands apart), each held in a slot whose
 // buffers grow to the longest chunk seen (65535 bytes at most).
 //
-// The caller never waits for a thread that may not be running. On a busy
+// The caller does not wait for a thread that may not be running. On a busy
 // machine a thread that was asleep, or that the system put aside, may get a
 // processor again only after other programs' time slices, and the chunks are
 // passed on in order: one late thread would hold up the run. So the workers
