@@ -4,23 +4,24 @@
 // literal or a match and its weight is the bits it takes. Every length wants
 // its nearest match, which is also its cheapest since distance codes grow
 // with distance: for length 2 the last position with the same two bytes, for
-// length 3 the last with the same three, and from 4 on a binary tree of the
-// dictionary's positions whose first four bytes hash alike (sorted by the
-// bytes that follow them, newest at the top). Leaving length 3 to its own
-// table keeps the trees small, and their walks short.
+// length 3 the last with the same three, and from 4 on the first of a chain
+// of the dictionary's positions whose first four bytes hash alike, newest
+// first, that is that long. A chain is entered in one step wherever the
+// parse is; it is searched only where a match can shorten the path.
 //
-// Five shortcuts keep it fast and cost next to nothing (about 0.15%): a match
-// of kNiceLength bytes or more is taken whole; of lengths that cost the same,
-// past kShortLength only the longest is tried; a tree walk stops after
-// kDepthLimit nodes, and inside a match taken whole after kCoveredDepth (no
-// match is wanted there, only the position's place in the tree: a walk cut
-// short drops the older nodes below it); the last position with the same
-// three bytes is found by a hash, so now and then another one has taken its
-// place. One more is exact: see `dominated` in parse().
+// Six shortcuts keep it fast and cost next to nothing (about 0.1% against
+// a search of every chain to its end): a match of kNiceLength bytes or more
+// is taken whole; inside a match of kCoverLength or more nothing is searched
+// (the path may still leave it early by the steps that reach in); of lengths
+// that cost the same, past kShortLength only the longest is tried; a walk
+// follows at most kDepthLimit links, and kGoodDepth more once it holds a
+// match of kGoodLength; the last position with the same three bytes is found
+// by a hash, so now and then another one has taken its place. One more is
+// exact: see `dominated` in parse().
 //
 // Everything lives in the work buffer: the input block behind up to 4096
-// bytes of dictionary, the tables and the tree, the path arrays and the
-// output bytes.
+// bytes of dictionary, the tables and chains, the path arrays and the output
+// bytes.
 #include "dcl/dcl.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ constexpr unsigned kNiceLength = 256;    // a match this long is taken whole
 constexpr unsigned kShortLength = 8;     // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
 
-// Buffer index 0 is never data, so 0 in the tree means "no position". Each
+// Buffer index 0 is never data, so 0 in a table means "no position". Each
 // block is read to kBlockStart, behind the dictionary (empty at first).
 constexpr unsigned kDataStart = 1;
 constexpr unsigned kBlockStart = kDataStart + kHistory;
@@ -319,8 +320,9 @@ class Imploder {
 
  private:
   // After a full block, its last kHistory bytes become the dictionary of the
-  // next one, in front of it; positions in the tree move down with them. The
-  // shift is a multiple of the tree's slot count, so every node keeps its slot.
+  // next one, in front of it; positions in the tables move down with them.
+  // The shift is a multiple of the chain's slot count, so every link keeps
+  // its slot.
   void slide() {
     std::memmove(w_.data + kDataStart, w_.data + kDataStart + kBlock, kHistory);
     auto down = [](Pos& v) { v = static_cast<Pos>(v > kBlock ? v - kBlock : 0); };
@@ -331,9 +333,13 @@ class Imploder {
     firstValid_ = kDataStart;
   }
 
-  // Enters `pos` in the tables and chains and lists in `found` the nearest
-  // match of each length up to `limit`, by increasing length, following at
-  // most `depthLimit` links of its chain.
+  // Enters `pos` in the tables and its chain, and lists in `found` the
+  // nearest match of each length up to `limit`, by increasing length,
+  // following at most `depthLimit` links of the chain. A chain slot is read
+  // only for a position no older than `lowest`, whose slot no later one has
+  // taken yet: links always lead to older positions, and a walk ends.
+  // Inlined into the parse, so that nothing of the search waits on a call's
+  // saved registers or arguments.
 #if defined(__GNUC__)
   __attribute__((always_inline))
 #endif
@@ -351,7 +357,7 @@ class Imploder {
     if (limit < 3) return {count, ends};
 
     // The nearest match of length 3, when it is no longer (a longer one is
-    // the tree's); its table is hashed, so the bytes are checked.
+    // the chain's); its table is hashed, so the bytes are checked.
     const uint64_t word = load64(d + pos);
     const unsigned triple = static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
     const unsigned prior = w_.triples[triple];
@@ -412,7 +418,7 @@ class Imploder {
     path[0] = Step(0, 0, 0);
     for (unsigned i = 1; i <= n + kShortLength; ++i) path[i] = Step(kInfinity, 0, 0);
     Match found[kMaxMatch + 2];
-    unsigned coveredUntil = 0;  // inside a long match taken whole: no new steps
+    unsigned coveredUntil = 0;  // inside a long match: no search, no new steps
     // This position's cost, final once the loop gets here: kept from the
     // step before, not read back from the path behind findMatches.
     uint32_t next = 0;
@@ -428,8 +434,9 @@ class Imploder {
       // from here). If it is no dearer than this one, every match of length
       // 4 or more from here is matched from there, one byte shorter, at the
       // same distance or nearer, for no more bits: lengths from 4 on cost
-      // no less than the length before them. Such a position, and one inside
-      // a long match taken whole, is only entered in the chains.
+      // no less than the length before them. Such a position looks up its
+      // lengths 2 and 3 only, and one inside a long match nothing: both are
+      // entered in the tables and chains all the same.
       const bool covered = i < coveredUntil;
       const bool dominated = next <= here;
       // Matches are compared no further than kNiceLength; a match that long
