@@ -105,18 +105,6 @@ inline unsigned firstDifference(uint64_t x) {
 #endif
 }
 
-// A word loaded by load64 with its bytes the other way round: two such words
-// compare as numbers the way their bytes compare, first byte first.
-inline uint64_t byteSwap(uint64_t x) {
-#if defined(__GNUC__)
-  return __builtin_bswap64(x);
-#else
-  uint64_t r = 0;
-  for (int i = 0; i < 8; ++i, x >>= 8) r = r << 8 | (x & 0xFF);
-  return r;
-#endif
-}
-
 // A match found: its length, and its distance as a Step's part (the bits of
 // its distance code for a length of 3 or more, and the distance itself).
 struct Match {
@@ -363,7 +351,7 @@ class Imploder {
     const unsigned prior = w_.triples[triple];
     w_.triples[triple] = static_cast<Pos>(pos);
     const uint64_t same = load64(d + prior) ^ word;
-    found[count] = {3, distPart(std::min(pos - prior, kHistory))};
+    found[count] = {3, distPart(std::min(pos - prior, dictSize_))};
     const bool three = (prior >= lowest) & ((same & 0xFFFFFF) == 0) &
                        (((same & 0xFF000000) != 0) | (limit == 3));
     count += three;
@@ -444,7 +432,7 @@ class Imploder {
       const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
       const auto [count, ends] =
           findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
-                      covered | dominated | (limit < 4) ? 0 : kDepthLimit, found);
+                      (covered | dominated | (limit < 4)) ? 0 : kDepthLimit, found);
       if (covered || count == 0) continue;
       Match& longest = found[count - 1];
       if (longest.len >= kCoverLength) {  // one branch, seldom taken
