@@ -465,13 +465,19 @@ class Imploder {
       // takes (and the padded path keeps them in bounds), so that no branch
       // hangs on what was found.
       found[count] = {kMaxMatch + 1, kUnreached};
+      {
+        const uint64_t step = sofar + found[kBitCounts.of[ends & 7]].part + kLengthCosts.step[3];
+        path[i + 3].packed = std::min(path[i + 3].packed, step);
+      }
+      if (last > 3) {
 #if defined(__GNUC__)
 #pragma GCC unroll 8
 #endif
-      for (unsigned l = 3; l <= kShortLength; ++l) {
+      for (unsigned l = 4; l <= kShortLength; ++l) {
         const uint64_t step =
             sofar + found[kBitCounts.of[ends & ((1u << l) - 1)]].part + kLengthCosts.step[l];
         path[i + l].packed = std::min(path[i + l].packed, step);
+      }
       }
       unsigned k = kBitCounts.of[ends & ((1u << kShortLength) - 1)];
       // Longer ones match by match: the lengths it is the nearest for, then
