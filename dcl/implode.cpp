@@ -321,6 +321,26 @@ class Imploder {
     firstValid_ = kDataStart;
   }
 
+  // The slots of a position's first three and first four bytes (`word`
+  // holds its first eight) in the tables of triples and of chain heads.
+  static unsigned tripleOf(uint64_t word) {
+    return static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
+  }
+  static unsigned headOf(uint64_t word) {
+    return static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
+  }
+
+  // Enters `pos` in the tables and its chain, and nothing more.
+  void enter(unsigned pos) {
+    const uint8_t* d = w_.data;
+    const uint64_t word = load64(d + pos);
+    w_.pairs[word & 0xFFFF] = static_cast<Pos>(pos);
+    w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
+    Pos& head = w_.heads[headOf(word)];
+    w_.chain[pos & (kChainSlots - 1)] = head;
+    head = static_cast<Pos>(pos);
+  }
+
   // Enters `pos` in the tables and its chain, and lists in `found` the
   // nearest match of each length up to `limit`, by increasing length,
   // following at most `depthLimit` links of the chain. A chain slot is read
@@ -347,7 +367,7 @@ class Imploder {
     // The nearest match of length 3, when it is no longer (a longer one is
     // the chain's); its table is hashed, so the bytes are checked.
     const uint64_t word = load64(d + pos);
-    const unsigned triple = static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
+    const unsigned triple = tripleOf(word);
     const unsigned prior = w_.triples[triple];
     w_.triples[triple] = static_cast<Pos>(pos);
     const uint64_t same = load64(d + prior) ^ word;
@@ -358,7 +378,7 @@ class Imploder {
     best = three ? 3 : best;
     ends |= three << 3;
 
-    const unsigned head = static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
+    const unsigned head = headOf(word);
     unsigned cand = w_.heads[head];
     w_.heads[head] = static_cast<Pos>(pos);
     w_.chain[pos & (kChainSlots - 1)] = static_cast<Pos>(cand);
@@ -425,15 +445,18 @@ class Imploder {
       // no less than the length before them. Such a position looks up its
       // lengths 2 and 3 only, and one inside a long match nothing: both are
       // entered in the tables and chains all the same.
-      const bool covered = i < coveredUntil;
+      if (i < coveredUntil) {
+        enter(pos);
+        continue;
+      }
       const bool dominated = next <= here;
       // Matches are compared no further than kNiceLength; a match that long
       // is followed to its end here, and taken whole.
       const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
       const auto [count, ends] =
           findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
-                      (covered | dominated | (limit < 4)) ? 0 : kDepthLimit, found);
-      if (covered || count == 0) continue;
+                      (dominated | (limit < 4)) ? 0 : kDepthLimit, found);
+      if (count == 0) continue;
       Match& longest = found[count - 1];
       if (longest.len >= kCoverLength) {  // one branch, seldom taken
         if (longest.len == kNiceLength) {
