@@ -115,7 +115,7 @@ struct Match {
 // What a search found: the count of matches, and a bit for each length
 // among them (lengths past 15 at bit 15).
 struct Found {
-  unsigned count, ends;
+  unsigned count, ends, longest;
 };
 
 // The count of set bits of each byte.
@@ -362,7 +362,7 @@ class Imploder {
     count = near;
     best = 1 + near;
     unsigned ends = near << 2;
-    if (limit < 3) return {count, ends};
+    if (limit < 3) return {count, ends, best};
 
     // The nearest match of length 3, when it is no longer (a longer one is
     // the chain's); its table is hashed, so the bytes are checked.
@@ -404,7 +404,7 @@ class Imploder {
         if (best >= kGoodLength) depth = std::min(depth, kGoodDepth);
       }
     }
-    return {count, ends};
+    return {count, ends, best};
   }
 
   // A Step's part for a match of length 3 or more at `dist`: the bits of
@@ -453,22 +453,22 @@ class Imploder {
       // Matches are compared no further than kNiceLength; a match that long
       // is followed to its end here, and taken whole.
       const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
-      const auto [count, ends] =
+      const auto [count, ends, best] =
           findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
                       (dominated | (limit < 4)) ? 0 : kDepthLimit, found);
       if (count == 0) continue;
-      Match& longest = found[count - 1];
-      if (longest.len >= kCoverLength) {  // one branch, seldom taken
-        if (longest.len == kNiceLength) {
+      unsigned last = best;  // the longest match's length
+      if (last >= kCoverLength) {  // one branch, seldom taken
+        if (last == kNiceLength) {
           const uint8_t* from = w_.data + pos;
-          const uint8_t* copy = from - static_cast<uint16_t>(longest.part);
+          const uint8_t* copy = from - static_cast<uint16_t>(found[count - 1].part);
           uint64_t diff;
-          while ((diff = load64(from + longest.len) ^ load64(copy + longest.len)) == 0 &&
-                 longest.len + 8 < avail)
-            longest.len += 8;
-          longest.len = std::min(avail, longest.len + (diff ? firstDifference(diff) >> 3 : 8));
+          while ((diff = load64(from + last) ^ load64(copy + last)) == 0 && last + 8 < avail)
+            last += 8;
+          last = std::min(avail, last + (diff ? firstDifference(diff) >> 3 : 8));
+          found[count - 1].len = last;
         }
-        coveredUntil = i + longest.len;
+        coveredUntil = i + last;
       }
       // found[0] is the nearest match of length 2 or more, so the only one
       // that may serve as a match of length 2.
@@ -480,7 +480,6 @@ class Imploder {
       // Each longer length from the nearest match that has it: a step is the
       // cost so far, plus the match's part (its distance), plus the length's.
       const uint64_t sofar = Step(here, 0, 0).packed;
-      const unsigned last = longest.len;
       // Lengths 3 to kShortLength: a length's match is the first found
       // that is no shorter, counted from the lengths' bits, each length on
       // its own. Every one of these lengths is relaxed, those past the
