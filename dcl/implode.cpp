@@ -292,6 +292,10 @@ class Imploder {
     bits_.put(dictBits_, 8);
     for (;;) {
       unsigned n = src.get(w_.data + kBlockStart, kBlock);
+      // A block's last positions are hashed with bytes past its end in view:
+      // zeros, not whatever the work buffer held, so that the next block
+      // finds the same dictionary whoever called.
+      std::memset(w_.data + kBlockStart + n, 0, 8);
       if (n) {
         parse(kBlockStart, kBlockStart + n);
         encode(kBlockStart, n);
