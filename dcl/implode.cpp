@@ -112,8 +112,8 @@ struct Match {
   uint64_t part;
 };
 
-// What a search found: the count of matches, and a bit for each length
-// among them (lengths past 15 at bit 15).
+// What a search found: the count of matches, a bit for each length among
+// them (lengths past 15 at bit 15), and the longest length (1 for none).
 struct Found {
   unsigned count, ends, longest;
 };
@@ -457,11 +457,11 @@ class Imploder {
       // Matches are compared no further than kNiceLength; a match that long
       // is followed to its end here, and taken whole.
       const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
-      const auto [count, ends, best] =
+      const auto [count, ends, longest] =
           findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
                       (dominated | (limit < 4)) ? 0 : kDepthLimit, found);
       if (count == 0) continue;
-      unsigned last = best;  // the longest match's length
+      unsigned last = longest;
       if (last >= kCoverLength) {  // one branch, seldom taken
         if (last == kNiceLength) {
           const uint8_t* from = w_.data + pos;
