@@ -106,11 +106,13 @@ bool ChunkExpander::AwaitBriefly(uint64_t n) {
 bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
     if (++ofEntry_ == 2 && workers_.empty()) Start();
     if (workers_.empty()) {
-        Slot& slot = At(0);
-        slot.stored.assign(stored, stored + length);
-        slot.imploded = imploded;
-        error_ = slot.ExpandInto(&slot.block);
-        return error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
+        // Expanded as it comes, straight from the package's bytes: nothing
+        // is kept for another thread.
+        PkgChunkBlock& block = At(0).block;
+        error_ = imploded ? PkgExpandChunk(stored, length, &block) : PKG_IDS_OK;
+        if (error_ != PKG_IDS_OK) return false;
+        return imploded ? sink(reinterpret_cast<const char*>(block.bytes), block.length)
+                        : sink(stored, length);
     }
     if (taken_.load() - passed_ == slots_.size() && !PassNext(sink)) return false;
     const uint64_t n = taken_.load();
