@@ -182,11 +182,18 @@ uint16_t FloppyImage::Next(uint16_t cluster) const {
     return cluster & 1 ? uint16_t(pair >> 4) : uint16_t(pair & 0xFFF);
 }
 
-bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* error) const {
+const FloppyImage::Entry* FloppyImage::Lookup(const std::string& name) const {
     const std::string wanted = Upper(name);
-    auto entry = std::find_if(root_.begin(), root_.end(),
-                              [&](const Entry& e) { return Upper(e.name) == wanted; });
-    if (entry == root_.end()) {
+    for (const Entry& e : root_)
+        if (Upper(e.name) == wanted) return &e;
+    return nullptr;
+}
+
+bool FloppyImage::Holds(const std::string& name) const { return Lookup(name) != nullptr; }
+
+bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* error) const {
+    const Entry* entry = Lookup(name);
+    if (entry == nullptr) {
         *error = "its root directory holds no file " + name;
         return false;
     }
@@ -197,9 +204,9 @@ bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* e
     file->name = entry->name;
     file->size = entry->size;
     file->runs.clear();
-    if (entry->size > imageSize_) {
+    if (entry->size > uint64_t(lastCluster_ - 1) * clusterBytes_) {
         *error = entry->name + " gives its size as " + std::to_string(entry->size) +
-                 " bytes, more than the image holds";
+                 " bytes, more than the disk holds";
         return false;
     }
     // Only the clusters that hold the file's bytes are followed: each is

@@ -56,6 +56,8 @@ public:
     // The names of the plain files of the root directory (no directories,
     // volume labels or long-name pieces), as the directory spells them.
     std::vector<std::string> Names() const;
+    // Whether the root directory has a plain file of that name, in any case.
+    bool Holds(const std::string& name) const;
     // The file of that name, in any case; false with *error when there is
     // none, or when its cluster chain is damaged (a free, bad or reserved
     // cluster, one past the last, a loop, a chain shorter than the file, or
@@ -69,6 +71,7 @@ private:
         uint32_t size;
     };
     uint16_t Next(uint16_t cluster) const;
+    const Entry* Lookup(const std::string& name) const;
 
     uint64_t imageSize_ = 0;
     uint32_t clusterBytes_ = 0;

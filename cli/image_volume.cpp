@@ -85,12 +85,13 @@ bool ImageVolume::ReadImage(uint32_t offset, void* buffer, uint32_t count) {
     return uint32_t(got) == count;
 }
 
-bool ImageVolume::FindPackage(const FloppyImage& image, std::string* error) {
+bool ImageVolume::FindPackage(const FloppyImage& image, const std::string& packageName,
+                              std::string* found, std::string* error) {
     std::vector<std::string> packages, named;
     for (const std::string& n : image.Names()) {
+        if (HasExtension(n, ".PKG")) named.push_back(n);
         FloppyFile file;
         std::string why;
-        if (HasExtension(n, ".PKG")) named.push_back(n);
         if (!image.Find(n, &file, &why) || file.size < PKG_VOLUME_HEADER_SIZE) continue;
         uint32_t following = 0;
         const uint32_t at = file.ImageOffset(0, &following);
@@ -100,23 +101,24 @@ bool ImageVolume::FindPackage(const FloppyImage& image, std::string* error) {
             IsPackageVolumeHeader(raw, sizeof raw, &header))
             packages.push_back(n);
     }
-    const std::vector<std::string>& found = packages.empty() ? named : packages;
-    if (found.size() == 1) {
-        file_.name = found.front();
+    const std::vector<std::string>& candidates = packages.empty() ? named : packages;
+    if (candidates.size() == 1) {
+        *found = candidates.front();
         return true;
     }
-    if (found.empty()) {
-        *error = "its root directory holds no package file";
+    if (candidates.empty()) {
+        *error = packageName.empty() ? "its root directory holds no package file"
+                                     : "its root directory holds no file " + packageName;
     } else {
         *error = "its root directory holds more than one package file:";
-        for (const std::string& n : found) *error += " " + n;
+        for (const std::string& n : candidates) *error += " " + n;
         *error += "; name one as IMAGE:NAME";
     }
     return false;
 }
 
-bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::string& name,
-                       std::string* error) {
+bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::string& named,
+                       const std::string& packageName, std::string* error) {
     host_ = host;
     position_ = 0;
     imageAt_ = -1;
@@ -134,12 +136,17 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
         return ReadImage(offset, buffer, count);
     };
     std::string why;
-    file_.name = name;
     bool found = floppy.Load(size, read, &why);
-    if (!found)
+    if (!found) {
         why = "no FAT12 floppy image: " + why;
-    else
-        found = (!name.empty() || FindPackage(floppy, &why)) && floppy.Find(file_.name, &file_, &why);
+    } else {
+        // A volume of the package that is named otherwise on this disk is
+        // still the one package there.
+        std::string chosen = named;
+        if (chosen.empty() && floppy.Holds(packageName)) chosen = packageName;
+        found = (!chosen.empty() || FindPackage(floppy, packageName, &chosen, &why)) &&
+                floppy.Find(chosen, &file_, &why);
+    }
     if (!found) {
         *error = image + ": " + why;
         Close();

@@ -1,7 +1,7 @@
 // Volume files inside floppy images, as tavpkg reads them. A volume operand
 // may be a raw image of a FAT12 floppy: IMAGE:NAME is the file NAME in the
-// image's root directory, IMAGE alone the file named like the package (for
-// the first volume: the one package file there). The file is read in place,
+// image's root directory, IMAGE alone the file named like the package, or
+// where there is none (as for the first volume) the one package file there. The file is read in place,
 // through the host that reads the image, nothing copied out.
 #ifndef TAV_CLI_IMAGE_VOLUME_H
 #define TAV_CLI_IMAGE_VOLUME_H
@@ -28,10 +28,12 @@ bool SplitImageOperand(const std::string& operand, std::string* image, std::stri
 // One volume file in an image, open for reading through `host`.
 class ImageVolume {
 public:
-    // Opens the image and finds the file `name` in it; an empty name takes
-    // the one package file of its root directory. False with *error saying
-    // why, the image named in it; nothing stays open then.
-    bool Open(PkgHost* host, const std::string& image, const std::string& name, std::string* error);
+    // Opens the image and finds a file in its root directory: `named`
+    // when it is given (IMAGE:NAME), else the one named `packageName`, else
+    // the one package file there. False with *error saying why, the image
+    // named in it; nothing stays open then.
+    bool Open(PkgHost* host, const std::string& image, const std::string& named,
+              const std::string& packageName, std::string* error);
     void Close();
     PkgFile handle() const { return handle_; }
     const std::string& name() const { return file_.name; }
@@ -44,7 +46,9 @@ private:
     bool ReadImage(uint32_t offset, void* buffer, uint32_t count);
     // The file of the root directory that begins with a package's volume
     // header, or the one named *.PKG when none does.
-    bool FindPackage(const FloppyImage& image, std::string* error);
+    // `packageName` is the name looked for first, for the message.
+    bool FindPackage(const FloppyImage& image, const std::string& packageName, std::string* found,
+                     std::string* error);
 
     PkgHost* host_ = nullptr;
     PkgFile handle_ = PKG_NO_FILE;

@@ -139,8 +139,7 @@ PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
     if (!SplitImageOperand(file, &image, &inImage))
         return Noted(inner_->Open(file.c_str(), PKG_OF_READ), PKG_FILE_ERROR);
     ImageVolume volume;
-    if (!volume.Open(inner_.get(), image, inImage.empty() ? volumes_->volumeName() : inImage,
-                     &failure_))
+    if (!volume.Open(inner_.get(), image, inImage, volumes_->volumeName(), &failure_))
         return PKG_FILE_ERROR;
     if (name != nullptr) *name = volume.name();
     images_[volume.handle()] = volume;
