@@ -191,16 +191,28 @@ const FloppyImage::Entry* FloppyImage::Lookup(const std::string& name) const {
 
 bool FloppyImage::Holds(const std::string& name) const { return Lookup(name) != nullptr; }
 
-bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* error) const {
+std::string FloppyImage::Broken(uint16_t cluster, uint32_t k, uint32_t size) const {
+    const std::string where = "cluster " + std::to_string(cluster);
+    if (k == 0 && cluster < kFirstDataCluster) return "starts at " + where;
+    if (cluster >= kFirstEnd)
+        return k == 0 ? "starts at the end of a chain"
+                      : "ends after " + std::to_string(k) + " clusters, short of its " +
+                            std::to_string(size) + " bytes";
+    if (cluster == kFreeCluster) return "reaches a free cluster";
+    if (cluster == kBadCluster) return "reaches a cluster marked bad";
+    if (cluster >= kFirstReserved) return "reaches a reserved value, " + where;
+    if (cluster < kFirstDataCluster || cluster > lastCluster_)
+        return "reaches " + where + ", past the last (" + std::to_string(lastCluster_) + ")";
+    return "comes back to " + where + " (a loop)";
+}
+
+bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* error,
+                       uint32_t prefix) const {
     const Entry* entry = Lookup(name);
     if (entry == nullptr) {
         *error = "its root directory holds no file " + name;
         return false;
     }
-    auto fail = [&](const std::string& why) {
-        *error = "the FAT chain of " + entry->name + " " + why;
-        return false;
-    };
     file->name = entry->name;
     file->size = entry->size;
     file->runs.clear();
@@ -209,29 +221,30 @@ bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* e
                  " bytes, more than the disk holds";
         return false;
     }
-    // Only the clusters that hold the file's bytes are followed: each is
-    // visited once, so a loop ends at the first cluster seen twice.
-    const uint32_t needed = uint32_t((uint64_t(entry->size) + clusterBytes_ - 1) / clusterBytes_);
-    std::vector<bool> seen(size_t(lastCluster_) + 1, false);
+    // Only the clusters that hold the file's bytes (or the prefix wanted)
+    // are followed: each is visited once, so a loop ends at the first
+    // cluster seen twice, after at most as many steps as there are clusters.
+    const uint32_t wanted = std::min(prefix, entry->size);
+    const uint32_t needed = uint32_t((uint64_t(wanted) + clusterBytes_ - 1) / clusterBytes_);
+    std::vector<uint8_t> seen(size_t(lastCluster_) + 1, 0);
     uint16_t cluster = entry->firstCluster;
     for (uint32_t k = 0; k < needed; ++k, cluster = Next(cluster)) {
-        const std::string where = "cluster " + std::to_string(cluster);
-        if (k == 0 && cluster < kFirstDataCluster) return fail("starts at " + where);
-        if (cluster >= kFirstEnd)
-            return fail(k == 0 ? "starts at the end of a chain"
-                               : "ends after " + std::to_string(k) + " clusters, short of its " +
-                                     std::to_string(entry->size) + " bytes");
-        if (cluster == kFreeCluster) return fail("reaches a free cluster");
-        if (cluster == kBadCluster) return fail("reaches a cluster marked bad");
-        if (cluster >= kFirstReserved) return fail("reaches a reserved value, " + where);
-        if (cluster < kFirstDataCluster || cluster > lastCluster_)
-            return fail("reaches " + where + ", past the last (" + std::to_string(lastCluster_) + ")");
-        if (seen[cluster]) return fail("comes back to " + where + " (a loop)");
-        seen[cluster] = true;
+        // One comparison keeps out every value that is no cluster of the
+        // disk: below 2, past the last, and the marks from FF0 up (the last
+        // cluster of FAT12 is below them).
+        if (uint16_t(cluster - kFirstDataCluster) > lastCluster_ - kFirstDataCluster ||
+            seen[cluster]) {
+            *error = "the FAT chain of " + entry->name + " " + Broken(cluster, k, entry->size);
+            return false;
+        }
+        seen[cluster] = 1;
         const uint32_t offset = dataStart_ + uint32_t(cluster - kFirstDataCluster) * clusterBytes_;
         const uint32_t length = std::min(clusterBytes_, entry->size - k * clusterBytes_);
-        if (uint64_t(offset) + length > imageSize_)
-            return fail("reaches " + where + ", past the end of the image");
+        if (uint64_t(offset) + length > imageSize_) {
+            *error = "the FAT chain of " + entry->name + " reaches cluster " +
+                     std::to_string(cluster) + ", past the end of the image";
+            return false;
+        }
         // A cluster right after the one before continues its run.
         if (!file->runs.empty() &&
             file->runs.back().imageOffset + file->runs.back().length == offset)
@@ -239,5 +252,6 @@ bool FloppyImage::Find(const std::string& name, FloppyFile* file, std::string* e
         else
             file->runs.push_back({k * clusterBytes_, offset, length});
     }
+    if (wanted < entry->size) file->size = wanted;
     return true;
 }

@@ -61,8 +61,10 @@ public:
     // The file of that name, in any case; false with *error when there is
     // none, or when its cluster chain is damaged (a free, bad or reserved
     // cluster, one past the last, a loop, a chain shorter than the file, or
-    // clusters past the end of the image).
-    bool Find(const std::string& name, FloppyFile* file, std::string* error) const;
+    // clusters past the end of the image). With `prefix`, only the file's
+    // first bytes up to it are found (the file then has that size).
+    bool Find(const std::string& name, FloppyFile* file, std::string* error,
+              uint32_t prefix = UINT32_MAX) const;
 
 private:
     struct Entry {
@@ -71,6 +73,9 @@ private:
         uint32_t size;
     };
     uint16_t Next(uint16_t cluster) const;
+    // What is wrong with the chain at step k, where `cluster` is no cluster
+    // of the disk or one seen before.
+    std::string Broken(uint16_t cluster, uint32_t k, uint32_t size) const;
     const Entry* Lookup(const std::string& name) const;
 
     uint64_t imageSize_ = 0;

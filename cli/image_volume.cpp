@@ -92,7 +92,9 @@ bool ImageVolume::FindPackage(const FloppyImage& image, const std::string& packa
         if (HasExtension(n, ".PKG")) named.push_back(n);
         FloppyFile file;
         std::string why;
-        if (!image.Find(n, &file, &why) || file.size < PKG_VOLUME_HEADER_SIZE) continue;
+        if (!image.Find(n, &file, &why, PKG_VOLUME_HEADER_SIZE) ||
+            file.size < PKG_VOLUME_HEADER_SIZE)
+            continue;
         uint32_t following = 0;
         const uint32_t at = file.ImageOffset(0, &following);
         uint8_t raw[PKG_VOLUME_HEADER_SIZE];
