@@ -54,23 +54,17 @@ std::string ReadAll(const fs::path& path) {
 // The package, made once by tavpkg create from links to the corpus files,
 // and the corpus's chunks imploded.
 struct Setup {
-    fs::path dir;
-    fs::path out;  // where the files are extracted
+    tavbench::Scratch scratch{"tavpkg-bench"};
+    const fs::path& dir = scratch.dir;
+    const fs::path& out = scratch.out;  // where the files are extracted
     fs::path package;
     uint64_t bytes = 0;  // what the package's files hold
     std::vector<std::string> imploded;
     uint64_t chunkBytes = 0;  // what one pass over `imploded` expands to
 
     Setup() {
-        dir = fs::temp_directory_path() / ("tavpkg-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "in");
-        const fs::path shm = "/dev/shm";
-        out = (fs::is_directory(shm) ? shm : dir) / ("tavpkg-bench-out-" + std::to_string(::getpid()));
         std::vector<std::string> args = {"create", (dir / "big.pkg").string()};
-        std::vector<fs::path> corpus;
-        for (const auto& e : fs::directory_iterator(TAV_CORPUS_DIR "/bench"))
-            if (e.is_regular_file() && e.path().extension() != ".sha256") corpus.push_back(e.path());
-        std::sort(corpus.begin(), corpus.end());
+        const std::vector<fs::path> corpus = tavbench::CorpusFiles();
         for (int copy = 0; copy < kCopies; ++copy)
             for (size_t f = 0; f < corpus.size(); ++f) {
                 char name[32];
@@ -99,11 +93,6 @@ struct Setup {
                 }
             }
         }
-    }
-    ~Setup() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        fs::remove_all(out, ignored);
     }
 };
 

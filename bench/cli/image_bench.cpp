@@ -33,21 +33,15 @@ bool Tool(const std::string& command) {
 }
 
 struct Setup {
-    fs::path dir, out;
+    tavbench::Scratch scratch{"tavpkg-image-bench"};
+    const fs::path& dir = scratch.dir;
+    const fs::path& out = scratch.out;
     std::vector<std::string> plain, images;  // the volumes, in order
 
     Setup() {
-        dir = fs::temp_directory_path() / ("tavpkg-image-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "in");
-        const fs::path shm = "/dev/shm";
-        out = (fs::is_directory(shm) ? shm : dir) /
-              ("tavpkg-image-bench-out-" + std::to_string(::getpid()));
         std::vector<std::string> args = {"create", (dir / "show.pkg").string(), "--disk-size",
                                          "1.44M"};
-        std::vector<fs::path> corpus;
-        for (const auto& e : fs::directory_iterator(TAV_CORPUS_DIR "/bench"))
-            if (e.is_regular_file() && e.path().extension() != ".sha256") corpus.push_back(e.path());
-        std::sort(corpus.begin(), corpus.end());
+        const std::vector<fs::path> corpus = tavbench::CorpusFiles();
         for (int copy = 0; copy < kCopies; ++copy)
             for (size_t f = 0; f < corpus.size(); ++f) {
                 const fs::path link = dir / "in" / ("F" + std::to_string(copy) + "_" +
@@ -63,11 +57,6 @@ struct Setup {
                 !Tool("mcopy -i '" + images.back() + "' '" + plain.back() + "' ::SHOW.PKG"))
                 std::fprintf(stderr, "the image of disk %d could not be made\n", disk);
         }
-    }
-    ~Setup() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        fs::remove_all(out, ignored);
     }
 };
 
