@@ -17,16 +17,6 @@ bool RegularFileSize(const std::string& path, uint64_t* size) {
     return true;
 }
 
-// Whether the file's first sector is a floppy's boot sector.
-bool HasFloppyBootSector(const std::string& path, uint64_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    uint8_t sector[kBootSectorSize];
-    const size_t got = std::fread(sector, 1, sizeof sector, file);
-    std::fclose(file);
-    return IsFloppyBootSector(sector, got, size);
-}
-
 bool HasExtension(const std::string& name, const char* extension) {
     const size_t n = std::char_traits<char>::length(extension);
     if (name.size() <= n) return false;
@@ -36,9 +26,19 @@ bool HasExtension(const std::string& name, const char* extension) {
     return true;
 }
 
+// An image by its boot sector, or by its name unless it begins as a
+// package's volume does (a volume someone named .img is still a volume).
 bool IsImage(const std::string& path, uint64_t size) {
-    return HasExtension(path, ".IMG") || HasExtension(path, ".IMA") ||
-           HasExtension(path, ".VFD") || HasFloppyBootSector(path, size);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    uint8_t sector[kBootSectorSize];
+    const size_t got = std::fread(sector, 1, sizeof sector, file);
+    std::fclose(file);
+    if (IsFloppyBootSector(sector, got, size)) return true;
+    PkgVolumeHeader header;
+    return (HasExtension(path, ".IMG") || HasExtension(path, ".IMA") ||
+            HasExtension(path, ".VFD")) &&
+           !IsPackageVolumeHeader(sector, got, &header);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ bool IsPackageVolumeHeader(const uint8_t* raw, size_t length, PkgVolumeHeader* h
 
 // The image and the name in it that a volume operand means; false for a
 // plain file (or for a path where nothing is). A file that exists is an
-// image when its name ends in .img, .ima or .vfd or its boot sector is a
-// FAT12 floppy's; otherwise a colon before a plain name splits IMAGE:NAME
+// image when its boot sector is a FAT12 floppy's, or its name ends in .img,
+// .ima or .vfd and it does not begin as a package's volume; otherwise a colon before a plain name splits IMAGE:NAME
 // when IMAGE is a file that exists (so that a drive letter stays a path's).
 // `name` is empty when none is given.
 bool SplitImageOperand(const std::string& operand, std::string* image, std::string* name);

@@ -234,7 +234,8 @@ TEST_F(ImageTest, VolumeChecksNameTheImage) {
 }
 
 // The first image names the package: by IMAGE:NAME, or as the one file
-// of its root directory that is a package (a .PKG file when none is).
+// of its root directory that is a package (a .PKG file when none is); a
+// volume file named like an image is no image.
 TEST_F(ImageTest, TheFirstImageNamesThePackage) {
     PutPackage(1000);
     WriteFile(Path("other.pkg"), ReadFile(Path("demo.pkg")));
@@ -242,6 +243,8 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
     MakeImage("two.img", 1440, {{"DEMO.PKG", "demo.pkg"}, {"OTHER.PKG", "other.pkg"}});
     MakeImage("dat.img", 1440, {{"NOTES.PKG", "text"}, {"SHOW.DAT", "demo.pkg"}});
     MakeImage("text.img", 1440, {{"README.TXT", "text"}});
+    // A volume file named like an image is still read as the volume it is.
+    WriteFile(Path("volume.img"), ReadFile(Path("demo.pkg")));
     const struct {
         std::string image;
         int status;
@@ -254,6 +257,7 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
         {"dat.img", 0, "dat.img:SHOW.DAT"},
         {"text.img", 1, "text.img: its root directory holds no package file"},
         {"text.img:DEMO.PKG", 1, "text.img: its root directory holds no file DEMO.PKG"},
+        {"volume.img", 0, "\"package\":\"" + dir + "/volume.img\""},
     };
     for (const auto& c : cases) {
         const RunResult r = Run({"info", c.image, "--json"});
