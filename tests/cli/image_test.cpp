@@ -282,10 +282,16 @@ TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
         << image.err;
     EXPECT_EQ(image.err.find("drive /."), std::string::npos) << image.err;
 
+    // On a terminal: the wrong image, a damaged one, then the right ones.
+    Fat12 damaged(ReadFile(Path("d2.img")));
+    damaged.SetNext(damaged.Cluster(9), damaged.Cluster(9));
+    WriteFile(Path("bad.img"), damaged.bytes);
     const RunResult asked = RunOnTerminal({"test", "d1.img"}, dir,
                                           {{"Volume file of disk #2", "d3.img\n"},
                                            {"Please insert disk #2.", ""},
-                                           {"Volume file of disk #2", "d2.img\n"},
+                                           {"Volume file of disk #2", "bad.img\n"},
+                                           {"(a loop)", ""},
+                                           {"Volume file of disk #2", "d2.img:demo.pkg\n"},
                                            {"Volume file of disk #3", "d3.img\n"}});
     EXPECT_EQ(asked.status, 0) << asked.out;
     EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into drive " + dir +
@@ -294,6 +300,10 @@ TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
         << asked.out;
     EXPECT_NE(asked.out.find("You have inserted disk #3 containing file " + dir +
                              "/d1.img:DEMO.PKG. Please insert disk #2."),
+              std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find("Unable to open file " + dir + "/d1.img:DEMO.PKG.\r\nbad.img: the "
+                             "FAT chain of DEMO.PKG comes back to cluster "),
               std::string::npos)
         << asked.out;
     EXPECT_NE(asked.out.find("All 2 files are OK."), std::string::npos) << asked.out;
