@@ -146,6 +146,12 @@ PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
     return volume.handle();
 }
 
+bool VolumeHost::SayOpenFailed(const std::string& operand) {
+    PrintMessage(StringTableText(PKG_IDS_OPEN, operand.c_str()) + "\r\n" + failure_);
+    failure_.clear();
+    return false;
+}
+
 bool VolumeHost::NameFirstVolume(std::string* operand) {
     std::string image, name;
     if (!SplitImageOperand(*operand, &image, &name)) {
@@ -153,11 +159,7 @@ bool VolumeHost::NameFirstVolume(std::string* operand) {
         return true;
     }
     const PkgFile file = OpenForReading(*operand, &name);
-    if (file == PKG_FILE_ERROR) {
-        PrintMessage(StringTableText(PKG_IDS_OPEN, operand->c_str()) + "\r\n" + failure_);
-        failure_.clear();
-        return false;
-    }
+    if (file == PKG_FILE_ERROR) return SayOpenFailed(*operand);
     Close(file);
     volumes_->SetVolumeName(name);
     *operand = image + ":" + name;
@@ -166,11 +168,7 @@ bool VolumeHost::NameFirstVolume(std::string* operand) {
 
 bool VolumeHost::ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* header) {
     const PkgFile file = OpenForReading(operand);
-    if (file == PKG_FILE_ERROR) {
-        PrintMessage(StringTableText(PKG_IDS_OPEN, operand.c_str()) + "\r\n" + failure_);
-        failure_.clear();
-        return false;
-    }
+    if (file == PKG_FILE_ERROR) return SayOpenFailed(operand);
     uint8_t raw[PKG_VOLUME_HEADER_SIZE];
     const int32_t got = Read(file, raw, sizeof raw);
     Close(file);

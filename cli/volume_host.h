@@ -141,6 +141,8 @@ private:
     // the package's to) means, in an image or not; PKG_FILE_ERROR with the
     // reason kept.
     PkgFile OpenForReading(const std::string& file, std::string* name = nullptr);
+    // Says that the operand could not be opened, and why; false.
+    bool SayOpenFailed(const std::string& operand);
     // 1012, the request for disk `disk` of a package being read, where
     // paths have no drive letter.
     std::string InsertDiskText(unsigned disk);
