@@ -348,7 +348,9 @@ int RunExtract(const Arguments& args) {
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
-        if (json) records.push_back(FileRecord(item, status).Add("path", path));
+        // A name refused has no path.
+        if (json) records.push_back(path.empty() ? FileRecord(item, status)
+                                                 : FileRecord(item, status).Add("path", path));
     };
     std::set<std::string> lowered;
     uint32_t lastRead = UINT32_MAX;
@@ -366,7 +368,7 @@ int RunExtract(const Arguments& args) {
         const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
         if (path.empty()) {
             ++counts.failed;
-            note(item, FromPackageText(item.name), "failed");
+            note(item, path, "failed");
             ok = false;
             break;
         }
