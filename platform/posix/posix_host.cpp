@@ -22,9 +22,14 @@ int Fd(PkgFile file) { return int(file) - 1; }
 PkgFile Handle(int fd) { return fd < 0 ? PKG_FILE_ERROR : PkgFile(fd) + 1; }
 
 constexpr size_t kReadBufferSize = 65536;
-// What the refill after a move reads: several times the records around one
-// chunk's data (data end, chunk header, data start and piece: 108 bytes).
-constexpr size_t kRefillAfterMove = 512;
+// What the refill after a move reads: the records that follow a chunk's
+// data (data end, chunk header, data start and piece: 108 bytes) and, for
+// an imploded chunk, mostly the next chunk and its records too, which saves
+// a system call for about every second chunk passed over (measured on the
+// benchmark package: 5,700 reads instead of 12,900 with a refill of 512
+// bytes; against 1,300 reads of the whole buffer, half the bytes
+// copied).
+constexpr size_t kRefillAfterMove = 8192;
 
 uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
 

@@ -63,9 +63,10 @@ private:
     //
     // A move away from the buffered bytes is how the library passes over
     // the data of a chunk it does not want: the refill after it reads only
-    // what the records that follow need, and the reading of a whole buffer
-    // starts again once they have been read through. Entries passed over
-    // then cost their records, not their data.
+    // a little (the records that follow, see kRefillAfterMove), and the
+    // reading of a whole buffer starts again once that has been read
+    // through. Entries passed over then cost about their records, not their
+    // data.
     struct ReadBuffer {
         std::vector<char> bytes;
         int64_t start = 0;  // file position of bytes[0]
