@@ -7,8 +7,9 @@
 namespace {
 
 // A byte that begins no well-formed UTF-8 character stands for itself, as a
-// value past every code point, so that it neither folds nor matches a
-// character.
+// value past every code point, so that it matches no character. Such bytes
+// are names in the Windows character set (as the Windows build keeps them):
+// they fold as code page 1252 does.
 constexpr uint32_t kRawByte = 0x110000;
 
 std::vector<uint32_t> Decode(const std::string& text) {
@@ -67,9 +68,15 @@ std::string Encode(const std::vector<uint32_t>& text) {
 }
 
 // The small letter of a capital of Latin-1, Latin Extended-A, Greek or
-// Cyrillic (what code pages 437, 850 and 1250 to 1253 hold); any other
-// character as it is.
+// Cyrillic (what code pages 437, 850 and 1250 to 1253 hold), or of a byte
+// of code page 1252; any other character as it is.
 uint32_t Lower(uint32_t c) {
+    if (c >= kRawByte) {
+        const uint32_t b = c - kRawByte;
+        if ((b >= 0xC0 && b <= 0xDE && b != 0xD7)) return c + 0x20;
+        if (b == 0x8A || b == 0x8C || b == 0x8E) return c + 0x10;  // S, OE, Z with caron
+        return b == 0x9F ? kRawByte + 0xFF : c;                    // Y with diaeresis
+    }
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
     if (c == 0x178) return 0xFF;  // Y with diaeresis
     // Latin Extended-A: pairs, the capital first, except where the run of

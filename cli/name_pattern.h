@@ -2,7 +2,9 @@
 // `*` and `?` matched as MS-DOS matches them, without regard to case, and the
 // lower-case form of a name. Both work on names as tavpkg shows them (UTF-8
 // natively): a character is a code point, and case is folded for the letters
-// of the code pages that packages are written in (Latin, Greek, Cyrillic).
+// of the code pages that packages are written in (Latin, Greek, Cyrillic);
+// bytes that are no UTF-8 (names in the Windows character set, as the
+// Windows build keeps them) are characters of code page 1252.
 #ifndef TAV_CLI_NAME_PATTERN_H
 #define TAV_CLI_NAME_PATTERN_H
 

@@ -14,10 +14,6 @@
 
 #include <cstdio>
 #include <set>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -204,13 +200,9 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
     return true;
 }
 
-// Standard output takes bytes as they are: on Windows it would otherwise
-// turn each LF into CR LF.
+// Standard output for the bytes of the files, several chunks a write.
 void SetBinaryOutput() {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    // Several chunks a write: the chunks come 16 KB at a time.
+    SetBinaryMode(stdout);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
