@@ -5,7 +5,8 @@
 
 std::string Arguments::Value(const char* option, const char* fallback) const {
     const auto it = options.upper_bound(option);
-    return it == options.begin() || std::prev(it)->first != option ? fallback : std::prev(it)->second;
+    if (it == options.begin() || std::prev(it)->first != option) return fallback;
+    return std::prev(it)->second;
 }
 
 std::vector<std::string> Arguments::Values(const char* option) const {

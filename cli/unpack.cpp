@@ -98,13 +98,17 @@ bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown
 // Whether the files read take the reading to the package's end, where every
 // volume given should have been used: files after the last one read are
 // never reached (passed over by --filter, kept by --overwrite=never).
+constexpr uint32_t kNoneRead = UINT32_MAX;
 bool ReadsToTheEnd(const std::vector<PkgFileItem>& files, uint32_t lastRead) {
-    return files.empty() || lastRead + 1 == files.size();
+    return files.empty() || (lastRead != kNoneRead && lastRead + 1 == files.size());
 }
 
 // One file's record for --json: its name, size and what became of it.
 JsonObject FileRecord(const PkgFileItem& item, const char* status) {
-    return JsonObject().Add("name", FromPackageText(item.name)).Add("size", item.size).Add("status", status);
+    return JsonObject()
+        .Add("name", FromPackageText(item.name))
+        .Add("size", item.size)
+        .Add("status", status);
 }
 
 // A plain name of the list whose every character is one of code page 1252,
@@ -269,14 +273,15 @@ int RunTest(const Arguments& args) {
     // taken are passed over, their chunks neither read nor expanded.
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
-    uint32_t lastRead = UINT32_MAX;
+    uint32_t lastRead = kNoneRead;
     bool ok = true;
     for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
         const PkgFileItem& item = files[taken[k]];
         lastRead = taken[k];
         const std::string name = FromPackageText(item.name);
+        const auto any = [](const char*, unsigned) { return true; };
         const DataRead r = PkgBeginEntry(session.context(), PkgFileEntryId(taken[k]), 1)
-                               ? ReadListedData(session, item.size, [](const char*, unsigned) { return true; })
+                               ? ReadListedData(session, item.size, any)
                                : DataRead();
         if (Interrupted()) break;
         ok = WholeData(session, r, name, item.size, false, &damaged);
@@ -312,7 +317,8 @@ int RunExtract(const Arguments& args) {
     const bool lowercase = args.Has("--lowercase");
     std::string destination = args.Value("-C", ".");
     if (destination.empty()) return UsageError(args, "-C needs a directory");
-    if (pipe && (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase || json))
+    if (pipe &&
+        (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase || json))
         return UsageError(args, "--pipe writes no file, only the bytes to standard output: "
                                 "it takes no -C, --overwrite, --yes, --lowercase or --json");
 
@@ -345,7 +351,7 @@ int RunExtract(const Arguments& args) {
                                                  : FileRecord(item, status).Add("path", path));
     };
     std::set<std::string> lowered;
-    uint32_t lastRead = UINT32_MAX;
+    uint32_t lastRead = kNoneRead;
     bool ok = true;
     WriteBehind writer;
     for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
@@ -354,7 +360,6 @@ int RunExtract(const Arguments& args) {
         if (pipe) {
             lastRead = i;
             ok = PipeFile(session, i, item, &damaged);
-            ++(ok ? counts.written : counts.failed);
             continue;
         }
         const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
