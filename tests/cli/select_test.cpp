@@ -289,6 +289,22 @@ TEST_F(SelectTest, JsonSaysWhatBecameOfEachFile) {
     }
 }
 
+// An option given twice counts as given last, as before --filter could be
+// given again.
+TEST_F(SelectTest, AnOptionGivenAgainCountsAsGivenLast) {
+    ::mkdir(Path("out").c_str(), 0777);
+    WriteFile(Path("out/A.TXT"), "old");
+    PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 3}}, {"abc"}));
+    EXPECT_EQ(Run({"extract", "demo.pkg", "-C", "out", "--overwrite=always", "--overwrite=never"})
+                  .status,
+              0);
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "old");
+    EXPECT_EQ(Run({"extract", "demo.pkg", "-C", "out", "--overwrite=never", "--overwrite=always"})
+                  .status,
+              0);
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "abc");
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     std::string shown;
