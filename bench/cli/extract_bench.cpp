@@ -279,12 +279,17 @@ void BM_TavpkgExtractOne(benchmark::State& state) {
     const std::string name = last ? s.names.back() : s.names[s.names.size() / 2];
     double allTime = 0, oneTime = 0;
     std::vector<double> speedups;
-    for (auto _ : state) {
+    // Each run into an empty destination, after the system has given back
+    // the pages of the files removed (as above).
+    const auto emptied = [&] {
         std::error_code ignored;
         fs::remove_all(s.out, ignored);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    for (auto _ : state) {
+        emptied();
         const Run all = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
-        fs::remove_all(s.out, ignored);
+        emptied();
         const Run one = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
                                    "-q", "--filter", name});
         if (all.status != 0 || one.status != 0) state.SkipWithError("tavpkg extract failed");
