@@ -159,6 +159,35 @@ TEST_F(SelectTest, FilesNotMatchedAreNeverRead) {
     EXPECT_NE(wanted.err.find("disk #2 is needed"), std::string::npos) << wanted.err;
 }
 
+// A run that never reaches the package's end uses fewer volumes than were
+// given, and that is no error: every file kept by --overwrite=never, or the
+// last ones passed over by --filter. Passing over crosses disks as reading
+// does: a file whose data lies on a disk not given needs that disk.
+TEST_F(SelectTest, ARunThatStopsBeforeTheEndUsesFewerVolumes) {
+    WriterOptions options;
+    options.volumeSize = 700;
+    const std::vector<std::string> volumes =
+        PutVolumes("span.pkg", Package({{"ONE.BIN", 0, 0, 2000}, {"TWO.BIN", 0, 0, 2000}},
+                                       {BinaryBytes(2000, 7), BinaryBytes(2000, 8)}, options));
+    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> args = {"extract"};
+    args.insert(args.end(), volumes.begin(), volumes.end());
+    args.insert(args.end(), {"-C", "out", "--yes", "-q"});
+    ASSERT_EQ(Run(args).status, 0);
+    for (const char* extra : {"--overwrite=never", "--filter=ONE.BIN"}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> again = args;
+        again.push_back(extra);
+        again.push_back("--overwrite=never");
+        const RunResult r = Run(again);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    const RunResult one = Run({"test", "span.pkg", volumes[1], "--filter", "TWO.BIN"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err.find("disk #3 is needed"), std::string::npos) << one.err;
+}
+
 // --pipe: the files' bytes one after another on standard output, binary and
 // of several blocks, nothing else there and no file written.
 TEST_F(SelectTest, PipeWritesTheBytesAlone) {
