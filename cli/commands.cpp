@@ -5,7 +5,7 @@
 #include <cstdio>
 
 // The option that list, test and extract share.
-#define FILTER_HELP                                                                    \
+#define TAV_FILTER_HELP                                                                    \
     "  --filter PATTERN     only the files whose names match PATTERN, in any case;\n" \
     "                       * stands for any characters, ? for one (*.* and\n"       \
     "                       NAME.* take names without an extension too); given\n"    \
@@ -17,7 +17,7 @@ const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands = {
         {"list", RunList, "list PKG [VOLUME...] [--filter PATTERN]... [--json]",
          "list the files of a package with their sizes, dates and times",
-         FILTER_HELP
+         TAV_FILTER_HELP
          "  --json               one JSON object: files (name, size, modified),\n"
          "                       requiredKB, headerValue\n",
          {{"--filter", true}, {"--json", false}}, 1, true},
@@ -26,7 +26,7 @@ const std::vector<CommandSpec>& Commands() {
          "  --json      one JSON object\n", {{"--json", false}}, 1, true},
         {"test", RunTest, "test PKG [VOLUME...] [--filter PATTERN]... [-q] [--json]",
          "read and expand every file of a package, one line per file",
-         FILTER_HELP
+         TAV_FILTER_HELP
          "  -q                   only the files that fail, and why\n"
          "  --json               one JSON object instead of the lines: files (name,\n"
          "                       size, status: ok or failed) as far as the test\n"
@@ -37,7 +37,7 @@ const std::vector<CommandSpec>& Commands() {
          "               [--yes] [--lowercase] [-q] [--json]\n"
          "       tavpkg extract PKG [VOLUME...] [--filter PATTERN]... --pipe [-q]",
          "unpack the files of a package into a directory",
-         FILTER_HELP
+         TAV_FILTER_HELP
          "  -C DIR               the destination (default: the current directory)\n"
          "  --overwrite=ask      ask before replacing an existing file (the default;\n"
          "                       y yes, n no, s yes to all, o no to all)\n"
