@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -56,9 +57,10 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
     const std::string& package = given.front();
     std::string full;
     if (!host_.FullPath(package.c_str(), &full)) full = package;
-    if (!volumes_.SetReading(full, given)) return false;
+    if (!volumes_.SetReading(full, given, salvage_)) return false;
     context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
+    PkgSetSalvage(context_, salvage_);
     volumes_.Attach(context_);
     PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);
     return true;
@@ -68,7 +70,54 @@ bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
     return PkgBeginEntry(context_, entryId, 1) && ReadData(sink);
 }
 
-bool ReadSession::ReadData(const ChunkSink& sink) {
+namespace {
+
+bool IsEntry(void* app, uint32_t entryId) { return entryId == *static_cast<uint32_t*>(app); }
+
+// The entries of the files still wanted: those from `from` on.
+struct StillWanted {
+    const std::vector<uint32_t>* wanted;
+    size_t from;
+};
+
+bool IsStillWanted(void* app, uint32_t entryId) {
+    const auto* w = static_cast<const StillWanted*>(app);
+    if ((entryId & 0xFFFF) != PkgFileEntryId(0)) return false;
+    return std::binary_search(w->wanted->begin() + w->from, w->wanted->end(), entryId >> 16);
+}
+
+}  // namespace
+
+bool ReadSession::BeginFile(uint32_t index) {
+    uint32_t entryId = PkgFileEntryId(index);
+    if (foundBegun_) {
+        foundBegun_ = false;
+        if (begun_ == index) return true;
+        // The file found is passed over after all (kept by --overwrite=never,
+        // say): on from its entry.
+        PkgEntryHeader found;
+        if (!PkgSalvageNext(context_, IsEntry, &entryId, &found)) return false;
+    } else if (!PkgBeginEntry(context_, entryId, 1)) {
+        return false;
+    }
+    begun_ = index;
+    return true;
+}
+
+size_t ReadSession::SalvageNext(const std::vector<uint32_t>& wanted, size_t failed) {
+    // A file whose entry was never begun may stand further on.
+    const StillWanted still{&wanted, begun_ == wanted[failed] ? failed + 1 : failed};
+    PkgEntryHeader found;
+    if (still.from >= wanted.size() || !PkgSalvageNext(context_, IsStillWanted,
+                                                       const_cast<StillWanted*>(&still), &found))
+        return wanted.size();
+    begun_ = found.entryId >> 16;
+    foundBegun_ = true;
+    return size_t(std::lower_bound(wanted.begin() + still.from, wanted.end(), begun_) -
+                  wanted.begin());
+}
+
+bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     Passing passing{&expander_, &sink, false};
     const bool read = PkgReadEntryChunks(context_, TakeChunk, &passing);
     // When the reading fails on its own (it has said why), the chunks read
@@ -82,6 +131,7 @@ bool ReadSession::ReadData(const ChunkSink& sink) {
             PkgContextMessage(context_, expander_.error(), PKG_MB_ICONHAND);
         expander_.Drop();
     }
+    if (dataWhole != nullptr) *dataWhole = read && passed;
     return read && passed && PkgEndEntry(context_);
 }
 

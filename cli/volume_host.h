@@ -21,8 +21,11 @@ public:
     // `given` every volume file given, that one first, in any order. With
     // more than one, each is placed by the number in its header; false when
     // one is no volume of the package, a number is given twice or one before
-    // the last is missing (said, naming the files).
-    bool SetReading(const std::string& package, const std::vector<std::string>& given);
+    // the last is missing (said, naming the files). Salvaging, a file that is
+    // no volume of the package is left out, and a volume missing after the
+    // first is passed over (both said): disk #1 alone must be there.
+    bool SetReading(const std::string& package, const std::vector<std::string>& given,
+                    bool salvage = false);
     // A volume file given that the reading did not reach, when `opened`
     // volumes were read; empty when every one was read.
     std::string Unread(unsigned opened) const;
@@ -37,7 +40,12 @@ public:
     bool reading() const { return reading_; }
     // The volume the library wants next (0 for disk 1), and the file of one.
     unsigned WantedIndex() const;
+    // Whether a volume at or after `index` is known (salvaging, a volume
+    // missing stands for the next one given).
     bool Known(unsigned index) const;
+    // Salvaging, for a volume between those given that is not there: which
+    // disks are missing and which volume file stands for them; else "".
+    std::string MissingNote(unsigned index) const;
     std::string PathFor(unsigned index) const;
     void SetPath(unsigned index, const std::string& path);
     // The disk a volume file belongs to, for messages: the file of the disk
@@ -50,8 +58,11 @@ public:
     void Opened() { current_ = WantedIndex(); }
 
 private:
+    // The first volume known at `index` or after it; paths_.size() for none.
+    unsigned NextKnown(unsigned index) const;
+
     std::string package_;
-    std::vector<std::string> paths_;  // reading: by volume index
+    std::vector<std::string> paths_;  // reading: by volume index; "" for one missing
     size_t given_ = 0;                // reading: how many of them were given
     bool reading_ = true;
     bool spanning_ = false;
