@@ -14,11 +14,17 @@ const std::vector<CommandSpec>& Commands() {
         {"info", RunInfo, "info PKG [VOLUME...] [--json]",
          "show the volume header, header block, volumes and entries of a package",
          "  --json      one JSON object\n", {{"--json", false}}, 1, true},
-        {"test", RunTest, "test PKG [VOLUME...] [-q]",
+        {"test", RunTest, "test PKG [VOLUME...] [--salvage] [-q]",
          "read and expand every file of a package, one line per file",
-         "  -q          only the files that fail, and why\n", {{"-q", false}}, 1, true},
+         "  --salvage   go on past damage (a damaged chunk, a file whose bytes do\n"
+         "              not add up, a volume missing or unreadable) with the next\n"
+         "              file the package still holds; the summary names each\n"
+         "              file whole, partial or lost (status 1 if any is not whole)\n"
+         "  -q          only the files that fail, and why\n",
+         {{"--salvage", false}, {"-q", false}}, 1, true},
         {"extract", RunExtract,
-         "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes] [-q]",
+         "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes]\n"
+         "               [--salvage] [-q]",
          "unpack the files of a package into a directory",
          "  -C DIR               the destination (default: the current directory)\n"
          "  --overwrite=ask      ask before replacing an existing file (the default;\n"
@@ -26,8 +32,17 @@ const std::vector<CommandSpec>& Commands() {
          "  --overwrite=always   replace existing files without asking\n"
          "  --overwrite=never    keep existing files\n"
          "  --yes                create a missing destination without asking\n"
+         "  --salvage            go on past damage (a damaged chunk, a file whose\n"
+         "                       bytes do not add up, a volume missing or\n"
+         "                       unreadable): a file good only in part is written\n"
+         "                       as far as it is good as NAME.partial (replacing one\n"
+         "                       only with --overwrite=always); the summary names\n"
+         "                       each file whole, partial or lost (status 1 if any\n"
+         "                       is not whole)\n"
          "  -q                   no progress bar, file lines or summary\n",
-         {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false}}, 1, true},
+         {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"--salvage", false},
+          {"-q", false}},
+         1, true},
         {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
          "make a package of the files, in the order given",
          "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"

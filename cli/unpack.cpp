@@ -6,6 +6,7 @@
 #include "cli/dos_time.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
 #include "cli/write_behind.h"
@@ -53,6 +54,59 @@ void SayDamaged(const std::vector<Damaged>& damaged) {
         PrintMessage(d.kept ? d.name + " is kept as it was: the package holds only " + held
                             : d.name + " is incomplete: " + held);
     }
+}
+
+// What reading the data of the entry begun came to.
+struct FileData {
+    uint64_t bytes = 0;    // passed on, in order: good as far as they go
+    bool tooLong = false;  // a chunk went past the listed size (it was not passed on)
+    bool dataRead = false; // every chunk came, up to the entry's end
+    bool ended = false;    // and the entry's end is there: the next entry can begin
+    bool Whole(uint32_t size) const { return dataRead && !tooLong && bytes == size; }
+};
+
+// Reads the data of the entry begun, handing each chunk to `pass`, as far as
+// the size the list gives the file: data past it is corrupt whatever
+// follows, so the chunk that goes past it is not passed on.
+FileData ReadFileData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
+    FileData d;
+    d.ended = session.ReadData(
+        [&](const char* data, unsigned length) {
+            if (Interrupted()) return false;
+            if (d.bytes + length > size) {
+                d.tooLong = true;
+                return false;
+            }
+            if (!pass(data, length)) return false;
+            d.bytes += length;
+            return true;
+        },
+        &d.dataRead);
+    return d;
+}
+
+// Salvage: the fate of a file whose data was read.
+Fate FateOf(const FileData& d, uint32_t size) {
+    return d.Whole(size) ? Fate::kWhole : d.bytes > 0 ? Fate::kPartial : Fate::kLost;
+}
+
+// Salvage: after the file at wanted[k] whose reading went wrong, the position
+// in `wanted` of the next file that the package still holds (wanted.size()
+// when it ends first). The files passed over, from wanted[lostFrom] on, are
+// handed to `lost`.
+size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& wanted, size_t k,
+                       size_t lostFrom, const std::vector<PkgFileItem>& files,
+                       const std::function<void(const PkgFileItem&)>& lost) {
+    const size_t next = session.SalvageNext(wanted, k);
+    for (size_t j = lostFrom; j < next; ++j) lost(files[wanted[j]]);
+    return next;
+}
+
+// The files of the list, all of them.
+std::vector<uint32_t> EveryFile(const std::vector<PkgFileItem>& files) {
+    std::vector<uint32_t> every(files.size());
+    for (uint32_t i = 0; i < every.size(); ++i) every[i] = i;
+    return every;
 }
 
 // A plain name of the list whose every character is one of code page 1252,
@@ -105,11 +159,45 @@ struct Counts {
     uint64_t writtenKB = 0;
 };
 
+// Salvage: how ExtractFile places a file written in part, and what it found.
+struct Salvaging {
+    bool replacePartial;  // an existing NAME.partial is replaced (--overwrite=always)
+    SalvageReport* report;
+    bool begun = false;   // the file's entry was found
+    FileData data;
+};
+
+// Salvage: the good part of a damaged file goes beside its name, under its
+// name plus ".partial", never over the file of its name; false when the run
+// ends (the user was told).
+bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& item,
+                 const std::string& path, Salvaging* salvage) {
+    const std::string partial = PartialName(path);
+    const uint64_t bytes = salvage->data.bytes;
+    if (bytes == 0 || (PathExists(partial) && !salvage->replacePartial)) {
+        if (bytes != 0) PrintMessage(partial + " exists: the part of the file read is not kept");
+        output.Abandon();
+        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        return true;
+    }
+    if (!output.Flush()) return false;
+    output.PlaceAt(partial);
+    if (!output.Commit(DosToLocalTime(item.date, item.time))) {
+        PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, partial.c_str());
+        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        return true;
+    }
+    salvage->report->Note(partial, Fate::kPartial, bytes, item.size);
+    return true;
+}
+
 // Writes one file of the list; false when the run ends (the user was told).
-// A file whose data is damaged goes into *damaged.
+// A file whose data is damaged goes into *damaged, and ends the run unless
+// salvaging: then the file is written as far as it is good (see KeepPartial),
+// and *salvage says what was found.
 bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, const PkgFileItem& item,
                  const std::string& path, bool replacing, Progress& progress,
-                 std::vector<Damaged>* damaged) {
+                 std::vector<Damaged>* damaged, Salvaging* salvage) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -123,35 +211,30 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
                                  path.c_str()) == PKG_IDOK;
     });
-    if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
-    if (!output.Open(path, replacing)) {
+    if (!session.BeginFile(index)) return salvage != nullptr;
+    if (salvage != nullptr) salvage->begun = true;
+    // Salvaging, a file is written beside its place until it is known whole.
+    if (!output.Open(path, replacing || salvage != nullptr)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
-    uint64_t bytes = 0;
-    bool tooLong = false, writeFailed = false;
-    const bool read = session.ReadData([&](const char* data, unsigned length) {
-        if (Interrupted()) return false;
-        // Data past the size the list gives the file is corrupt: the chunk
-        // that goes past it is not written, and the run ends.
-        if (bytes + length > item.size) {
-            tooLong = true;
-            return false;
-        }
+    bool writeFailed = false;
+    const FileData d = ReadFileData(session, item.size, [&](const char* data, unsigned length) {
         if (!output.Write(data, length)) {
             writeFailed = true;
             return false;
         }
-        bytes += length;
         progress.Add(Kilobytes(length));
         return true;
     });
     if (Interrupted() || writeFailed) return false;
-    if (!read || bytes != item.size || tooLong) {
-        if (read || tooLong)
+    if (salvage != nullptr) salvage->data = d;
+    if (!d.Whole(item.size)) {
+        if (salvage != nullptr) return KeepPartial(session, output, item, path, salvage);
+        if (d.ended || d.tooLong)
             PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
         // What a new file got stays; an existing one is left as it was.
-        damaged->push_back({path, bytes, item.size, replacing});
+        damaged->push_back({path, d.bytes, item.size, replacing});
         return false;
     }
     if (!output.Flush()) return false;
@@ -159,7 +242,36 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
+    if (salvage != nullptr) salvage->report->Note(path, Fate::kWhole, d.bytes, item.size);
     return true;
+}
+
+// test --salvage: every file read as far as it is good, and the run goes on
+// past damage to the next file the package still holds.
+int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files, bool quiet) {
+    const std::vector<uint32_t> wanted = EveryFile(files);
+    SalvageReport report;
+    const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes) {
+        const std::string name = FromPackageText(item.name);
+        report.Note(name, fate, bytes, item.size);
+        if (!quiet || fate != Fate::kWhole)
+            PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED"));
+    };
+    const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0); };
+    for (size_t k = 0; k < wanted.size() && !Interrupted();) {
+        const PkgFileItem& item = files[wanted[k]];
+        if (!session.BeginFile(wanted[k])) {
+            k = NextAfterDamage(session, wanted, k, k, files, lost);
+            continue;
+        }
+        const FileData d = ReadFileData(session, item.size, [](const char*, unsigned) { return true; });
+        if (Interrupted()) break;
+        note(item, FateOf(d, item.size), d.bytes);
+        k = d.ended ? k + 1 : NextAfterDamage(session, wanted, k, k + 1, files, lost);
+    }
+    if (Interrupted()) return Cancelled();
+    if (!quiet || report.AnythingLost()) report.Print();
+    return report.AnythingLost() ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -168,9 +280,11 @@ int RunTest(const Arguments& args) {
     const bool quiet = args.Has("-q");
     InstallInterruptHandler();
     ReadSession session;
+    session.SetSalvage(args.Has("--salvage"));
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled() : kExitFailed;
+    if (session.salvage()) return SalvageTest(session, files, quiet);
     // The first failure ends the test, as it ends an extraction: after a
     // failure of the library the package's position is lost.
     std::vector<Damaged> damaged;
@@ -223,6 +337,7 @@ int RunExtract(const Arguments& args) {
 
     InstallInterruptHandler();
     ReadSession session;
+    session.SetSalvage(args.Has("--salvage"));
     if (!MakeDestination(session.prompter(), destination, args.Has("--yes")))
         return Interrupted() ? Cancelled() : kExitFailed;
     std::vector<PkgFileItem> files;
@@ -237,15 +352,26 @@ int RunExtract(const Arguments& args) {
 
     Counts counts;
     std::vector<Damaged> damaged;
+    SalvageReport report;
+    const std::vector<uint32_t> wanted = EveryFile(files);
+    const auto lost = [&](const PkgFileItem& item) {
+        report.Note(destination + FromPackageText(item.name), Fate::kLost, 0, item.size);
+        ++counts.failed;
+    };
     bool ok = true;
     WriteBehind writer;
-    for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
+    for (size_t k = 0; k < wanted.size() && ok && !Interrupted();) {
+        const uint32_t i = wanted[k];
         const PkgFileItem& item = files[i];
+        size_t next = k + 1;  // salvaging, the file found after damage
         if (!IsPlainName(item.name)) {
             PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
                               FromPackageText(item.name).c_str());
-            ok = false;
-            break;
+            // Salvaging, the file is lost and the run goes on.
+            ok = session.salvage();
+            if (ok) report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size);
+            k = next;
+            continue;
         }
         const std::string path = destination + FromPackageText(item.name);
         const bool exists = PathExists(path);
@@ -263,19 +389,30 @@ int RunExtract(const Arguments& args) {
             if (!quiet) PrintLine(" skipped: " + path);
         } else {
             if (!quiet) PrintLine(" writing: " + path);
-            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged);
-            if (ok) {
+            Salvaging salvaging{policy == Overwrite::kYesToAll, &report, false, {}};
+            Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
+            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged, salvage);
+            const bool whole = ok && (!salvage || (salvaging.begun && salvaging.data.Whole(item.size)));
+            if (ok && salvage && !salvaging.data.ended)
+                next = NextAfterDamage(session, wanted, k, salvaging.begun ? k + 1 : k, files,
+                                       lost);
+            if (whole) {
                 ++counts.written;
                 counts.writtenKB += Kilobytes(item.size);
-            } else {
-                ++counts.failed;
+            } else if (!salvage || salvaging.begun) {
+                ++counts.failed;  // a file never begun is counted as passed over
             }
         }
+        k = next;
     }
     ClearStatusLine();
     if (Interrupted()) return Cancelled();
     SayDamaged(damaged);
     if (ok && !session.EveryVolumeRead()) ok = false;
+    if (session.salvage()) {
+        if (!quiet || report.AnythingLost()) report.Print();
+        ok = ok && !report.AnythingLost();
+    }
     // What this run did, also when it failed.
     if (!quiet || !ok)
         PrintLine((ok ? StringTableText(kIdsCompleted) + " " : std::string()) +

@@ -38,15 +38,10 @@ std::vector<Bytes> Volumes(const std::vector<Bytes>& files) {
 // Where the n-th record of the type for the entry stands: volume and offset.
 std::pair<size_t, size_t> FindRecord(const std::vector<Bytes>& volumes, uint16_t type,
                                      uint32_t entryId, int n = 0) {
-    const Bytes r = TestWriter::Record(type, 0, entryId, 0, 0, type == 2 ? 28 : 24);
-    for (size_t v = 0; v < volumes.size(); ++v)
-        for (auto at = volumes[v].begin();
-             (at = std::search(at, volumes[v].end(), r.begin(), r.begin() + 12)) !=
-             volumes[v].end();
-             ++at)
-            if (n-- == 0) return {v, size_t(at - volumes[v].begin())};
-    ADD_FAILURE() << "no record of type " << type << " for entry " << entryId;
-    return {0, 0};
+    std::pair<size_t, size_t> at;
+    if (!tavtest::FindRecord(volumes, type, entryId, n, &at.first, &at.second))
+        ADD_FAILURE() << "no record of type " << type << " for entry " << entryId;
+    return at;
 }
 
 void Overwrite(Bytes* volume, size_t at, size_t n, uint8_t with) {
