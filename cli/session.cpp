@@ -60,7 +60,6 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
     if (!volumes_.SetReading(full, given, salvage_)) return false;
     context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
-    PkgSetSalvage(context_, salvage_);
     volumes_.Attach(context_);
     PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);
     return true;
@@ -153,6 +152,9 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         return false;
     }
     prompter_.SetFiles(files);
+    // Without the list there is nothing to salvage: damage to it is said and
+    // ends the run.
+    PkgSetSalvage(context_, salvage_);
     return true;
 }
 

@@ -25,8 +25,8 @@ public:
     ReadSession& operator=(const ReadSession&) = delete;
 
     // Salvage (--salvage), set before Open: volumes given may be missing or
-    // no volumes of the package, and the reading goes on past damage (see
-    // SalvageNext).
+    // no volumes of the package, and the reading of the files (not of the
+    // list) goes on past damage (see SalvageNext).
     void SetSalvage(bool salvage) { salvage_ = salvage; }
     bool salvage() const { return salvage_; }
     // Opens the package from the volume files given (the operands): the
