@@ -456,10 +456,11 @@ using PkgWantedFn = bool (*)(void* app, uint32_t entryId);
 // that its callback refused, or between entries) they are followed, entries
 // not wanted passed over. Where the stream is lost, it is searched byte by
 // byte, on this volume and the next ones, for an entry header that stands
-// whole and is followed by a whole chunk header or entry end of the same
-// entry (or by the end of its volume); a volume that cannot be read further
-// is left for the next. False, without a message, when the package ends
-// first (no further volume to be had) or the progress callback asks to stop.
+// whole and is followed by a whole entry end of the same entry, or by a whole
+// chunk header of it and that chunk's data start (as far as its volume goes);
+// a volume that cannot be read further is left for the next. False, without
+// a message, when the package ends first (no further volume to be had) or
+// the progress callback asks to stop.
 bool PkgSalvageNext(PkgContext* context, PkgWantedFn wanted, void* app, PkgEntryHeader* found);
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // (a record of the wrong type, a piece that does not fit, a volume missing
 // or unreadable), it is searched byte by byte for an entry header that can be
 // trusted: one that stands whole, as the format lays it out, for an entry
-// that is wanted, and is followed by a whole record of the same entry. Every
+// that is wanted, and followed by a whole entry end of that entry or by a
+// whole chunk header of it and the chunk's data start, of its length. Every
 // length is bounded by the format before it is used, and the search reads
 // through one window of fixed size.
 #include "package/internal.h"
@@ -16,8 +17,10 @@ void PkgSetSalvage(PkgContext* c, bool salvage) { c->salvage = salvage; }
 
 namespace {
 
-// What a candidate needs: an entry header and the record after it.
-constexpr uint32_t kCandidate = PKG_LONG_RECORD_SIZE + PKG_SHORT_RECORD_SIZE;
+// What a candidate needs: an entry header, the record after it and, after a
+// chunk header, the chunk's data start.
+constexpr uint32_t kAfterHeader = PKG_LONG_RECORD_SIZE + PKG_SHORT_RECORD_SIZE;
+constexpr uint32_t kCandidate = kAfterHeader + PKG_LONG_RECORD_SIZE;
 // Read at a time; the last bytes of a window that a candidate may still need
 // move to its start.
 constexpr uint32_t kWindow = 65536;
@@ -34,15 +37,25 @@ Verdict Candidate(const uint8_t* at, uint32_t available, bool volumeEnds, PkgWan
     std::memcpy(header.bytes, at, PKG_LONG_RECORD_SIZE);
     *entry = PkgGetEntryHeader(header);
     if (!wanted(app, entry->entryId)) return Verdict::kNo;
-    // A header at a volume's end, followed by a fragment or nothing, has its
-    // next record on the next volume: it is trusted by its own fields, and
-    // reading the entry checks what follows.
-    if (available < kCandidate) return volumeEnds ? Verdict::kYes : Verdict::kMore;
+    // What follows a header at a volume's end (a fragment or nothing) is on
+    // the next volume: the header is trusted by the records that are there,
+    // and reading the entry checks the rest.
+    if (available < kCandidate && !volumeEnds) return Verdict::kMore;
+    if (available < kAfterHeader) return Verdict::kYes;
     const uint8_t* next = at + PKG_LONG_RECORD_SIZE;
-    const bool follows = (PkgIsWholeRecord(next, PKG_REC_CHUNK_HEADER) ||
-                          PkgIsWholeRecord(next, PKG_REC_ENTRY_END)) &&
-                         PkgRepeatsEntry(next, *entry);
-    return follows ? Verdict::kYes : Verdict::kNo;
+    if (PkgIsWholeRecord(next, PKG_REC_ENTRY_END))
+        return PkgRepeatsEntry(next, *entry) ? Verdict::kYes : Verdict::kNo;
+    if (!PkgIsWholeRecord(next, PKG_REC_CHUNK_HEADER) || !PkgRepeatsEntry(next, *entry))
+        return Verdict::kNo;
+    if (available < kCandidate) return Verdict::kYes;
+    const uint8_t* start = next + PKG_SHORT_RECORD_SIZE;
+    PkgRecord chunk{}, data{};
+    std::memcpy(chunk.bytes, next, PKG_SHORT_RECORD_SIZE);
+    std::memcpy(data.bytes, start, PKG_LONG_RECORD_SIZE);
+    return PkgIsWholeRecord(start, PKG_REC_DATA_START) &&
+                   PkgDataLength(data) == PkgChunkStoredLength(chunk)
+               ? Verdict::kYes
+               : Verdict::kNo;
 }
 
 // The entry found is the one being read, its header behind the reading.

@@ -44,6 +44,12 @@ std::pair<size_t, size_t> FindRecord(const std::vector<Bytes>& volumes, uint16_t
     return at;
 }
 
+Bytes Concat(const std::vector<Bytes>& parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 void Overwrite(Bytes* volume, size_t at, size_t n, uint8_t with) {
     std::fill(volume->begin() + at, volume->begin() + std::min(volume->size(), at + n), with);
 }
@@ -191,27 +197,34 @@ TEST_F(SalvageTest, AnUnreadableVolumeIsLeftForTheNext) {
     EXPECT_EQ((std::vector<unsigned>{1012, 1030, 1030, 1012}), host.MessageIds());
 }
 
-// An entry header inside a stored chunk's bytes is not taken unless a whole
-// record of the same entry follows it.
+// An entry header inside a stored chunk's bytes is not taken unless the
+// whole records of its entry follow it: here only some of them do.
 TEST_F(SalvageTest, AHeaderInsideDataIsNotTakenAlone) {
-    Bytes inside = NoiseBytes(3000, 9);
-    const Bytes fake = TestWriter::Record(2, 0, PkgFileEntryId(2), 0, 0, 28);
-    Bytes faked = fake;
-    faked[16] = 0;  // a whole entry header, chunk size 16384
-    faked[18] = 0;
-    faked[19] = 0x40;
-    std::copy(faked.begin(), faked.end(), inside.begin() + 1000);
-    const std::vector<Bytes> files = {TextBytes(20000), inside, TextBytes(700, 2)};
-    TestWriter w;
-    w.AddEntry(1, true, MakeFileList({{"A", 0, 0, 1}}));
-    for (uint32_t i = 0; i < files.size(); ++i) w.AddEntry(PkgFileEntryId(i), false, files[i]);
-    std::vector<Bytes> volumes = w.Volumes();
-    // File 1's entry header is broken: the search starts before its data.
-    const auto [vol, at] = FindRecord(volumes, 2, PkgFileEntryId(1));
-    Overwrite(&volumes[vol], at + 4, 2, 0);
-    PutVolumes(kFloppyPath, volumes);
-    const std::vector<Fate> fates = Salvage(files);
-    EXPECT_EQ((std::vector<Fate>{W, L, W}), fates);
+    const uint32_t id = PkgFileEntryId(2);
+    Bytes header = TestWriter::Record(2, 0, id, 0, 0, 28);
+    header[19] = 0x40;  // chunk size 16384
+    const Bytes chunk = TestWriter::Record(3, 0, id, 300, 0, 24);
+    const std::vector<Bytes> fakes = {
+        header,
+        Concat({header, TestWriter::Record(3, 0, id + 65536, 300, 0, 24)}),  // another entry's
+        Concat({header, chunk, TestWriter::Record(5, 0, 0, 301, 0, 28)}),    // another length
+    };
+    for (const Bytes& fake : fakes) {
+        SCOPED_TRACE(fake.size());
+        Bytes inside = NoiseBytes(3000, 9);
+        std::copy(fake.begin(), fake.end(), inside.begin() + 1000);
+        const std::vector<Bytes> files = {TextBytes(20000), inside, TextBytes(700, 2)};
+        TestWriter w;
+        w.AddEntry(1, true, MakeFileList({{"A", 0, 0, 1}}));
+        for (uint32_t i = 0; i < files.size(); ++i) w.AddEntry(PkgFileEntryId(i), false, files[i]);
+        std::vector<Bytes> volumes = w.Volumes();
+        // File 1's entry header is broken: the search starts before its data.
+        const auto [vol, at] = FindRecord(volumes, 2, PkgFileEntryId(1));
+        Overwrite(&volumes[vol], at + 4, 2, 0);
+        disks.clear();
+        PutVolumes(kFloppyPath, volumes);
+        EXPECT_EQ((std::vector<Fate>{W, L, W}), Salvage(files));
+    }
 }
 
 TEST(RecordTest, WholeRecordsAreThoseTheFormatLaysOut) {
