@@ -198,6 +198,38 @@ INSTANTIATE_TEST_SUITE_P(Damage, SalvageTest, ::testing::ValuesIn(kCases), [](co
     return name;
 });
 
+// A file whose bytes do not add up to the size the list gives it: short, it
+// is partial with all it has; long, the chunk that goes past the size is not
+// kept. The next file is read all the same.
+TEST_F(CliTest, AFileWhoseBytesDoNotAddUpIsPartial) {
+    struct Case {
+        uint32_t listed;
+        std::string content;
+        const char* summary;
+        size_t kept;  // bytes of out/DAMAGED.TXT.partial; 0: no such file
+    };
+    const std::string text = SampleText(40000);
+    const Case cases[] = {
+        {100, text.substr(0, 90), "partial: out/DAMAGED.TXT.partial (90 of 100 bytes)\n", 90},
+        {20000, text, "partial: out/DAMAGED.TXT.partial (16384 of 20000 bytes)\n", 16384},
+        {1, text, "   lost: out/DAMAGED.TXT\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        fs::remove_all(Path("out"));
+        PutVolumes("demo.pkg", Package({{"DAMAGED.TXT", 0, 0, c.listed}, {"RIGHT.TXT", 0, 0, 5}},
+                                       {c.content, "right"}));
+        const RunResult r = Run({"extract", "--salvage", "demo.pkg", "-C", "out", "--yes"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(std::string(c.summary) + "  whole: out/RIGHT.TXT\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(ReadFile(Path("out/RIGHT.TXT")), "right");
+        EXPECT_FALSE(fs::exists(Path("out/DAMAGED.TXT")));
+        EXPECT_EQ(fs::exists(Path("out/DAMAGED.TXT.partial")), c.kept != 0);
+        if (c.kept != 0) EXPECT_EQ(ReadFile(Path("out/DAMAGED.TXT.partial")), text.substr(0, c.kept));
+    }
+}
+
 // A file written in part goes beside an existing file of its name, never
 // over it; an existing ".partial" file is replaced only with
 // --overwrite=always.
