@@ -226,7 +226,9 @@ TEST_F(CliTest, AFileWhoseBytesDoNotAddUpIsPartial) {
         EXPECT_EQ(ReadFile(Path("out/RIGHT.TXT")), "right");
         EXPECT_FALSE(fs::exists(Path("out/DAMAGED.TXT")));
         EXPECT_EQ(fs::exists(Path("out/DAMAGED.TXT.partial")), c.kept != 0);
-        if (c.kept != 0) EXPECT_EQ(ReadFile(Path("out/DAMAGED.TXT.partial")), text.substr(0, c.kept));
+        if (c.kept != 0) {
+            EXPECT_EQ(ReadFile(Path("out/DAMAGED.TXT.partial")), text.substr(0, c.kept));
+        }
     }
 }
 
