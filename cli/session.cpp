@@ -71,8 +71,6 @@ bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
 
 namespace {
 
-bool IsEntry(void* app, uint32_t entryId) { return entryId == *static_cast<uint32_t*>(app); }
-
 // The entries of the files still wanted: those from `from` on.
 struct StillWanted {
     const std::vector<uint32_t>* wanted;
@@ -87,33 +85,41 @@ bool IsStillWanted(void* app, uint32_t entryId) {
 
 }  // namespace
 
-bool ReadSession::BeginFile(uint32_t index) {
-    uint32_t entryId = PkgFileEntryId(index);
-    if (foundBegun_) {
+size_t ReadSession::BeginWanted(size_t from) {
+    if (from >= wanted_.size()) return wanted_.size();
+    // A file found already that is one of these stays; one before them
+    // (passed over after all: kept by --overwrite=never, say) is left.
+    if (!foundBegun_ || begun_ < wanted_[from]) {
         foundBegun_ = false;
-        if (begun_ == index) return true;
-        // The file found is passed over after all (kept by --overwrite=never,
-        // say): on from its entry.
+        const StillWanted still{&wanted_, from};
         PkgEntryHeader found;
-        if (!PkgSalvageNext(context_, IsEntry, &entryId, &found)) return false;
-    } else if (!PkgBeginEntry(context_, entryId, 1)) {
-        return false;
+        if (!PkgSalvageNext(context_, IsStillWanted, const_cast<StillWanted*>(&still), &found))
+            return wanted_.size();
+        begun_ = found.entryId >> 16;
+        foundBegun_ = true;
     }
-    begun_ = index;
+    return size_t(std::lower_bound(wanted_.begin() + from, wanted_.end(), begun_) - wanted_.begin());
+}
+
+bool ReadSession::BeginFile(uint32_t index) {
+    if (!salvage_) {
+        if (!PkgBeginEntry(context_, PkgFileEntryId(index), 1)) return false;
+        begun_ = index;
+        return true;
+    }
+    // Even between sound entries, an entry may be missing or not be the one
+    // its place says (its id damaged): the first file wanted is taken.
+    const size_t at = size_t(std::lower_bound(wanted_.begin(), wanted_.end(), index) - wanted_.begin());
+    if (BeginWanted(at) != at) return false;
+    foundBegun_ = false;
     return true;
 }
 
-size_t ReadSession::SalvageNext(const std::vector<uint32_t>& wanted, size_t failed) {
-    // A file whose entry was never begun may stand further on.
-    const StillWanted still{&wanted, begun_ == wanted[failed] ? failed + 1 : failed};
-    PkgEntryHeader found;
-    if (still.from >= wanted.size() || !PkgSalvageNext(context_, IsStillWanted,
-                                                       const_cast<StillWanted*>(&still), &found))
-        return wanted.size();
-    begun_ = found.entryId >> 16;
-    foundBegun_ = true;
-    return size_t(std::lower_bound(wanted.begin() + still.from, wanted.end(), begun_) -
-                  wanted.begin());
+size_t ReadSession::SalvageNext(size_t failed) {
+    // A file whose entry was begun is lost from the damage on; one never
+    // begun may stand further on.
+    const bool begun = !foundBegun_ && begun_ == wanted_[failed];
+    return BeginWanted(begun ? failed + 1 : failed);
 }
 
 bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {

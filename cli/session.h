@@ -40,19 +40,23 @@ public:
     // Begins the entry, hands each chunk of its data to the sink, ends it.
     // The chunks are expanded on threads of their own, several at a time.
     bool ReadEntry(uint32_t entryId, const ChunkSink& sink);
-    // Begins the entry of file `index` of the list, unless SalvageNext has
-    // begun it.
+    // Begins the entry of file `index` of the list. Salvaging, the entry
+    // begun is that of the first of the files still wanted, from `index` on,
+    // that the package holds: false when that is not file `index` (which is
+    // then lost; SalvageNext gives the one found).
     bool BeginFile(uint32_t index);
     // ReadEntry for an entry begun already. *dataWhole, when given: every
     // chunk up to the entry's end came and was taken (even if the entry end
     // itself is damaged).
     bool ReadData(const ChunkSink& sink, bool* dataWhole = nullptr);
-    // Salvage: after a file of `wanted` (indexes of the list, in its order)
-    // whose reading failed or came short, at position `failed`, begins the
-    // next file of them that the package still holds; its position in
-    // `wanted`, or wanted.size() when the package ends first. The files
+    // Salvage: the files that the run reads, indexes of the list in its
+    // order; set once the list is read.
+    void SetSalvageFiles(std::vector<uint32_t> files) { wanted_ = std::move(files); }
+    // Salvage: after the file at position `failed` of them, whose reading
+    // failed or came short, begins the next that the package still holds:
+    // its position, or their number when the package ends first. The files
     // between are lost.
-    size_t SalvageNext(const std::vector<uint32_t>& wanted, size_t failed);
+    size_t SalvageNext(size_t failed);
 
     PkgContext* context() const { return context_; }
     // The system's reason for a failure that is about to be reported.
@@ -67,9 +71,14 @@ private:
     ChunkExpander expander_;
     PkgContext* context_ = nullptr;
     bool salvage_ = false;
-    // The file whose entry was begun last, and whether SalvageNext began it.
+    // Salvage: the files wanted; the file whose entry was begun last, and
+    // whether it was found for another file than the one asked for.
+    std::vector<uint32_t> wanted_;
     uint32_t begun_ = UINT32_MAX;
     bool foundBegun_ = false;
+    // Begins the first of wanted_ from position `from` on that the package
+    // holds, unless it is begun already: its position, or wanted_.size().
+    size_t BeginWanted(size_t from);
 };
 
 #endif  // TAV_CLI_SESSION_H

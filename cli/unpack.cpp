@@ -97,7 +97,7 @@ Fate FateOf(const FileData& d, uint32_t size) {
 size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& wanted, size_t k,
                        size_t lostFrom, const std::vector<PkgFileItem>& files,
                        const std::function<void(const PkgFileItem&)>& lost) {
-    const size_t next = session.SalvageNext(wanted, k);
+    const size_t next = session.SalvageNext(k);
     for (size_t j = lostFrom; j < next; ++j) lost(files[wanted[j]]);
     return next;
 }
@@ -250,6 +250,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
 // past damage to the next file the package still holds.
 int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files, bool quiet) {
     const std::vector<uint32_t> wanted = EveryFile(files);
+    session.SetSalvageFiles(wanted);
     SalvageReport report;
     const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes) {
         const std::string name = FromPackageText(item.name);
@@ -354,6 +355,7 @@ int RunExtract(const Arguments& args) {
     std::vector<Damaged> damaged;
     SalvageReport report;
     const std::vector<uint32_t> wanted = EveryFile(files);
+    session.SetSalvageFiles(wanted);
     const auto lost = [&](const PkgFileItem& item) {
         report.Note(destination + FromPackageText(item.name), Fate::kLost, 0, item.size);
         ++counts.failed;

@@ -75,6 +75,16 @@ const SalvageCase kCases[] = {
          return All(v);
      },
      {W, P, W, W, W}, {16384}, {}},
+    // THREE.TXT's entry header names another entry: its records are sound,
+    // and the next file follows them.
+    {"entry id overwritten",
+     [](std::vector<Bytes>* v) {
+         size_t vol = 0, at = 0;
+         EXPECT_TRUE(FindRecord(*v, 2, 2 * 65536 + 2, 0, &vol, &at));
+         std::fill_n((*v)[vol].begin() + at + 8, 4, 0xEE);
+         return All(v);
+     },
+     {W, W, L, W, W}, {}, {}},
     {"middle volume missing", [](std::vector<Bytes>*) { return std::vector<size_t>{0, 2}; },
      {W, P, L, L, W}, {16384}, {"disk #2 is missing: going on with demo.pkg.3"}},
     // Given, but no volume of the package: the same.
