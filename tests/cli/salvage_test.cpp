@@ -105,11 +105,10 @@ const SalvageCase kCases[] = {
      {W, W, W, P, L}, {16384}, {"demo.pkg.3 ends before the package's data does"}},
 };
 
-class SalvageTest : public CliTest, public ::testing::WithParamInterface<SalvageCase> {
+// The package of the five files.
+class FiveFilesTest : public CliTest {
 protected:
-    // The volumes of the case, put as demo.pkg, demo.pkg.2, ...; the
-    // operands that name those given.
-    std::vector<std::string> Put() {
+    std::vector<Bytes> Volumes() {
         const std::vector<std::string> contents = Contents();
         std::vector<ListedFile> files;
         for (size_t i = 0; i < contents.size(); ++i)
@@ -118,6 +117,16 @@ protected:
         options.volumeSize = 30000;
         std::vector<Bytes> volumes = Package(files, contents, options);
         EXPECT_EQ(3u, volumes.size());
+        return volumes;
+    }
+};
+
+class SalvageTest : public FiveFilesTest, public ::testing::WithParamInterface<SalvageCase> {
+protected:
+    // The volumes of the case, put as demo.pkg, demo.pkg.2, ...; the
+    // operands that name those given.
+    std::vector<std::string> Put() {
+        std::vector<Bytes> volumes = Volumes();
         const std::vector<size_t> given = GetParam().damage(&volumes);
         const std::vector<std::string> paths = PutVolumes("demo.pkg", volumes);
         std::vector<std::string> operands;
@@ -207,6 +216,44 @@ INSTANTIATE_TEST_SUITE_P(Damage, SalvageTest, ::testing::ValuesIn(kCases), [](co
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 });
+
+// With the second volume missing: --json gives each file's fate as its
+// status, --filter has only the files taken read and searched for, and
+// --pipe takes no --salvage.
+TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
+    std::vector<Bytes> volumes = Volumes();
+    PutVolumes("demo.pkg", volumes);
+    const RunResult test = Run({"test", "--salvage", "--json", "demo.pkg", "demo.pkg.3"});
+    EXPECT_EQ(test.status, 1);
+    EXPECT_EQ(test.out,
+              "{\"files\":[{\"name\":\"ONE.TXT\",\"size\":40000,\"status\":\"ok\",\"bytes\":40000},"
+              "{\"name\":\"TWO.BIN\",\"size\":30000,\"status\":\"partial\",\"bytes\":16384},"
+              "{\"name\":\"THREE.TXT\",\"size\":100,\"status\":\"lost\",\"bytes\":0},"
+              "{\"name\":\"FOUR.BIN\",\"size\":30000,\"status\":\"lost\",\"bytes\":0},"
+              "{\"name\":\"FIVE.TXT\",\"size\":5000,\"status\":\"ok\",\"bytes\":5000}],"
+              "\"complete\":false}\n");
+
+    const RunResult extract =
+        Run({"extract", "--salvage", "--json", "demo.pkg", "demo.pkg.3", "-C", "out", "--yes"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.out.find("{\"name\":\"TWO.BIN\",\"size\":30000,\"status\":\"partial\","
+                               "\"path\":\"out/TWO.BIN.partial\"},"
+                               "{\"name\":\"THREE.TXT\",\"size\":100,\"status\":\"lost\","
+                               "\"path\":\"out/THREE.TXT\"},"),
+              std::string::npos)
+        << extract.out;
+    EXPECT_NE(extract.out.find("\"written\":2,\"skipped\":0,\"failed\":3,"), std::string::npos)
+        << extract.out;
+
+    const RunResult filtered =
+        Run({"test", "--salvage", "-q", "--filter", "F*", "demo.pkg", "demo.pkg.3"});
+    EXPECT_EQ(filtered.status, 1);
+    EXPECT_EQ(filtered.out,
+              "FOUR.BIN: FAILED\n   lost: FOUR.BIN\n  whole: FIVE.TXT\n"
+              "Salvaged: 1 whole, 0 partial, 1 lost.\n");
+
+    EXPECT_EQ(Run({"extract", "--salvage", "--pipe", "demo.pkg"}).status, 2);
+}
 
 // A file whose bytes do not add up to the size the list gives it: short, it
 // is partial with all it has; long, the chunk that goes past the size is not
