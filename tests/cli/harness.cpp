@@ -57,6 +57,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+std::string BinaryBytes(size_t n, uint32_t seed) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    return bytes;
+}
+
 std::string SampleText(size_t n, unsigned seed) {
     static const char* const words[] = {"disk ", "package ", "file ", "chunk ", "volume ",
                                         "list ", "Tavrin ", "record\n"};

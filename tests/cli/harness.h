@@ -45,6 +45,8 @@ std::string AsString(const Bytes& bytes);
 Bytes AsBytes(const std::string& text);
 // Text that implodes well, `n` bytes of it.
 std::string SampleText(size_t n, unsigned seed = 1);
+// Bytes no implode stream makes smaller: every chunk of them is stored.
+std::string BinaryBytes(size_t n, uint32_t seed);
 
 // A scratch directory for each test, removed at its end.
 // How the entry of a damaged file ends: after good chunks of 16384 bytes

@@ -20,20 +20,10 @@ constexpr Fate W = Fate::kWhole, P = Fate::kPartial, L = Fate::kLost;
 
 const char* const kNames[] = {"ONE.TXT", "TWO.BIN", "THREE.TXT", "FOUR.BIN", "FIVE.TXT"};
 
-// Bytes that do not implode: they are stored, as they stand.
-std::string Noise(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    for (char& c : s) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 16);
-    }
-    return s;
-}
-
 // Five files over three volumes of 30000 bytes: TWO.BIN runs from the first
 // into the second, FOUR.BIN from the second into the third.
 std::vector<std::string> Contents() {
-    return {SampleText(40000, 1), Noise(30000, 2), SampleText(100, 3), Noise(30000, 4),
+    return {SampleText(40000, 1), BinaryBytes(30000, 2), SampleText(100, 3), BinaryBytes(30000, 4),
             SampleText(5000, 5)};
 }
 
