@@ -25,6 +25,11 @@ struct RunResult {
 // write past it fail, as on a full disk.
 RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
                     const std::string& input = "", size_t fileSizeLimit = 0);
+// The same for another program, by its path: the tools that check what
+// tavpkg comes with (bash, dpkg, man).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& directory, const std::string& input = "",
+                     size_t fileSizeLimit = 0);
 
 // One step of a terminal session: wait until the output shows `waitFor`,
 // do `first` (when given), then type `send` ("\x03" is Ctrl-C), or with
