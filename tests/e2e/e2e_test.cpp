@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -103,14 +104,25 @@ long RunToEnd(const std::string& line, std::string* output = nullptr) {
   return static_cast<long>(code);
 }
 
-std::string Tavpkg() { return "\"" + Win(TAV_BINARY_DIR "/cli/tavpkg.exe") + "\""; }
+// A program of the tree, quoted for a command line; with TAV_PROGRAMS_DIR
+// set, the program of that name in that directory (the release zip unpacked,
+// tests/release).
+std::string ProgramPath(const std::string& inTree) {
+  const char* programs = std::getenv("TAV_PROGRAMS_DIR");
+  const std::string path = programs && *programs
+                               ? programs + ("\\" + inTree.substr(inTree.rfind('/') + 1))
+                               : Win(TAV_BINARY_DIR "/" + inTree);
+  return "\"" + path + "\"";
+}
+
+std::string Tavpkg() { return ProgramPath("cli/tavpkg.exe"); }
 
 // tavunpkg.exe, started as a person starts it, and ended when the run is
 // over if the case did not end it.
 class Program {
  public:
   explicit Program(const std::string& arguments = "") {
-    std::string line = "\"" + Win(TAV_BINARY_DIR "/shell/tavunpkg.exe") + "\"";
+    std::string line = ProgramPath("shell/tavunpkg.exe");
     if (!arguments.empty()) line += " " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
