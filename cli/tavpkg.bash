@@ -17,7 +17,7 @@ _tavpkg()
     local options
     case ${words[1]} in
         list) options='--json --filter --encoding' ;;
-        info) options='--json' ;;
+        info) options='--json --encoding' ;;
         test) options='-q --json --filter --encoding --salvage' ;;
         extract)
             options='-C --overwrite= --yes -q --json --filter --encoding
