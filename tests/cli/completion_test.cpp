@@ -14,7 +14,6 @@ namespace {
 using tavtest::CliTest;
 using Words = std::set<std::string>;
 
-constexpr char kBash[] = "/bin/bash";
 constexpr char kBashCompletion[] = "/usr/share/bash-completion/bash_completion";
 constexpr char kCompletion[] = TAV_SOURCE_DIR "/cli/tavpkg.bash";
 
@@ -42,7 +41,8 @@ protected:
     // What the completion offers at the end of `line`, in the scratch
     // directory.
     Words Complete(const std::string& line) {
-        std::vector<std::string> args = {"-c", kDriver, "bash", kBashCompletion, kCompletion, line};
+        std::vector<std::string> args = {"bash", "-c", kDriver, "bash", kBashCompletion, kCompletion,
+                                         line};
         std::string word;
         for (char c : line) {
             if (c == ' ' || c == '=') {
@@ -54,7 +54,7 @@ protected:
             }
         }
         args.push_back(word);  // the word at the cursor, empty after a space
-        const tavtest::RunResult r = tavtest::RunProgram(kBash, args, dir);
+        const tavtest::RunResult r = tavtest::RunTool(args, dir);
         EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
         EXPECT_EQ(r.err, "") << line;
         Words offered;

@@ -17,8 +17,8 @@
 namespace tavtest {
 namespace {
 
-[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& directory, size_t fileSizeLimit) {
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& directory,
+                       size_t fileSizeLimit) {
     if (::chdir(directory.c_str()) != 0) _exit(127);
     if (fileSizeLimit != 0) {
         // Past the limit a write fails with EFBIG instead of the signal,
@@ -28,10 +28,10 @@ namespace {
         ::signal(SIGXFSZ, SIG_IGN);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(TAVPKG_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(TAVPKG_PATH, argv.data());
     _exit(127);
 }
 
@@ -72,12 +72,6 @@ std::string SampleText(size_t n, unsigned seed) {
 
 RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
                     const std::string& input, size_t fileSizeLimit) {
-    return RunProgram(TAVPKG_PATH, args, directory, input, fileSizeLimit);
-}
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& directory, const std::string& input,
-                     size_t fileSizeLimit) {
     const std::string outPath = directory + "/.stdout", errPath = directory + "/.stderr";
     int in[2];
     if (::pipe(in) != 0) return {};
@@ -90,7 +84,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        Exec(program, args, directory, fileSizeLimit);
+        Exec(args, directory, fileSizeLimit);
     }
     ::close(in[0]);
     if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {}
@@ -108,7 +102,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
                         const std::vector<TerminalStep>& steps, size_t fileSizeLimit) {
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) Exec(TAVPKG_PATH, args, directory, fileSizeLimit);
+    if (pid == 0) Exec(args, directory, fileSizeLimit);
     RunResult r;
     size_t step = 0, searched = 0;
     for (;;) {
@@ -133,6 +127,34 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
     }
     ::close(master);
     r.status = ExitStatus(pid);
+    return r;
+}
+
+namespace {
+
+// `text` as one word of the shell.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory) {
+    const std::string errPath = directory + "/.stderr-tool";
+    std::string command = "cd " + Quoted(directory) + " &&";
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " </dev/null 2>" + Quoted(errPath);
+    RunResult r;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return r;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(out);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errPath);
+    std::remove(errPath.c_str());
     return r;
 }
 

@@ -25,11 +25,6 @@ struct RunResult {
 // write past it fail, as on a full disk.
 RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
                     const std::string& input = "", size_t fileSizeLimit = 0);
-// The same for another program, by its path: the tools that check what
-// tavpkg comes with (bash, dpkg, man).
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& directory, const std::string& input = "",
-                     size_t fileSizeLimit = 0);
 
 // One step of a terminal session: wait until the output shows `waitFor`,
 // do `first` (when given), then type `send` ("\x03" is Ctrl-C), or with
@@ -43,6 +38,11 @@ struct TerminalStep {
 // Runs tavpkg on a pseudo-terminal; everything it shows is in `out`.
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                         const std::vector<TerminalStep>& steps, size_t fileSizeLimit = 0);
+
+// Runs a tool found on PATH (bash, dpkg, man: what checks the files tavpkg
+// comes with) with the arguments, through the shell, in `directory`, which
+// must be writable; standard input is empty.
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

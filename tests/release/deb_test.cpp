@@ -11,16 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavtest::ReadFile;
-using tavtest::RunProgram;
 using tavtest::RunResult;
+using tavtest::RunTool;
 
-constexpr char kEnv[] = "/usr/bin/env";  // runs a tool found on PATH
 constexpr char kSample[] = TAV_SOURCE_DIR "/examples";
 const char* const kSampleFiles[] = {"README.TXT", "AGENDA.TXT", "NOTES.TXT", "PRICES.TXT"};
-
-RunResult Tool(const std::vector<std::string>& args, const std::string& directory = "/") {
-    return RunProgram(kEnv, args, directory);
-}
 
 // The value of a field of dpkg-deb --info (" Field: value"), "" without it.
 std::string Field(const std::string& info, const std::string& name) {
@@ -38,9 +33,9 @@ protected:
         const std::string out = TAV_BINARY_DIR "/tests/release/deb";
         fs::remove_all(out);
         fs::create_directories(out);
-        const RunResult made = RunProgram(TAV_CPACK, {"--config", TAV_CPACK_CONFIG, "-B", out}, out);
+        const RunResult made = RunTool({TAV_CPACK, "--config", TAV_CPACK_CONFIG, "-B", out}, out);
         made_ = made.out + made.err;
-        arch_ = Tool({"dpkg", "--print-architecture"}).out;
+        arch_ = RunTool({"dpkg", "--print-architecture"}, out).out;
         while (!arch_.empty() && arch_.back() == '\n') arch_.pop_back();
         const std::string deb = out + "/tavpkg_" TAV_VERSION "_" + arch_ + ".deb";
         if (made.status == 0 && fs::exists(deb)) deb_ = deb;
@@ -54,7 +49,7 @@ protected:
 std::string DebTest::deb_, DebTest::arch_, DebTest::made_;
 
 TEST_F(DebTest, ItsControlFieldsAreTavpkgsWithTheDependenciesFound) {
-    const RunResult info = Tool({"dpkg-deb", "--info", deb_});
+    const RunResult info = RunTool({"dpkg-deb", "--info", deb_}, dir);
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(Field(info.out, "Package"), "tavpkg");
     EXPECT_EQ(Field(info.out, "Version"), TAV_VERSION);
@@ -71,7 +66,7 @@ TEST_F(DebTest, ItsControlFieldsAreTavpkgsWithTheDependenciesFound) {
 
 // Errors fail; the warnings and notes are shown, for the record.
 TEST_F(DebTest, LintianFindsNoError) {
-    const RunResult lintian = Tool({"lintian", "--display-info", deb_});
+    const RunResult lintian = RunTool({"lintian", "--display-info", deb_}, dir);
     std::cout << "lintian:\n" << lintian.out;
     EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
     EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
@@ -79,7 +74,7 @@ TEST_F(DebTest, LintianFindsNoError) {
 
 TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
     const std::string root = Path("root");
-    const RunResult unpacked = Tool({"dpkg", "-x", deb_, root});
+    const RunResult unpacked = RunTool({"dpkg", "-x", deb_, root}, dir);
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     const std::string tavpkg = root + "/usr/bin/tavpkg";
     const std::string page = root + "/usr/share/man/man1/tavpkg.1.gz";
@@ -90,14 +85,14 @@ TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     ASSERT_TRUE((fs::status(tavpkg).permissions() & fs::perms::others_exec) != fs::perms::none);
 
-    RunResult r = RunProgram(tavpkg, {"--version"}, dir);
+    RunResult r = RunTool({tavpkg, "--version"}, dir);
     EXPECT_EQ(r.out, "tavpkg " TAV_VERSION "\n");
     const std::vector<std::string> disks = {std::string(kSample) + "/disk1/sample.pkg",
                                             std::string(kSample) + "/disk2/sample.pkg"};
-    r = RunProgram(tavpkg, {"list", disks[0], disks[1]}, dir);
+    r = RunTool({tavpkg, "list", disks[0], disks[1]}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : kSampleFiles) EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
-    r = RunProgram(tavpkg, {"extract", disks[1], disks[0], "-C", Path("out"), "--yes", "-q"}, dir);
+    r = RunTool({tavpkg, "extract", disks[1], disks[0], "-C", Path("out"), "--yes", "-q"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : kSampleFiles)
         EXPECT_EQ(ReadFile(Path("out/") + name), ReadFile(std::string(kSample) + "/files/" + name))
@@ -105,7 +100,7 @@ TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
 
     // man reads the compressed page as it is installed; groff's warnings
     // (a bad request, a line it cannot set) go to standard error.
-    r = Tool({"MANWIDTH=80", "man", "--warnings", "-l", page}, dir);
+    r = RunTool({"env", "MANWIDTH=80", "man", "--warnings", "-l", page}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("tavpkg - list, test, extract and create Tavrin presentation packages"),
@@ -114,7 +109,7 @@ TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
     EXPECT_NE(r.out.find("SYNOPSIS"), std::string::npos);
 
     // The completion, loaded as bash-completion loads it on first use.
-    r = Tool({"bash", "-c",
+    r = RunTool({"bash", "-c",
               "source /usr/share/bash-completion/bash_completion && source \"$1\" && "
               "COMP_WORDS=(tavpkg ex) COMP_CWORD=1 COMP_LINE='tavpkg ex' COMP_POINT=9 && "
               "_tavpkg tavpkg ex tavpkg && echo \"${COMPREPLY[*]}\"",
