@@ -1,6 +1,11 @@
 #include "cli/chunk_expander.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,58 +32,92 @@ unsigned UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
+// Lets the other hardware thread of the core run while this one polls.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+    _mm_pause();
+#endif
+}
+
 }  // namespace
 
 unsigned ChunkExpander::SpareProcessors() {
-    // Past six workers, the thread that reads the package and passes the
-    // data on is what the run waits for.
+    // What the run waits for is the thread that reads the package and
+    // passes the data on, and the writing: each takes about half as long as
+    // expanding, and the caller expands what the workers leave. One worker
+    // beside it keeps up (measured: as fast as two, with less processor
+    // time); more only add threads to wake, which on a busy machine means
+    // waiting for other programs' time slices.
     const unsigned processors = UsableProcessors();
-    return processors > 2 ? std::min(processors - 2, 6u) : 0;
+    return processors > 2 ? std::min(processors - 2, kMostWorkers) : 0;
 }
 
-void ChunkExpander::Slot::Expand() {
-    errorId = imploded ? PkgExpandChunk(stored.data(), uint32_t(stored.size()), &block)
-                       : PKG_IDS_OK;
+unsigned ChunkExpander::Slot::ExpandInto(PkgChunkBlock* into) const {
+    return imploded ? PkgExpandChunk(stored.data(), uint32_t(stored.size()), into) : PKG_IDS_OK;
 }
 
-const char* ChunkExpander::Slot::data() const {
-    return imploded ? reinterpret_cast<const char*>(block.bytes) : stored.data();
+const char* ChunkExpander::Slot::data(const PkgChunkBlock& from) const {
+    return imploded ? reinterpret_cast<const char*>(from.bytes) : stored.data();
 }
 
-unsigned ChunkExpander::Slot::length() const {
-    return imploded ? block.length : unsigned(stored.size());
+unsigned ChunkExpander::Slot::length(const PkgChunkBlock& from) const {
+    return imploded ? from.length : unsigned(stored.size());
 }
 
 ChunkExpander::ChunkExpander(unsigned workers)
     : slots_(std::max(workers, 1u) * kSlotsPerWorker), wanted_(workers) {}
 
 void ChunkExpander::Start() {
-    // Every worker is there before any of them runs: each counts them.
-    for (unsigned w = 0; w < wanted_; ++w) workers_.push_back(std::make_unique<Worker>());
-    for (unsigned w = 0; w < wanted_; ++w) workers_[w]->thread = std::thread([this, w] { Run(w); });
+    for (unsigned w = 0; w < wanted_; ++w) workers_.emplace_back([this] { Run(); });
 }
 
 ChunkExpander::~ChunkExpander() {
-    // Every entry was finished or dropped: no slot is in flight.
+    // A worker finishes the chunk it has (one the caller passed on already)
+    // before it stops.
     stop_.store(true);
-    for (auto& worker : workers_) {
-        worker->waiter.Wake();
-        worker->thread.join();
+    workerWaiter_.WakeAll();
+    for (std::thread& worker : workers_) worker.join();
+    PkgFreeBlock(spare_.bytes);
+}
+
+bool ChunkExpander::Claim(uint64_t* n) {
+    uint64_t next = claimed_.load();
+    while (next < taken_.load())
+        if (claimed_.compare_exchange_weak(next, next + 1)) {
+            *n = next;
+            return true;
+        }
+    return false;
+}
+
+void ChunkExpander::ExpandClaimed(uint64_t n) {
+    Slot& slot = At(n);
+    slot.errorId = slot.ExpandInto(&slot.block);
+    slot.done.store(n + 1);
+}
+
+void ChunkExpander::Run() {
+    for (;;) {
+        workerWaiter_.WaitUntil([this] { return stop_.load() || claimed_.load() < taken_.load(); });
+        if (stop_.load()) return;
+        for (uint64_t n; Claim(&n);) {
+            ExpandClaimed(n);
+            callerWaiter_.Wake();
+        }
     }
 }
 
-void ChunkExpander::Run(unsigned worker) {
-    // This worker's slots are its run of kSlotsPerWorker, in turn.
-    const size_t first = size_t(worker) * kSlotsPerWorker;
-    Waiter& waiter = workers_[worker]->waiter;
-    for (size_t at = first;; at = at + 1 == first + kSlotsPerWorker ? first : at + 1) {
-        Slot& slot = slots_[at];
-        waiter.WaitUntil([&] { return stop_.load() || slot.state.load() == kTaken; });
-        if (stop_.load()) return;
-        slot.Expand();
-        slot.state.store(kExpanded);
-        callerWaiter_.Wake();
+bool ChunkExpander::AwaitBriefly(uint64_t n) {
+    // Longer than a chunk takes to expand (a 16 KiB one about 20 us here, the
+    // largest a package holds four times that): a worker that is running has
+    // finished by then; one that is not may stay away for milliseconds.
+    constexpr auto kPatience = std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!IsDone(n)) {
+        for (int i = 0; i < 64; ++i) Pause();
+        if (std::chrono::steady_clock::now() > until) return IsDone(n);
     }
+    return true;
 }
 
 bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
@@ -87,53 +126,59 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
         Slot& slot = At(0);
         slot.stored.assign(stored, stored + length);
         slot.imploded = imploded;
-        slot.Expand();
-        error_ = slot.errorId;
-        return error_ == PKG_IDS_OK && sink(slot.data(), slot.length());
+        error_ = slot.ExpandInto(&slot.block);
+        return error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
     }
-    // The slot taken next was passed on first. When every slot is in flight,
-    // the caller waits for the whole run of the next worker and passes it on
-    // at once: waking for each chunk would cost a sleep per chunk.
-    if (taken_ - passed_ == slots_.size()) {
-        Slot& last = At(passed_ + kSlotsPerWorker - 1);
-        callerWaiter_.WaitUntil([&] { return last.state.load() == kExpanded; });
-        for (unsigned i = 0; i < kSlotsPerWorker; ++i)
-            if (!PassNext(sink)) return false;
+    if (taken_.load() - passed_ == slots_.size() && !PassNext(sink)) return false;
+    const uint64_t n = taken_.load();
+    Slot& slot = At(n);
+    // The chunk the slot held last may still be a worker's, when the caller
+    // passed it on expanded by itself.
+    if (n >= slots_.size()) {
+        const uint64_t last = n - slots_.size();
+        callerWaiter_.WaitUntil([&] { return IsDone(last); });
     }
-    Slot& slot = At(taken_);
     slot.stored.assign(stored, stored + length);
     slot.imploded = imploded;
-    slot.state.store(kTaken);
-    workers_[(taken_ % slots_.size()) / kSlotsPerWorker]->waiter.Wake();
-    ++taken_;
-    while (passed_ < taken_ && At(passed_).state.load() == kExpanded)
+    taken_.store(n + 1);
+    if (n + 1 - claimed_.load() >= kWakeBacklog) workerWaiter_.Wake();
+    while (passed_ <= n && IsDone(passed_))
         if (!PassNext(sink)) return false;
     return true;
 }
 
 bool ChunkExpander::Finish(const Sink& sink) {
-    while (passed_ < taken_)
+    while (passed_ < taken_.load())
         if (!PassNext(sink)) return false;
     ofEntry_ = 0;
     return true;
 }
 
 bool ChunkExpander::PassNext(const Sink& sink) {
-    Slot& slot = At(passed_);
-    callerWaiter_.WaitUntil([&] { return slot.state.load() == kExpanded; });
-    error_ = slot.errorId;
-    if (error_ != PKG_IDS_OK || !sink(slot.data(), slot.length())) return false;
-    slot.state.store(kFree);
-    ++passed_;
-    return true;
+    const uint64_t n = passed_;
+    Slot& slot = At(n);
+    // Meanwhile the caller expands what no worker has taken, in order: the
+    // chunk it waits for first, when it is one of them.
+    for (uint64_t next; !IsDone(n) && Claim(&next);) ExpandClaimed(next);
+    bool ok;
+    if (IsDone(n) || AwaitBriefly(n)) {
+        error_ = slot.errorId;
+        ok = error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
+    } else {
+        // The worker that has it is late: the slot stays its own until it
+        // has finished, and the caller expands the chunk again, apart.
+        error_ = slot.ExpandInto(&spare_);
+        ok = error_ == PKG_IDS_OK && sink(slot.data(spare_), slot.length(spare_));
+    }
+    if (ok) ++passed_;
+    return ok;
 }
 
 void ChunkExpander::Drop() {
-    for (; passed_ < taken_; ++passed_) {
-        Slot& slot = At(passed_);
-        callerWaiter_.WaitUntil([&] { return slot.state.load() == kExpanded; });
-        slot.state.store(kFree);
-    }
+    // The chunks no worker has are dropped at once; those a worker has are
+    // its until it has expanded them.
+    for (uint64_t n; Claim(&n);) At(n).done.store(n + 1);
+    passed_ = taken_.load();
     error_ = PKG_IDS_OK;
     ofEntry_ = 0;
 }

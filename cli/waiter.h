@@ -1,9 +1,9 @@
-// How one thread waits for another that hands it work, or takes work from
-// it: asleep, so that a thread with nothing to do takes no processor time
-// from the threads that have work (ours, or other programs' on a busy
-// machine). The side that makes the wait's condition true wakes the sleeper,
-// and only when one sleeps: with several pieces in flight a thread rarely
-// has to wait at all.
+// How threads wait for others that hand them work, or take work from them:
+// asleep, so that a thread with nothing to do takes no processor time from
+// the threads that have work (ours, or other programs' on a busy machine).
+// The side that makes the wait's condition true wakes a sleeper, and only
+// when one sleeps: with several pieces in flight a thread rarely has to wait
+// at all.
 #ifndef TAV_CLI_WAITER_H
 #define TAV_CLI_WAITER_H
 
@@ -14,27 +14,39 @@
 class Waiter {
 public:
     // Returns once `ready()` is true; the side that makes it true calls Wake
-    // after the change.
+    // (or WakeAll) after the change.
     template <typename Ready>
     void WaitUntil(Ready ready) {
         if (ready()) return;
-        // The other side looks at sleeping_ after changing what `ready` reads,
-        // and this side at what `ready` reads after setting sleeping_: one of
-        // the two sees the other's change.
+        // The other side looks at sleepers_ after changing what `ready` reads,
+        // and this side at what `ready` reads after counting itself in: one
+        // of the two sees the other's change.
         std::unique_lock<std::mutex> lock(mutex_);
-        sleeping_.store(true);
+        sleepers_.fetch_add(1);
         wake_.wait(lock, ready);
-        sleeping_.store(false);
+        sleepers_.fetch_sub(1);
     }
 
+    // Wakes one sleeper, if any.
     void Wake() {
-        if (!sleeping_.load()) return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        if (sleepers_.load() == 0) return;
+        Reached();
         wake_.notify_one();
     }
 
+    void WakeAll() {
+        if (sleepers_.load() == 0) return;
+        Reached();
+        wake_.notify_all();
+    }
+
 private:
-    std::atomic<bool> sleeping_{false};
+    // Once the mutex is free, a sleeper counted in is waiting; it is woken
+    // after the mutex is let go, so that it does not wake only to wait for
+    // the mutex.
+    void Reached() { std::lock_guard<std::mutex> lock(mutex_); }
+
+    std::atomic<unsigned> sleepers_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
 };

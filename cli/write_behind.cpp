@@ -45,20 +45,26 @@ WriteBehind::~WriteBehind() {
     thread_.join();
 }
 
-uint64_t WriteBehind::Pending() const { return submitted_.load() - written_.load(); }
+bool WriteBehind::Claim(uint64_t* n) {
+    // Nobody writes while claimed_ is ahead of written_.
+    uint64_t next = written_.load();
+    if (next == submitted_.load() || !claimed_.compare_exchange_strong(next, next + 1)) return false;
+    *n = next;
+    return true;
+}
 
 void WriteBehind::Run() {
     for (;;) {
-        // Woken for a batch of slots, or for the last ones of a file.
         threadWaiter_.WaitUntil([this] {
             return stop_.load() ||
-                   (!failed_.load() && Pending() >= (flushing_.load() ? 1 : kBatch));
+                   (claimed_.load() == written_.load() && written_.load() < submitted_.load());
         });
         if (stop_.load()) return;
-        // Then it writes until it has caught up: sleeping after each slot
-        // would cost a sleep and a wake a slot.
-        while (!failed_.load() && Pending() > 0) {
-            const uint64_t n = written_.load();
+        // It writes until it has caught up: sleeping after each slot would
+        // cost a sleep and a wake a slot.
+        for (uint64_t n; Claim(&n);) {
+            // A write that falls short keeps the slot claimed: the caller
+            // writes it and the rest.
             if (At(n).WriteRest(fd_, write_)) written_.store(n + 1);
             else failed_.store(true);
             callerWaiter_.Wake();
@@ -82,42 +88,60 @@ bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
 }
 
 bool WriteBehind::Finish(const Retry& retry) {
-    // The thread writes the slots handed over; the last one, filled in part,
-    // this thread writes itself: waiting for the other to wake and write it
-    // would take longer.
-    flushing_.store(true);
-    threadWaiter_.Wake();
-    callerWaiter_.WaitUntil([this] { return failed_.load() || written_.load() == submitted_.load(); });
-    flushing_.store(false);
-    const bool ok = (!failed_.load() || Recover(retry)) && WriteOut(At(submitted_.load()), retry);
+    // What the thread has not taken this thread writes itself: waiting for
+    // the other to wake and write it would take longer. The last slot,
+    // filled in part, is asked about at once when its write falls short.
+    const uint64_t end = submitted_.load();
+    const bool ok = WriteUntil(end, retry) && WriteOut(At(end), retry);
     if (!ok) {
-        // Dropped: the thread stands still until failed_ is cleared, and then
-        // finds nothing to write.
-        written_.store(submitted_.load());
+        // Dropped: the claim is this thread's, so the thread writes none of it.
+        claimed_.store(end);
+        written_.store(end);
         failed_.store(false);
     }
-    At(submitted_.load()).Clear();
+    At(end).Clear();
     return ok;
 }
 
 bool WriteBehind::Submit(const Retry& retry) {
     const uint64_t n = submitted_.load();
     submitted_.store(n + 1);
-    if (Pending() >= kBatch) threadWaiter_.Wake();
+    if (n + 1 - written_.load() >= kBatch) threadWaiter_.Wake();
     // The slot filled next is the one handed over kSlots slots ago: it must
-    // have been written first. Waiting, the caller waits for half the ring,
-    // not for one slot at a time.
-    if (written_.load() + kSlots <= n + 1)
-        callerWaiter_.WaitUntil(
-            [this, n] { return failed_.load() || written_.load() + kSlots / 2 > n + 1; });
-    if (failed_.load() && !Recover(retry)) return false;
+    // have been written first.
+    if (n + 1 >= kSlots && !WriteUntil(n + 2 - kSlots, retry)) return false;
     At(n + 1).Clear();
     return true;
 }
 
+bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
+    while (written_.load() < end) {
+        uint64_t n;
+        if (failed_.load()) {
+            if (!Recover(retry)) return false;
+        } else if (Claim(&n)) {
+            // As a slot the thread failed to write: written once more before
+            // anyone is asked.
+            if (!At(n).WriteRest(fd_, write_) && !WriteOut(At(n), retry)) {
+                failed_.store(true);
+                return false;
+            }
+            written_.store(n + 1);
+        } else {
+            // The thread is writing one: this thread would take as long.
+            callerWaiter_.WaitUntil([this, end] {
+                return failed_.load() || written_.load() >= end ||
+                       claimed_.load() == written_.load();
+            });
+        }
+    }
+    return true;
+}
+
 bool WriteBehind::Recover(const Retry& retry) {
-    // The thread stands still while failed_ is set: the slots it left are
-    // this thread's until they are written.
+    // A failed slot stays claimed; claiming every slot handed over, this
+    // thread keeps the other from taking any until they are written.
+    claimed_.store(submitted_.load());
     for (uint64_t n = written_.load(); n < submitted_.load(); ++n) {
         if (!WriteOut(At(n), retry)) return false;
         written_.store(n + 1);

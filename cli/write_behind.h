@@ -4,14 +4,19 @@
 // kSlotSize: memory stays bounded whatever the file's size) and written in
 // the order given.
 //
-// A write that fails is not retried on the writing thread: the caller's next
-// call sees it, and writes what is left on its own thread, asking `Retry`
-// (which may ask the user to make room) each time a write falls short, as an
-// unbuffered writer would.
+// A write that fails is not retried on the writing thread: the caller sees
+// it when it next has to write (a full ring, the end of the file), and writes
+// what is left on its own thread, asking `Retry` (which may ask the user to
+// make room) each time a write falls short, as an unbuffered writer would. A
+// slot handed over is written once more before anyone is asked, whichever
+// thread's write failed.
 //
-// The two threads hand the buffers over through two counters, and wait for
-// each other as Waiter says: the thread is woken for a batch of slots (or the
-// last of a file) and writes until it has caught up.
+// The thread is woken for a batch of slots and writes until it has caught
+// up; the caller writes slots itself whenever it would otherwise wait for
+// the thread (a full ring, the end of a file): on a busy machine a thread
+// that sleeps may get a processor again only after other programs' time
+// slices. Whichever of the two writes, the slots go out one at a time and in
+// order, each claimed by one of them.
 #ifndef TAV_CLI_WRITE_BEHIND_H
 #define TAV_CLI_WRITE_BEHIND_H
 
@@ -48,9 +53,9 @@ public:
 
 private:
     static constexpr unsigned kSlots = 16;
-    static constexpr size_t kSlotSize = 32 * 1024;
+    static constexpr size_t kSlotSize = 64 * 1024;
     // The slots handed over that wake the thread.
-    static constexpr unsigned kBatch = kSlots / 4;
+    static constexpr unsigned kBatch = 2;
     struct Slot {
         std::unique_ptr<char[]> data{new char[kSlotSize]};
         size_t size = 0;     // bytes in it
@@ -61,10 +66,16 @@ private:
     };
 
     void Run();
-    uint64_t Pending() const;  // slots handed over, not yet written
+    // Takes the next slot to write, when it was handed over and nobody is
+    // writing one; false otherwise.
+    bool Claim(uint64_t* n);
     // Hands the slot being filled to the thread and takes the next one.
     bool Submit(const Retry& retry);
-    // After a failed write: writes what the thread left, on this thread.
+    // Until `end` slots are written: writes them on this thread, or waits for
+    // the one the thread is writing; false when a write failed and `retry`
+    // gave up.
+    bool WriteUntil(uint64_t end, const Retry& retry);
+    // After a failed write: writes what is left, on this thread.
     bool Recover(const Retry& retry);
     // Writes the rest of the slot on this thread, asking `retry` each time a
     // write falls short.
@@ -74,13 +85,14 @@ private:
     SystemWrite write_;
     Slot slots_[kSlots];
     int fd_ = -1;
-    // Slots handed over and slots written, counted from the start; the
-    // caller fills slot `submitted_` meanwhile. The thread stops at a write
-    // that falls short, setting failed_, until the caller has recovered.
+    // Slots handed over, claimed for writing and written, counted from the
+    // start; the caller fills slot `submitted_` meanwhile. A write that falls
+    // short sets failed_ and keeps its slot claimed until the caller has
+    // recovered.
     std::atomic<uint64_t> submitted_{0};
+    std::atomic<uint64_t> claimed_{0};
     std::atomic<uint64_t> written_{0};
     std::atomic<bool> failed_{false};
-    std::atomic<bool> flushing_{false};  // Finish waits for the last slots
     std::atomic<bool> stop_{false};
     Waiter threadWaiter_;  // the thread, for a slot to write
     Waiter callerWaiter_;  // the caller, for a slot to be written

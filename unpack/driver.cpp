@@ -3,8 +3,10 @@
 // policy, the dates of the file list, and the user's abort.
 //
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
-// character set, so the OEM forms are not made; _lcreat and _hwrite remain;
-// a file's existence is asked of its attributes; the read-only attribute is
+// character set, so the OEM forms are not made; _lcreat is CreateFile with
+// its access and sharing, _hwrite remains; a new file is made where none
+// stands, and only where that fails is a file's existence asked of its
+// attributes; the read-only attribute is
 // cleared with SetFileAttributes, and the date and time are set with
 // DosDateTimeToFileTime, LocalFileTimeToFileTime and SetFileTime. Every file
 // call runs under the quiet error mode.
@@ -24,20 +26,26 @@ void SetMeter(const UnpackJob* job, UINT message, uint32_t value) {
   SendMessageA(job->meter, message, 0, static_cast<LPARAM>(value));
 }
 
-// How often the queue is looked at while blocks are written: a look costs a
-// call into the window system (under Wine a round trip to its server), far
-// more than a block's expansion, while a person notices no delay below a
-// few hundredths of a second.
+// How often the queue is looked at, and the meter moved on, while blocks are
+// written: a look costs a call into the window system (under Wine a round
+// trip to its server), far more than a block's expansion, and so does a
+// meter that repaints at once; a person notices no delay below a few
+// hundredths of a second.
 constexpr DWORD kPumpIntervalMs = 10;
 
-// A unit of work is done: the meter moves at every one, and waiting
-// messages are handled once the interval has passed since they last were.
+// A unit of work is done: once the interval has passed since they last were,
+// the meter is moved on and waiting messages are handled. A move that would
+// leave the meter's picture as it is (a percent of a large package is many
+// blocks) is not sent, for storing the position in the meter's window word
+// costs a call to the Wine server; the position stored is brought up to date
+// before each question and at the end.
 void Advance(UnpackJob* job, uint32_t kilobytes) {
   job->doneKB += kilobytes;
-  SetMeter(job, PMM_SETPOS, job->doneKB);
   const DWORD now = GetTickCount();
   if (now - job->pumpedAt < kPumpIntervalMs) return;
   job->pumpedAt = now;
+  if (MeterWouldChange(job->meter, static_cast<LONG>(job->doneKB)))
+    SetMeter(job, PMM_SETPOS, job->doneKB);
   PumpMessages(job);
 }
 
@@ -49,6 +57,17 @@ bool FileExists(const char* path) {
   QuietErrorMode quiet;
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// _lcreat in its Win32 form, with the way of creation given: the same access
+// and sharing.
+HFILE CreateOutput(const char* path, DWORD creation) {
+  QuietErrorMode quiet;
+  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
+                                      : static_cast<HFILE>(reinterpret_cast<intptr_t>(file));
 }
 
 // The output path of a plain name of the list: false when the destination
@@ -78,15 +97,35 @@ class OutputFile {
   explicit OutputFile(UnpackJob* job) : job_(job) {}
   ~OutputFile() { Close(false); }
 
+  // Makes the file in its place when none stands there: true when it did.
+  // One call both asks and creates, since under Wine each look-up of a name
+  // that is not there reads the whole directory.
+  bool CreateNew() {
+    target_ = writePath_ = job_->outputPath;
+    job_->outputFile = CreateOutput(target_.c_str(), CREATE_NEW);
+    createdNew_ = job_->outputFile != HFILE_ERROR;
+    return createdNew_;
+  }
+
+  // Opens the file for the entry's data: the one CreateNew made, or else a
+  // new file, or a temporary one beside the existing file it replaces.
   bool Create(bool replacing) {
+    if (createdNew_) return true;
     replacing_ = replacing;
     target_ = job_->outputPath;
     writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
-    QuietErrorMode quiet;
     // A read-only attribute of a file to be replaced goes with the old file
     // when the new one takes its place; a new file has none.
-    job_->outputFile = _lcreat(writePath_.c_str(), 0);
+    job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
     return job_->outputFile != HFILE_ERROR;
+  }
+
+  // Before any data: a file that CreateNew made goes again, so that an entry
+  // that could not be begun leaves no file behind.
+  void Forget() {
+    if (!createdNew_ || !Close(false)) return;
+    QuietErrorMode quiet;
+    DeleteFileA(target_.c_str());
   }
 
   // Completes the file with the list's date and time: in place of the old
@@ -113,14 +152,17 @@ class OutputFile {
   }
 
   UnpackJob* job_;
-  bool replacing_ = false;
+  bool replacing_ = false, createdNew_ = false;
   std::string target_, writePath_;
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
-bool WriteListedFile(UnpackJob* job, uint32_t index, const PkgFileItem& item, bool replacing) {
-  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) return false;
-  OutputFile output(job);
+bool WriteListedFile(UnpackJob* job, OutputFile& output, uint32_t index, const PkgFileItem& item,
+                     bool replacing) {
+  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
+    output.Forget();
+    return false;
+  }
   if (!output.Create(replacing)) {
     PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
@@ -222,13 +264,15 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
       return false;
     }
-    SetDlgItemTextA(job->statusWindow, UNPACK_STATUS_LINE2, job->outputPath);
+    SetWindowTextA(job->pathLine, job->outputPath);
 
-    const bool exists = FileExists(job->outputPath);
+    OutputFile output(job);
+    const bool exists = !output.CreateNew() && FileExists(job->outputPath);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
     } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
+      SetMeter(job, PMM_SETPOS, job->doneKB);
       const int answer = AskOverwrite(job->statusWindow, job->outputPath);
       if (answer == -1) return false;
       job->overwriteAnswer = static_cast<int16_t>(answer);
@@ -238,7 +282,7 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       Advance(job, PkgKilobytes(item.size));
       continue;
     }
-    if (!WriteListedFile(job, i, item, exists)) return false;
+    if (!WriteListedFile(job, output, i, item, exists)) return false;
   }
   SetMeter(job, PMM_SETPOS, job->totalKB);
   PumpMessages(job);
@@ -255,6 +299,7 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   if (!CreateStatusWindow(&job)) return FALSE;
   job.meter = GetDlgItem(job.statusWindow, UNPACK_METER);
   job.cancelButton = GetDlgItem(job.statusWindow, IDCANCEL);
+  job.pathLine = GetDlgItem(job.statusWindow, UNPACK_STATUS_LINE2);
   EnableWindow(owner, FALSE);
   ShowWindow(job.statusWindow, SW_SHOW);
   UpdateWindow(job.statusWindow);

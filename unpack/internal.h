@@ -15,6 +15,9 @@ extern UnpackWindowsModule unpackModule;
 
 // Registers "TavUnpkg.PkgMeter" for the module; nonzero on success.
 BOOL RegisterMeterClass(HINSTANCE instance);
+// Whether the meter would show anything else (its percentage, or where its
+// bar ends) at `position` than it shows now.
+bool MeterWouldChange(HWND meter, LONG position);
 
 // The package library's host for one call of the driver: the Win32 host, with
 // the strings of the module, current for as long as the scope lives.

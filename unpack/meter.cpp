@@ -25,8 +25,8 @@ struct Picture {
   bool operator==(const Picture& o) const { return percent == o.percent && split == o.split; }
 };
 
-Picture PictureOf(HWND hwnd) {
-  LONG position = GetWindowLongA(hwnd, PMW_POS);
+// What the meter would show at `position` of its range.
+Picture PictureAt(HWND hwnd, LONG position) {
   LONG range = GetWindowLongA(hwnd, PMW_RANGE);
   if (range == 0) {
     range = 1;
@@ -40,6 +40,8 @@ Picture PictureOf(HWND hwnd) {
   return {static_cast<long long>(position) * 100 / range,
           std::clamp(w * position / range, 0LL, w)};
 }
+
+Picture PictureOf(HWND hwnd) { return PictureAt(hwnd, GetWindowLongA(hwnd, PMW_POS)); }
 
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
@@ -71,6 +73,10 @@ void Paint(HWND hwnd) {
 }
 
 }  // namespace
+
+bool MeterWouldChange(HWND meter, LONG position) {
+  return !(PictureAt(meter, position) == PictureOf(meter));
+}
 
 BOOL RegisterMeterClass(HINSTANCE instance) {
   WNDCLASSA wc = {};

@@ -38,11 +38,12 @@ struct UnpackJob {
   HFILE outputFile;         // the file being written
   char outputPath[128];     // its full path, in the Windows character set
   DWORD pumpedAt;           // GetTickCount when messages were last handled between blocks
-  // The status window's meter and Cancel button, found once for the run:
-  // looked up by id at every block, each would cost a walk of the window's
-  // children (under Wine a call to its server).
+  // The status window's meter, Cancel button and status line 2, found once
+  // for the run: looked up by id at every block or file, each would cost a
+  // walk of the window's children (under Wine a call to its server).
   HWND meter;
   HWND cancelButton;
+  HWND pathLine;
   // What the file list still gives the file being written, and whether its
   // data ran past that: a damaged package, never a file reported whole.
   uint32_t outputLeft;

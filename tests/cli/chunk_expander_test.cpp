@@ -127,7 +127,8 @@ TEST(SpareProcessorsTest, FollowTheAffinity) {
         CPU_ZERO(&some);
         for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-        EXPECT_EQ(ChunkExpander::SpareProcessors(), n > 2 ? std::min<unsigned>(unsigned(n) - 2, 6) : 0)
+        EXPECT_EQ(ChunkExpander::SpareProcessors(),
+                  n > 2 ? std::min(unsigned(n) - 2, ChunkExpander::kMostWorkers) : 0)
             << n << " processors";
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);

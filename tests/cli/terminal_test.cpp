@@ -205,7 +205,12 @@ TEST_P(CtrlCAtAPromptTest, IsCancel) {
     EXPECT_EQ(r.status, 1) << r.out;
     const size_t asked = r.out.find(GetParam().question);
     ASSERT_NE(asked, std::string::npos) << r.out;
-    const size_t told = r.out.find("\ntavpkg: Unpackaging of files was cancelled.", asked);
+    // The terminal echoes the Ctrl-C as "^C" when it sends the signal, which
+    // may reach the screen after the program's own new line: the message is
+    // looked for at the start of a line with that echo taken out.
+    std::string shown = r.out;
+    for (size_t at; (at = shown.find("^C")) != std::string::npos;) shown.erase(at, 2);
+    const size_t told = shown.find("\ntavpkg: Unpackaging of files was cancelled.", asked);
     EXPECT_NE(told, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Are you sure you want to abort?"), std::string::npos) << r.out;
 }

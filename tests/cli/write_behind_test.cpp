@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kSlot = 32 * 1024;  // the ring's slot size
+constexpr size_t kSlot = 64 * 1024;  // the ring's slot size
 
 // The faults, by the write calls of the whole run (counted from 0; each
 // slot takes one call while nothing fails): call `at` takes only `taken`
@@ -72,9 +72,9 @@ struct Case {
 // 40 full slots and a part one: the ring (16 slots) goes round twice.
 constexpr size_t kLength = 40 * kSlot + 1234;
 
-// A slot whose write fails on the thread is written again on the caller's
-// thread before anyone is asked: Retry is asked from the second failure on.
-// The last part slot the caller writes itself, and asks at once.
+// A slot handed over whose write fails is written again before anyone is
+// asked: Retry is asked from the second failure on. The last part slot the
+// caller writes itself, and asks at once.
 const Case kCases[] = {
     {"NoFault", {}, true, true, 0, kLength},
     {"FirstSlotFailsOnce", {0, 0, 1}, true, true, 0, kLength},
@@ -87,6 +87,10 @@ const Case kCases[] = {
     {"SlotKFailsAndIsCancelled", {21, 0, 1000}, false, false, 1, 21 * kSlot},
     {"ShortWriteThenFailuresAreCancelled", {21, 1000, 1000}, false, false, 1, 21 * kSlot + 1000},
     {"LastPartSlotFailsAndIsCancelled", {40, 0, 1000}, false, false, 1, 40 * kSlot},
+    // Cancelled, and then the disk has room: abandoning the file writes the
+    // slots handed over (the caller learnt of the failure with the ring full,
+    // 16 slots on) once each, the one the failed Write was filling too.
+    {"SlotKFailsTwiceIsCancelledAndTheRestFits", {21, 0, 2}, false, false, 1, 37 * kSlot},
 };
 
 class WriteBehindTest : public ::testing::TestWithParam<Case> {};

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,12 +14,15 @@
 
 #include "tests/e2e/screenshot.h"
 #include "tests/person/person.h"
+#include "tests/person/program.h"
 #include "tests/win32/wine_drive.h"
 
 namespace {
 
-constexpr char kFrameClass[] = "AfxFrameWnd";
-constexpr char kTitle[] = "Tavrin Unpackage";
+using person::OtherWindow;
+using person::Program;
+constexpr const char* kFrameClass = Program::kFrameClass;
+constexpr const char* kTitle = Program::kTitle;
 constexpr char kDialog[] = "TavUnpkg.Dialog";
 // Control ids of the program's windows, as a person tells them apart.
 constexpr int kMessageText = 102, kDestinationEdit = 404, kBrowse = 400, kPromptText = 1056;
@@ -104,57 +106,7 @@ long RunToEnd(const std::string& line, std::string* output = nullptr) {
   return static_cast<long>(code);
 }
 
-// A program of the tree, quoted for a command line; with TAV_PROGRAMS_DIR
-// set, the program of that name in that directory (the release zip unpacked,
-// tests/release).
-std::string ProgramPath(const std::string& inTree) {
-  const char* programs = std::getenv("TAV_PROGRAMS_DIR");
-  const std::string path = programs && *programs
-                               ? programs + ("\\" + inTree.substr(inTree.rfind('/') + 1))
-                               : Win(TAV_BINARY_DIR "/" + inTree);
-  return "\"" + path + "\"";
-}
-
-std::string Tavpkg() { return ProgramPath("cli/tavpkg.exe"); }
-
-// tavunpkg.exe, started as a person starts it, and ended when the run is
-// over if the case did not end it.
-class Program {
- public:
-  explicit Program(const std::string& arguments = "") {
-    std::string line = ProgramPath("shell/tavunpkg.exe");
-    if (!arguments.empty()) line += " " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &info_) != 0;
-  }
-  ~Program() {
-    if (!started_) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
-    WaitForSingleObject(info_.hProcess, person::kTimeoutMs);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool started() const { return started_; }
-  DWORD id() const { return info_.dwProcessId; }
-  // The exit code once it has ended by itself; -1 when it still runs after
-  // the time-out.
-  long ExitCode() const {
-    if (!person::WaitUntil([&] { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }))
-      return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION info_ = {};
-};
+std::string Tavpkg() { return "\"" + person::BuiltProgram("cli/tavpkg.exe") + "\""; }
 
 // A visible window of the program with the caption that holds the control;
 // null when none is there.
@@ -175,10 +127,16 @@ class E2ETest : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     run_ = test->name();
-    scratch_ = TAV_BINARY_DIR "/tests/e2e/scratch/" + run_;
-    RemoveTree(Win(scratch_));
-    CreateDirectoryA(Win(TAV_BINARY_DIR "/tests/e2e/scratch").c_str(), nullptr);
-    CreateDirectoryA(Win(scratch_).c_str(), nullptr);
+    // The scratch of the runs is a fixed drive of their own, so that every
+    // path the program shows, in the pictures too, is the same wherever the
+    // tree is built: D:\<run>\...
+    const std::string root = TAV_BINARY_DIR "/tests/e2e/scratch";
+    CreateDirectoryA(Win(root).c_str(), nullptr);
+    ASSERT_TRUE(DefineWineDrive(kScratchDrive, root, DRIVE_FIXED));
+    scratch_ = root + "/" + run_;
+    scratchPath_ = std::string(1, kScratchDrive) + ":\\" + run_;
+    RemoveTree(scratchPath_);
+    CreateDirectoryA(scratchPath_.c_str(), nullptr);
     screens_ = Win(TAV_SCREENS_DIR);
     CreateDirectoryA(Win(TAV_SOURCE_DIR "/build/screens").c_str(), nullptr);
     CreateDirectoryA(screens_.c_str(), nullptr);
@@ -187,10 +145,11 @@ class E2ETest : public ::testing::Test {
   // a failed run's stays to be looked at.
   void TearDown() override {
     DefineWineDrive('A', "", 0);
-    if (!HasFailure()) RemoveTree(Win(scratch_));
+    if (!HasFailure()) RemoveTree(scratchPath_);
+    DefineWineDrive(kScratchDrive, "", 0);
   }
 
-  std::string Scratch(const std::string& name) const { return Win(scratch_ + "/" + name); }
+  std::string Scratch(const std::string& name) const { return scratchPath_ + "\\" + name; }
 
   // A package of the files (Windows paths) at scratch/<name>; with a disk
   // size, spread over scratch/disk1, disk2, ...: their count.
@@ -316,12 +275,32 @@ class E2ETest : public ::testing::Test {
     ASSERT_TRUE(box);
     EXPECT_EQ(text, expected);
     Press(box, IDOK);
+    ExpectIdle(program, main);
+  }
+  // After a run's last message: the main window usable again, and no window
+  // of the run left.
+  void ExpectIdle(const Program& program, HWND main) {
     EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }))
         << "the main window stayed disabled";
     // The main window is enabled just before the status window goes.
     EXPECT_TRUE(person::WaitUntil([&] { return FindDialog(program.id(), nullptr, 0) == nullptr; }))
         << "a window of the run stayed";
     Picture(main, "idle");
+  }
+  // File > Open by keyboard, the package's path typed into the chooser and
+  // Enter.
+  void OpenFromMenu(const Program& program, HWND main, const std::string& package) {
+    ASSERT_TRUE(person::Activate(main));
+    EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
+    HWND chooser = Await(program, "Open Package", 1152, "open");
+    ASSERT_TRUE(chooser);
+    person::Type(package);
+    ASSERT_TRUE(
+        person::WaitUntil([&] { return person::TextOf(GetDlgItem(chooser, 1152)) == package; }))
+        << "the chooser never showed what was typed";
+    Picture(chooser, "open-typed");
+    person::Press(VK_RETURN);
+    ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
   }
   // Exit from the File menu ends the program.
   void Exit(const Program& program, HWND main) {
@@ -343,15 +322,21 @@ class E2ETest : public ::testing::Test {
   void InsertDisk(int number) {
     ASSERT_TRUE(DefineWineDrive('A', scratch_ + "/disk" + std::to_string(number), DRIVE_REMOVABLE));
   }
-  // The prompt for disk `number`, answered after the disk is put in; the
-  // status window stays behind it.
-  void ChangeDisk(const Program& program, int number, const std::string& step) {
+  // The prompt for disk `number`, with the status window behind it; null
+  // when it never came.
+  HWND AwaitDiskPrompt(const Program& program, int number, const std::string& step) {
     std::string text;
     HWND box = AwaitMessage(program, step, &text);
-    ASSERT_TRUE(box);
+    if (!box) return nullptr;
     EXPECT_EQ(text.rfind("Insert disk #" + std::to_string(number), 0), 0u) << text;
     EXPECT_NE(FindDialog(program.id(), "Package Status", 0), nullptr)
         << "no status window behind the disk prompt";
+    return box;
+  }
+  // The prompt for disk `number`, answered after the disk is put in.
+  void ChangeDisk(const Program& program, int number, const std::string& step) {
+    HWND box = AwaitDiskPrompt(program, number, step);
+    ASSERT_TRUE(box);
     InsertDisk(number);
     Press(box, IDOK);
   }
@@ -374,7 +359,10 @@ class E2ETest : public ::testing::Test {
     Exit(program, main);
   }
 
-  std::string run_, scratch_, screens_;
+  static constexpr char kScratchDrive = 'D';
+  std::string run_, screens_;
+  std::string scratch_;      // the run's scratch directory, as Unix names it
+  std::string scratchPath_;  // the same, as the program sees it
   int steps_ = 0;
 };
 
@@ -392,16 +380,8 @@ TEST_F(E2ETest, OpenByKeyboardAndBrowse) {
   Program program;
   HWND main = AwaitMain(program, "main");
   ASSERT_TRUE(main);
-  ASSERT_TRUE(person::Activate(main));
-  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
-  HWND chooser = Await(program, "Open Package", 1152, "open");
-  ASSERT_TRUE(chooser);
-  person::Type("A:\\SAMPLE.PKG");
-  ASSERT_TRUE(person::WaitUntil(
-      [&] { return person::TextOf(GetDlgItem(chooser, 1152)) == "A:\\SAMPLE.PKG"; }));
-  Picture(chooser, "open-typed");
-  person::Press(VK_RETURN);
-  ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
+  OpenFromMenu(program, main, "A:\\SAMPLE.PKG");
+  if (HasFatalFailure()) return;
 
   HWND destination = Await(program, "Unpackage", kDestinationEdit, "destination");
   ASSERT_TRUE(destination);
@@ -410,9 +390,9 @@ TEST_F(E2ETest, OpenByKeyboardAndBrowse) {
   // then the directory itself opened from the chooser's list by a double
   // click, and OK.
   SendMessageA(GetDlgItem(destination, kDestinationEdit), EM_SETSEL, 0, -1);
-  person::Type(Win(scratch_));
+  person::Type(scratchPath_);
   ASSERT_TRUE(person::WaitUntil(
-      [&] { return person::TextOf(GetDlgItem(destination, kDestinationEdit)) == Win(scratch_); }));
+      [&] { return person::TextOf(GetDlgItem(destination, kDestinationEdit)) == scratchPath_; }));
   person::Click(GetDlgItem(destination, kBrowse));
   HWND browse = Await(program, "Select Directory", 1121, "browse");
   ASSERT_TRUE(browse);
@@ -472,14 +452,9 @@ TEST_F(E2ETest, UnpackTwiceIntoOnePlace) {
     for (size_t i = 0; i < answers.size(); ++i) {
       HWND prompt = Await(program, "Unpackage", kPromptText, round + "-overwrite-" + names[i]);
       ASSERT_TRUE(prompt);
-      // The path is shortened in its middle; its start and the file's name
-      // stay.
-      const std::string text = person::TextOf(GetDlgItem(prompt, kPromptText));
-      const std::string end =
-          "\\" + names[i] + " already exists.\r\n\r\nWould you like to overwrite this file?";
-      EXPECT_EQ(text.rfind("File Z:\\", 0), 0u) << text;
-      EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
-          << text;
+      EXPECT_EQ(person::TextOf(GetDlgItem(prompt, kPromptText)),
+                "File " + out + "\\" + names[i] +
+                    " already exists.\r\n\r\nWould you like to overwrite this file?");
       Press(prompt, answers[i]);
     }
     EndOfRun(program, main, kCompleted);
@@ -528,20 +503,11 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
               message == "Error occured uncompressing file.")
       << message;
   Press(box, IDOK);
-  EXPECT_TRUE(person::WaitUntil([&] { return IsWindowEnabled(main) != FALSE; }))
-      << "the main window stayed disabled";
-  EXPECT_TRUE(person::WaitUntil([&] { return FindDialog(program.id(), nullptr, 0) == nullptr; }))
-      << "a window of the run stayed";
-  Picture(main, "idle");
+  ExpectIdle(program, main);
 
   // Another run, of a sound package, from the same window.
-  ASSERT_TRUE(person::Activate(main));
-  EXPECT_TRUE(person::ChooseFromMenu('F', 'O')) << "no menu";
-  HWND chooser = Await(program, "Open Package", 1152, "open");
-  ASSERT_TRUE(chooser);
-  person::Type(Scratch("GOOD.PKG"));
-  person::Press(VK_RETURN);
-  ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
+  OpenFromMenu(program, main, Scratch("GOOD.PKG"));
+  if (HasFatalFailure()) return;
   const std::string again = Scratch("again");
   TypeDestination(program, again);
   CreateDestination(program, again);
@@ -567,12 +533,11 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
   ASSERT_TRUE(main);
   // Disk 3 where disk 2 is asked for: the program says which disk it has
   // and asks again; then the right disks.
-  std::string text;
-  HWND box = AwaitMessage(program, "disk-2", &text);
+  HWND box = AwaitDiskPrompt(program, 2, "disk-2");
   ASSERT_TRUE(box);
-  EXPECT_EQ(text.rfind("Insert disk #2", 0), 0u) << text;
   InsertDisk(3);
   Press(box, IDOK);
+  std::string text;
   box = AwaitMessage(program, "wrong-disk", &text);
   ASSERT_TRUE(box);
   EXPECT_EQ(text, "You have inserted disk #3 containing file A:\\THREE.PKG. Please insert disk #2.");
@@ -586,24 +551,6 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
 
 // --- 7. A second start while the first runs ----------------------------------
 
-// Whether a window of the process is on the screen.
-bool ShowsAWindow(DWORD processId) {
-  struct Search {
-    DWORD id;
-    bool found;
-  } search = {processId, false};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == s->id && IsWindowVisible(w)) s->found = true;
-        return !s->found;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   const std::string reference = SampleDisks();
   InsertDisk(1);
@@ -612,27 +559,16 @@ TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   HWND main = BeginRun(first, out);
   ASSERT_TRUE(main);
   // The first stands at its disk prompt, behind a window of another program.
-  std::string text;
-  HWND box = AwaitMessage(first, "disk-2", &text);
+  HWND box = AwaitDiskPrompt(first, 2, "disk-2");
   ASSERT_TRUE(box);
-  HWND other = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               300, 300, 200, 100, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(person::Activate(other));
-
-  Program second;
-  ASSERT_TRUE(second.started());
-  bool showed = false;
-  const bool ended = person::WaitUntil([&] {
-    showed = showed || ShowsAWindow(second.id());
-    return second.ExitCode() != -1;
-  });
-  EXPECT_TRUE(ended) << "the second start did not end";
-  EXPECT_EQ(second.ExitCode(), 1);
-  EXPECT_FALSE(showed) << "the second start showed a window";
-  EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
-      << "the first's main window never came forward";
-  Picture(main, "forward");
-  DestroyWindow(other);
+  {
+    OtherWindow other;
+    ASSERT_TRUE(person::Activate(other.hwnd()));
+    EXPECT_EQ(person::StartASecondTime(), "");
+    EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
+        << "the first's main window never came forward";
+    Picture(main, "forward");
+  }
 
   // The first goes on where it stood.
   ASSERT_TRUE(IsWindow(box));
@@ -676,11 +612,14 @@ TEST_F(E2ETest, CommandLineWithTheLookOff) {
 
 // --- 5. A large package, cancelled ---------------------------------------------
 
-constexpr int kStatusLine1 = 1049, kStatusLine2 = 1050;
+constexpr int kStatusLine1 = 1049, kStatusLine2 = 1050, kMeter = 1051;
+// The meter's message that answers its position (WM_USER + 3).
+constexpr UINT kGetMeterPosition = WM_USER + 3;
 
 TEST_F(E2ETest, LargePackageCancelled) {
-  // Eight files, each the benchmark corpus twice over, made in the build
-  // tree: long enough a run for a person to stop it halfway.
+  // Sixteen files, each the benchmark corpus four times over, made in the
+  // build tree: long enough a run for a person to stop it halfway, however
+  // fast the program writes.
   const char* const kCorpus[] = {"alice29.txt", "asyoulik.txt", "fireworks.jpeg", "geo.protodata",
                                  "html",        "html_x_4",     "kppkn.gtb",      "lcet10.txt",
                                  "paper-100k.pdf", "plrabn12.txt", "urls.10K"};
@@ -688,13 +627,13 @@ TEST_F(E2ETest, LargePackageCancelled) {
   for (const char* name : kCorpus) corpus += ReadWhole(Win(TAV_CORPUS_DIR "/bench/") + name);
   ASSERT_GT(corpus.size(), 2000000u);
   std::vector<std::string> parts, names;
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= 16; ++i) {
     names.push_back("PART" + std::to_string(i) + ".DAT");
     parts.push_back(Scratch(names.back()));
     // Each file its own: the corpus rotated, so that no two are alike.
-    const size_t turn = corpus.size() * static_cast<size_t>(i) / 9;
+    const size_t turn = corpus.size() * static_cast<size_t>(i) / 17;
     const std::string rotated = corpus.substr(turn) + corpus.substr(0, turn);
-    std::ofstream(parts.back(), std::ios::binary) << rotated << rotated;
+    std::ofstream(parts.back(), std::ios::binary) << rotated << rotated << rotated << rotated;
   }
   MakePackage("LARGE.PKG", parts);
   const std::string reference = Reference(Scratch("LARGE.PKG"));
@@ -703,15 +642,26 @@ TEST_F(E2ETest, LargePackageCancelled) {
   Program program("\"" + Scratch("LARGE.PKG") + "\"");
   HWND main = BeginRun(program, out);
   ASSERT_TRUE(main);
-  HWND status = Await(program, "Package Status", IDCANCEL, "status");
-  ASSERT_TRUE(status);
-  // Once the first file is being written: Escape, and No.
-  auto writing = [&](const std::string& name) {
+  // A run of a few hundred milliseconds: the person acts on the status
+  // window as soon as it names a file, and looks at it again only while a
+  // question holds the run.
+  HWND status = nullptr;
+  ASSERT_TRUE(person::WaitUntil(
+      [&] { return (status = FindDialog(program.id(), "Package Status", IDCANCEL)) != nullptr; }))
+      << "no window " << kDialog << " \"Package Status\"";
+  // The file being written, as status line 2 names it; "" for none.
+  auto writing = [&] {
     const std::string line = person::TextOf(GetDlgItem(status, kStatusLine2));
-    return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+    for (const std::string& name : names)
+      if (line.size() > name.size() &&
+          line.compare(line.size() - name.size() - 1, name.size() + 1, "\\" + name) == 0)
+        return name;
+    return std::string();
   };
-  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[0]); }))
-      << "the status window never named " << names[0];
+  auto meter = [&] { return SendMessageA(GetDlgItem(status, kMeter), kGetMeterPosition, 0, 0); };
+  // Escape once a file is being written, and No.
+  ASSERT_TRUE(person::WaitUntil([&] { return writing() != ""; }))
+      << "the status window never named a file of the package";
   Picture(status, "status-writing");
   ASSERT_TRUE(person::Activate(status));
   person::Press(VK_ESCAPE);
@@ -719,18 +669,19 @@ TEST_F(E2ETest, LargePackageCancelled) {
   HWND confirm = AwaitMessage(program, "escape", &text);
   ASSERT_TRUE(confirm);
   EXPECT_EQ(text, "Are you sure you want to abort?");
+  ASSERT_NE(writing(), "") << "the question came with no file being written: "
+                           << person::TextOf(GetDlgItem(status, kStatusLine2));
+  const LRESULT heldAt = meter();
   Press(confirm, IDNO);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(status, IDCANCEL))) << "No cancelled the run";
-  // The run goes on: the next file comes. Then Cancel, and Yes.
-  ASSERT_TRUE(person::WaitUntil([&] { return writing(names[1]); }))
-      << "the run did not go on to " << names[1];
+  // The run goes on: the meter moves. Then Cancel, and Yes.
+  ASSERT_TRUE(person::WaitUntil([&] { return meter() > heldAt; }))
+      << "the run did not go on from " << heldAt << " KB";
   person::Click(GetDlgItem(status, IDCANCEL));
   confirm = AwaitMessage(program, "cancel", &text);
   ASSERT_TRUE(confirm);
   EXPECT_EQ(text, "Are you sure you want to abort?");
-  std::string current;
-  for (const std::string& name : names)
-    if (writing(name)) current = name;
+  const std::string current = writing();
   ASSERT_NE(current, "") << person::TextOf(GetDlgItem(status, kStatusLine2));
   Press(confirm, IDYES);
   EndOfRun(program, main, kCancelled);

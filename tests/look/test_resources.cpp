@@ -139,6 +139,10 @@ constexpr StyleRule kPathText = {WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
 constexpr StyleRule kPathLine = {
     WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
     WS_VISIBLE | WS_GROUP | SS_TYPEMASK | SS_NOPREFIX | SS_ELLIPSISMASK};
+// The open directory of a chooser: one line of its own, a long path
+// shortened in the middle so that the directory's name stays in sight.
+constexpr StyleRule kDirectoryLine = {WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
+                                      WS_VISIBLE | SS_TYPEMASK | SS_NOPREFIX | SS_ELLIPSISMASK};
 constexpr StyleRule kRightText = {WS_VISIBLE | SS_RIGHT, WS_VISIBLE | SS_TYPEMASK};
 constexpr StyleRule kIcon = {WS_VISIBLE | SS_ICON, WS_VISIBLE | SS_TYPEMASK};
 
@@ -194,8 +198,7 @@ const ExpectedTemplate kTemplates[] = {
        {WS_VISIBLE | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
         0xFFFFFFFF & ~(WS_CHILD | WS_GROUP)}},
       {-1, "static", "&Directories:", 102, 6, 92, 8, kLeftText},
-      {1088, "static", "", 102, 18, 92, 8,
-       {WS_VISIBLE | SS_NOPREFIX, WS_VISIBLE | SS_NOPREFIX}},
+      {1088, "static", "", 102, 18, 92, 8, kDirectoryLine},
       {1121, "listbox", "", 102, 34, 92, 65, kVisible},
       {1091, "static", "Dri&ves:", 102, 105, 92, 8, kLeftText},
       {1137, "combobox", "", 102, 115, 92, 65,
@@ -213,7 +216,7 @@ const ExpectedTemplate kTemplates[] = {
       {1089, "static", "List Files of &Type:", 6, 105, 90, 8, kHidden},
       {1136, "combobox", "", 6, 115, 92, 65, kHidden},
       {-1, "static", "&Directories:", 6, 6, 92, 8, kLeftText},
-      {1088, "static", "", 6, 18, 92, 8, kVisible},
+      {1088, "static", "", 6, 18, 92, 8, kDirectoryLine},
       {1121, "listbox", "", 6, 34, 92, 65, kVisible},
       {1091, "static", "Dri&ves:", 6, 105, 92, 8, kLeftText},
       {1137, "combobox", "", 6, 115, 92, 65, kVisible},

@@ -29,7 +29,7 @@ Bytes NoiseBytes(size_t n, uint32_t seed) {
 
 static std::string NameOnDisk(const std::string& path) { return path.substr(2); }
 
-void PackageTest::PutVolumes(const std::string& path, const std::vector<Bytes>& volumes) {
+void SimulatedDisks::PutVolumes(const std::string& path, const std::vector<Bytes>& volumes) {
     for (const Bytes& v : volumes) {
         DiskPtr disk = TestHost::NewDisk();
         disk->files[NameOnDisk(path)].data = v;
@@ -38,7 +38,7 @@ void PackageTest::PutVolumes(const std::string& path, const std::vector<Bytes>& 
     host.Insert(path[0], disks.front());
 }
 
-void PackageTest::ChangeDisksOnRequest(char drive, uint32_t capacity) {
+void SimulatedDisks::ChangeDisksOnRequest(char drive, uint32_t capacity) {
     host.fallback = [this, drive, capacity](const Message& m) {
         if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE && retryWrites) return PKG_IDOK;
         if (m.kind != PKG_MSG_INSERT_DISK) return TestHost::DefaultAnswer(m);
@@ -49,13 +49,25 @@ void PackageTest::ChangeDisksOnRequest(char drive, uint32_t capacity) {
     };
 }
 
-std::vector<Bytes> PackageTest::VolumesOn(const std::string& path) const {
+std::vector<Bytes> SimulatedDisks::VolumesOn(const std::string& path) const {
     std::vector<Bytes> volumes;
     for (const DiskPtr& d : disks) {
         auto it = d->files.find(NameOnDisk(path));
         if (it != d->files.end()) volumes.push_back(it->second.data);
     }
     return volumes;
+}
+
+std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
+                                       const std::function<void(const char* path)>& make) {
+    SimulatedDisks memory;
+    PkgScopedHost current(&memory.host);
+    memory.disks.push_back(TestHost::NewDisk(capacity));
+    memory.host.Insert(SimulatedDisks::kFloppyPath[0], memory.disks[0]);
+    memory.retryWrites = true;
+    memory.ChangeDisksOnRequest(SimulatedDisks::kFloppyPath[0], capacity);
+    make(SimulatedDisks::kFloppyPath);
+    return memory.VolumesOn(SimulatedDisks::kFloppyPath);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ using Bytes = std::vector<uint8_t>;
 Bytes TextBytes(size_t n, uint32_t seed = 1);
 Bytes NoiseBytes(size_t n, uint32_t seed = 1);
 
-class PackageTest : public ::testing::Test {
-protected:
+// The disks of a test host's drives, put in as the package library asks for
+// them.
+struct SimulatedDisks {
     TestHost host;
-    PkgScopedHost current{&host};
 
     static constexpr const char* kFloppyPath = "A:\\DEMO.PKG";
     static constexpr const char* kFixedPath = "C:\\PKG\\DEMO.PKG";
@@ -41,6 +42,18 @@ protected:
 
     // The volume files of a path, in the order of the disks.
     std::vector<Bytes> VolumesOn(const std::string& path) const;
+};
+
+// The volumes of the package that `make` writes at kFloppyPath, through a
+// test host of its own made current meanwhile, on disks of `capacity` bytes
+// (one volume when the package fits): for tests that put a package made in
+// memory on real disks.
+std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
+                                       const std::function<void(const char* path)>& make);
+
+class PackageTest : public ::testing::Test, public SimulatedDisks {
+protected:
+    PkgScopedHost current{&host};
 
     // One entry's data through PkgBeginEntry, PkgReadEntryData, PkgEndEntry;
     // false if any of them fails.

@@ -11,107 +11,24 @@
 #include <vector>
 
 #include "tests/person/person.h"
+#include "tests/person/program.h"
 #include "tests/win32/wine_drive.h"
 
 namespace {
 
-constexpr char kFrameClass[] = "AfxFrameWnd";
-constexpr char kTitle[] = "Tavrin Unpackage";
 constexpr char kLookDialog[] = "TavUnpkg.Dialog";
 
-// The program built beside this test, as Wine names it.
-std::string ProgramPath() {
-  std::string path = "Z:" TAV_BINARY_DIR "/shell/tavunpkg.exe";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-// One run of the program.
-class Program {
- public:
-  explicit Program(const std::string& arguments = "", const char* directory = nullptr) {
-    std::string line = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, directory,
-                              &startup, &process_) != 0;
-  }
-  ~Program() {
-    if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      if (HWND main = person::FindTopWindow(kFrameClass, kTitle, id()))
-        PostMessageA(main, WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(process_.hProcess, person::kTimeoutMs) == WAIT_TIMEOUT)
-        TerminateProcess(process_.hProcess, 1);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool started() const { return started_; }
-  DWORD id() const { return process_.dwProcessId; }
-  HWND MainWindow(std::string* error) const {
-    return person::WaitForWindow(kFrameClass, kTitle, id(), error);
-  }
-  // The exit code once the program has ended; -1 if it still runs after the
-  // time-out. `showed` (when given) tells whether a window of the program
-  // was seen on the screen meanwhile.
-  long ExitCode(bool* showed = nullptr) const {
-    if (showed) *showed = false;
-    const bool ended = person::WaitUntil([&] {
-      if (showed && ShowsAWindow()) *showed = true;
-      return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
-    });
-    if (!ended) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  bool ShowsAWindow() const {
-    struct Search {
-      DWORD id;
-      bool found;
-    } search = {id(), false};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(w, &owner);
-          if (owner == s->id && IsWindowVisible(w)) s->found = true;
-          return !s->found;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-  bool started_ = false;
-  PROCESS_INFORMATION process_ = {};
-};
-
-// A window of the test's own to put in front of the program's.
-class OtherWindow {
- public:
-  OtherWindow() {
-    hwnd_ = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
-                            300, 200, 100, nullptr, nullptr, nullptr, nullptr);
-  }
-  ~OtherWindow() { DestroyWindow(hwnd_); }
-  HWND hwnd() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
-};
+using person::OtherWindow;
+using person::Program;
+constexpr const char* kFrameClass = Program::kFrameClass;
+constexpr const char* kTitle = Program::kTitle;
 
 class ProgramTest : public ::testing::Test {
  protected:
   // The program's main window, in front.
   HWND StartAndActivate(Program& program) {
     std::string error;
-    EXPECT_TRUE(program.started()) << ProgramPath();
+    EXPECT_TRUE(program.started()) << Program::Path();
     HWND main = program.MainWindow(&error);
     EXPECT_NE(main, nullptr) << error;
     if (main) {
@@ -130,18 +47,11 @@ TEST_F(ProgramTest, SecondStartBringsTheFirstForwardAndShowsNothing) {
   OtherWindow other;
   ASSERT_TRUE(person::Activate(other.hwnd()));
 
-  Program second;
-  ASSERT_TRUE(second.started());
-  // It ends by itself, without a message loop (its start reports failure),
-  // and no window of it is seen meanwhile.
-  bool showed = true;
-  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
-  EXPECT_FALSE(showed) << "the second start showed a window";
+  EXPECT_EQ(person::StartASecondTime(), "");
   EXPECT_TRUE(person::WaitUntil([&] { return GetForegroundWindow() == main; }))
       << "the first instance's main window never came to the front";
   // The first one runs on, with its one main window.
   EXPECT_TRUE(IsWindow(main));
-  EXPECT_EQ(person::FindTopWindow(kFrameClass, kTitle, second.id()), nullptr);
 }
 
 TEST_F(ProgramTest, SecondStartRestoresAMinimisedFirst) {
@@ -153,10 +63,7 @@ TEST_F(ProgramTest, SecondStartRestoresAMinimisedFirst) {
   ASSERT_TRUE(person::WaitUntil([&] { return IsIconic(main) != FALSE; }))
       << "the main window never became minimised";
 
-  Program second;
-  bool showed = true;
-  EXPECT_EQ(second.ExitCode(&showed), 1) << "the second start did not end at its start";
-  EXPECT_FALSE(showed) << "the second start showed a window";
+  EXPECT_EQ(person::StartASecondTime(), "");
   EXPECT_TRUE(person::WaitUntil([&] { return !IsIconic(main); }))
       << "the first instance's main window stayed minimised";
   EXPECT_TRUE(IsWindowVisible(main));

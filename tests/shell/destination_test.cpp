@@ -20,17 +20,6 @@
 
 namespace {
 
-UnpackApp app;
-
-class ShellEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    app.Start(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
-    app.InitApplication();
-  }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
-
 constexpr char kLookDialog[] = "TavUnpkg.Dialog";
 constexpr char kCaption[] = "Unpackage";
 

@@ -10,19 +10,11 @@
 #include "look/look.h"
 #include "shell/shell.h"
 #include "tests/person/person.h"
+#include "tests/shell/shell_environment.h"
 
 namespace {
 
-UnpackApp app;
-
-class ShellEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    app.Start(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
-    app.InitApplication();
-  }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+using shelltest::app;
 
 // --- The command line --------------------------------------------------------
 

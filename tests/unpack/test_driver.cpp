@@ -13,7 +13,6 @@
 #include "tests/look/test_dialog_support.h"
 #include "tests/package/fixture.h"
 #include "tests/person/person.h"
-#include "tests/support/test_host.h"
 #include "tests/win32/wine_drive.h"
 #include "unpack/unpack.h"
 
@@ -38,17 +37,6 @@ struct File {
 // `capacity` bytes each (one volume when it is large enough).
 std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capacity = UINT32_MAX,
                                   bool headerBlock = true) {
-  tavtest::TestHost memory;
-  PkgScopedHost current(&memory);
-  std::vector<tavtest::DiskPtr> disks{tavtest::TestHost::NewDisk(capacity)};
-  memory.Insert('A', disks[0]);
-  memory.fallback = [&](const tavtest::Message& m) {
-    if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE) return PKG_IDOK;
-    if (m.kind != PKG_MSG_INSERT_DISK) return tavtest::TestHost::DefaultAnswer(m);
-    disks.push_back(tavtest::TestHost::NewDisk(capacity));
-    memory.Insert('A', disks.back());
-    return PKG_IDOK;
-  };
   std::vector<PkgFileItem> items;
   uint32_t requiredKB = 0;
   for (const File& f : files) {
@@ -60,19 +48,18 @@ std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capac
     items.push_back(item);
     requiredKB += PkgKilobytes(item.size);
   }
-  uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
-  PkgEncodeSummary(PkgSummary{uint16_t(files.size()), requiredKB}, block, sizeof block);
-  PkgContext* c = PkgCreate(nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2,
-                            headerBlock ? block : nullptr, headerBlock ? sizeof block : 0);
-  const Bytes list = PkgEncodeFileList(items);
-  EXPECT_TRUE(PkgAddEntry(c, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size())));
-  for (size_t i = 0; i < files.size(); ++i)
-    EXPECT_TRUE(PkgAddEntry(c, PkgFileEntryId(uint32_t(i)), 1, files[i].data.data(),
-                            uint32_t(files[i].data.size())));
-  PkgClose(c);
-  std::vector<Bytes> volumes;
-  for (const auto& d : disks) volumes.push_back(d->files["\\DEMO.PKG"].data);
-  return volumes;
+  return tavtest::VolumesMadeInMemory(capacity, [&](const char* path) {
+    uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
+    PkgEncodeSummary(PkgSummary{uint16_t(files.size()), requiredKB}, block, sizeof block);
+    PkgContext* c = PkgCreate(nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2,
+                              headerBlock ? block : nullptr, headerBlock ? sizeof block : 0);
+    const Bytes list = PkgEncodeFileList(items);
+    EXPECT_TRUE(PkgAddEntry(c, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size())));
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_TRUE(PkgAddEntry(c, PkgFileEntryId(uint32_t(i)), 1, files[i].data.data(),
+                              uint32_t(files[i].data.size())));
+    PkgClose(c);
+  });
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
@@ -102,6 +89,9 @@ struct Step {
   int button;
   std::function<void(HWND window)> before = nullptr;
   bool ends = true;  // the button ends the window (not so the status window's Cancel)
+  // When given, the button is pressed while the driver is held (see kHold),
+  // at the first hold at which this holds of the window.
+  std::function<bool(HWND window)> heldUntil = nullptr;
 };
 
 // The texts of a look window: the message box's text or the overwrite
@@ -119,11 +109,26 @@ HWND FindQuestion() {
 }
 
 // The main window of the run: a plain top-level window that the driver
-// disables and enables again.
+// disables and enables again. Its thread is the driver's: a kHold posted to
+// it holds the driver where it next handles its messages (between two blocks
+// of a file), until the person lets it go on; what the person did meanwhile
+// waits in its queue. So a person acts inside a file however fast the file
+// is written.
+const UINT kHold = RegisterWindowMessageA("UnpackDriverTestHold");
+HANDLE held = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HANDLE goOn = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kHold) return DefWindowProcA(hwnd, message, wParam, lParam);
+  SetEvent(held);
+  WaitForSingleObject(goOn, person::kTimeoutMs);
+  return 0;
+}
+
 HWND MainWindow() {
   static const ATOM atom = [] {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = MainWindowProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "UnpackDriverTestMain";
     return RegisterClassA(&wc);
@@ -132,6 +137,16 @@ HWND MainWindow() {
   HWND w = CreateWindowA("UnpackDriverTestMain", "Driver test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                          10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   return w;
+}
+
+// Holds the driver of the main window, does `act`, and lets the driver go
+// on; false when the driver was never held.
+bool WhileHeld(HWND main, const std::function<void()>& act) {
+  PostMessageA(main, kHold, 0, 0);
+  const bool wasHeld = WaitForSingleObject(held, person::kTimeoutMs) == WAIT_OBJECT_0;
+  act();
+  SetEvent(goOn);
+  return wasHeld;
 }
 
 class DriverTest : public testing::Test {
@@ -182,7 +197,17 @@ class DriverTest : public testing::Test {
         }
         if (step.before) step.before(w);
         if (!step.ends) {
-          person::Click(GetDlgItem(w, step.button));
+          if (!step.heldUntil) {
+            person::Click(GetDlgItem(w, step.button));
+            continue;
+          }
+          bool pressed = false;
+          const bool held = person::WaitUntil([&] {
+            return !WhileHeld(main, [&] {
+              if (step.heldUntil(w)) person::Click(GetDlgItem(w, step.button)), pressed = true;
+            }) || pressed;
+          });
+          if (!held || !pressed) problems.push_back("the driver was never held where wanted");
           continue;
         }
         person::WaitUntil([&] { return person::FocusOf(w) != nullptr; });
@@ -465,10 +490,11 @@ TEST_P(CancelTest, LeavesANewFilePartialAndAnOldOneAsItWas) {
 
   std::vector<Step> steps;
   if (existing) steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES});
-  // Cancel once the meter shows part of the file written.
-  steps.push_back({"Package Status", IDCANCEL,
-                   [](HWND) { person::WaitUntil([] { return ReadMeter().position >= 16; }); },
-                   false});
+  // Cancel once the meter shows part of the file written, pressed while the
+  // driver is held inside the file (the meter read as it stands there).
+  steps.push_back({"Package Status", IDCANCEL, nullptr, false, [](HWND status) {
+                     return GetWindowLongA(GetDlgItem(status, UNPACK_METER), PMW_POS) >= 16;
+                   }});
   steps.push_back({"Unpackage", IDYES});
   steps.push_back({"Unpackage", IDOK});
   EXPECT_FALSE(Unpack(package, Out(), steps));

@@ -160,24 +160,12 @@ TEST_F(Win32HostTest, CreatesAndReadsOnAFixedDrive) {
 
 // The volumes of a package made in memory, on disks of the given capacity.
 std::vector<Bytes> VolumesInMemory(uint32_t capacity) {
-    tavtest::TestHost memory;
-    PkgScopedHost current(&memory);
-    std::vector<tavtest::DiskPtr> disks{tavtest::TestHost::NewDisk(capacity)};
-    memory.Insert('A', disks[0]);
-    memory.fallback = [&](const tavtest::Message& m) {
-        if (m.kind == PKG_MSG_RETRY && m.op == PKG_OP_WRITE) return PKG_IDOK;
-        if (m.kind != PKG_MSG_INSERT_DISK) return tavtest::TestHost::DefaultAnswer(m);
-        disks.push_back(tavtest::TestHost::NewDisk(capacity));
-        memory.Insert('A', disks.back());
-        return PKG_IDOK;
-    };
-    const Bytes block(28, 0x22);
-    PkgContext* c = PkgCreate(nullptr, "A:\\DEMO.PKG", 1992, 0, block.data(), 28);
-    AddFiles(c);
-    PkgClose(c);
-    std::vector<Bytes> volumes;
-    for (const auto& d : disks) volumes.push_back(d->files["\\DEMO.PKG"].data);
-    return volumes;
+    return tavtest::VolumesMadeInMemory(capacity, [](const char* path) {
+        const Bytes block(28, 0x22);
+        PkgContext* c = PkgCreate(nullptr, path, 1992, 0, block.data(), 28);
+        AddFiles(c);
+        PkgClose(c);
+    });
 }
 
 TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
