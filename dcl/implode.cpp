@@ -4,23 +4,24 @@
 // literal or a match and its weight is the bits it takes. Every length wants
 // its nearest match, which is also its cheapest since distance codes grow
 // with distance: for length 2 the last position with the same two bytes, for
-// length 3 the last with the same three, and from 4 on a binary tree of the
-// dictionary's positions whose first four bytes hash alike (sorted by the
-// bytes that follow them, newest at the top). Leaving length 3 to its own
-// table keeps the trees small, and their walks short.
+// length 3 the last with the same three, and from 4 on the first of a chain
+// of the dictionary's positions whose first four bytes hash alike, newest
+// first, that is that long. A chain is entered in one step wherever the
+// parse is; it is searched only where a match can shorten the path.
 //
-// Five shortcuts keep it fast and cost next to nothing (about 0.15%): a match
-// of kNiceLength bytes or more is taken whole; of lengths that cost the same,
-// past kShortLength only the longest is tried; a tree walk stops after
-// kDepthLimit nodes, and inside a match taken whole after kCoveredDepth (no
-// match is wanted there, only the position's place in the tree: a walk cut
-// short drops the older nodes below it); the last position with the same
-// three bytes is found by a hash, so now and then another one has taken its
-// place. One more is exact: see `dominated` in parse().
+// Six shortcuts keep it fast and cost next to nothing (about 0.1% against
+// a search of every chain to its end): a match of kNiceLength bytes or more
+// is taken whole; inside a match of kCoverLength or more nothing is searched
+// (the path may still leave it early by the steps that reach in); of lengths
+// that cost the same, past kShortLength only the longest is tried; a walk
+// follows at most kDepthLimit links, and kGoodDepth more once it holds a
+// match of kGoodLength; the last position with the same three bytes is found
+// by a hash, so now and then another one has taken its place. One more is
+// exact: see `dominated` in parse().
 //
 // Everything lives in the work buffer: the input block behind up to 4096
-// bytes of dictionary, the tables and the tree, the path arrays and the
-// output bytes.
+// bytes of dictionary, the tables and chains, the path arrays and the output
+// bytes.
 #include "dcl/dcl.h"
 
 #include <algorithm>
@@ -37,22 +38,24 @@ using namespace codes;
 
 constexpr unsigned kHistory = 4096;      // the largest dictionary
 constexpr unsigned kBlock = 16384;       // input bytes parsed as one path
-constexpr unsigned kTreeSlots = 8192;    // > kHistory + 1, a power of two
-constexpr unsigned kRootCount = 16384;   // trees, by a hash of the first four bytes
+constexpr unsigned kChainSlots = 8192;   // > kHistory + 1, a power of two
+constexpr unsigned kHeadCount = 16384;   // chains, by a hash of the first four bytes
 constexpr unsigned kTripleCount = 65536; // last positions, by a hash of three bytes
 constexpr unsigned kPairCount = 65536;   // last positions, by their two bytes
-constexpr unsigned kDepthLimit = 48;     // tree nodes visited per position
-constexpr unsigned kCoveredDepth = 3;    // the same inside a long match taken whole
-constexpr unsigned kNiceLength = 64;     // a match this long is taken whole
+constexpr unsigned kDepthLimit = 64;     // chain links followed per position
+constexpr unsigned kGoodLength = 16;     // a match this long cuts the walk short:
+constexpr unsigned kGoodDepth = 12;     // to at most this many more links
+constexpr unsigned kCoverLength = 36;    // no search inside a match this long
+constexpr unsigned kNiceLength = 256;    // a match this long is taken whole
 constexpr unsigned kShortLength = 8;     // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
 
-// Buffer index 0 is never data, so 0 in the tree means "no position". Each
+// Buffer index 0 is never data, so 0 in a table means "no position". Each
 // block is read to kBlockStart, behind the dictionary (empty at first).
 constexpr unsigned kDataStart = 1;
 constexpr unsigned kBlockStart = kDataStart + kHistory;
 constexpr unsigned kBufferSize = kBlockStart + kBlock + 8;
-static_assert(kBlock % kTreeSlots == 0, "sliding by a block keeps tree slots");
+static_assert(kBlock % kChainSlots == 0, "sliding by a block keeps chain slots");
 // A block's codes: at most 14 bits a byte, plus header, end code and a word.
 constexpr unsigned kOutSize = (kBlock * 14 + 7) / 8 + 16;
 
@@ -71,6 +74,10 @@ struct Step {
   unsigned dist() const { return static_cast<uint16_t>(packed); }
 };
 
+// A step from a stop that no position is reached by: dearer than any path,
+// and far enough below the top that adding a length's part cannot wrap.
+constexpr uint64_t kUnreached = Step(kInfinity / 2, 0, 0).packed;
+
 // Positions are buffer indices, which fit 16 bits.
 using Pos = uint16_t;
 static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
@@ -78,8 +85,8 @@ static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
 struct Work {
   Pos pairs[kPairCount];
   Pos triples[kTripleCount];
-  Pos roots[kRootCount];
-  Pos tree[2 * kTreeSlots];  // per position: its smaller and larger subtrees
+  Pos heads[kHeadCount];
+  Pos chain[kChainSlots];  // per position: the one before it with the same head
   Step path[kBlock + 1 + kShortLength];  // past the end: short lengths relaxed blindly
   uint8_t data[kBufferSize];
   uint8_t out[kOutSize];
@@ -98,21 +105,27 @@ inline unsigned firstDifference(uint64_t x) {
 #endif
 }
 
-// A word loaded by load64 with its bytes the other way round: two such words
-// compare as numbers the way their bytes compare, first byte first.
-inline uint64_t byteSwap(uint64_t x) {
-#if defined(__GNUC__)
-  return __builtin_bswap64(x);
-#else
-  uint64_t r = 0;
-  for (int i = 0; i < 8; ++i, x >>= 8) r = r << 8 | (x & 0xFF);
-  return r;
-#endif
-}
-
+// A match found: its length, and its distance as a Step's part (the bits of
+// its distance code for a length of 3 or more, and the distance itself).
 struct Match {
-  unsigned len, dist;
+  unsigned len;
+  uint64_t part;
 };
+
+// What a search found: the count of matches, a bit for each length among
+// them (lengths past 15 at bit 15), and the longest length (1 for none).
+struct Found {
+  unsigned count, ends, longest;
+};
+
+// The count of set bits of each byte.
+struct BitCounts {
+  uint8_t of[256] = {};
+  constexpr BitCounts() {
+    for (unsigned x = 1; x < 256; ++x) of[x] = static_cast<uint8_t>(of[x >> 1] + (x & 1));
+  }
+};
+inline constexpr BitCounts kBitCounts;
 
 // Each length's whole code (the match flag, its symbol's code and the extra
 // bits), lengths 2..519, to be sent in one piece.
@@ -268,7 +281,7 @@ class Imploder {
       : w_(w), dictBits_(dictBits), dictSize_(1u << (6 + dictBits)), bits_(w.out) {
     std::memset(w_.pairs, 0, sizeof w_.pairs);
     std::memset(w_.triples, 0, sizeof w_.triples);
-    std::memset(w_.roots, 0, sizeof w_.roots);
+    std::memset(w_.heads, 0, sizeof w_.heads);
     for (unsigned b = 0; b < 256; ++b)
       litCost_[b] = static_cast<uint8_t>(mode == kAscii ? 1 + kLitBits[b] : 9);
     ascii_ = mode == kAscii;
@@ -279,6 +292,10 @@ class Imploder {
     bits_.put(dictBits_, 8);
     for (;;) {
       unsigned n = src.get(w_.data + kBlockStart, kBlock);
+      // A block's last positions are hashed with bytes past its end in view:
+      // zeros, not whatever the work buffer held, so that the next block
+      // finds the same dictionary whoever called.
+      std::memset(w_.data + kBlockStart + n, 0, 8);
       if (n) {
         parse(kBlockStart, kBlockStart + n);
         encode(kBlockStart, n);
@@ -295,109 +312,109 @@ class Imploder {
 
  private:
   // After a full block, its last kHistory bytes become the dictionary of the
-  // next one, in front of it; positions in the tree move down with them. The
-  // shift is a multiple of the tree's slot count, so every node keeps its slot.
+  // next one, in front of it; positions in the tables move down with them.
+  // The shift is a multiple of the chain's slot count, so every link keeps
+  // its slot.
   void slide() {
     std::memmove(w_.data + kDataStart, w_.data + kDataStart + kBlock, kHistory);
     auto down = [](Pos& v) { v = static_cast<Pos>(v > kBlock ? v - kBlock : 0); };
     std::for_each(std::begin(w_.pairs), std::end(w_.pairs), down);
     std::for_each(std::begin(w_.triples), std::end(w_.triples), down);
-    std::for_each(std::begin(w_.roots), std::end(w_.roots), down);
-    std::for_each(std::begin(w_.tree), std::end(w_.tree), down);
+    std::for_each(std::begin(w_.heads), std::end(w_.heads), down);
+    std::for_each(std::begin(w_.chain), std::end(w_.chain), down);
     firstValid_ = kDataStart;
   }
 
-  // Inserts `pos` into the dictionary and lists in `found` the nearest match
-  // of each length up to `limit`, by increasing length; returns the count.
-  // The walk visits at most `depthLimit` nodes.
-  // Which way the tree walk goes is left to branches: foreseen, they let the
-  // next node be fetched before this one is decided, which a chain of
-  // selects would wait for.
+  // The slots of a position's first three and first four bytes (`word`
+  // holds its first eight) in the tables of triples and of chain heads.
+  static unsigned tripleOf(uint64_t word) {
+    return static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
+  }
+  static unsigned headOf(uint64_t word) {
+    return static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
+  }
+
+  // Enters `pos` in the tables and its chain, and nothing more.
+  void enter(unsigned pos) {
+    const uint8_t* d = w_.data;
+    const uint64_t word = load64(d + pos);
+    w_.pairs[word & 0xFFFF] = static_cast<Pos>(pos);
+    w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
+    Pos& head = w_.heads[headOf(word)];
+    w_.chain[pos & (kChainSlots - 1)] = head;
+    head = static_cast<Pos>(pos);
+  }
+
+  // Enters `pos` in the tables and its chain, and lists in `found` the
+  // nearest match of each length up to `limit`, by increasing length,
+  // following at most `depthLimit` links of the chain. A chain slot is read
+  // only for a position no older than `lowest`, whose slot no later one has
+  // taken yet: links always lead to older positions, and a walk ends.
+  // Inlined into the parse, so that nothing of the search waits on a call's
+  // saved registers or arguments.
 #if defined(__GNUC__)
-  __attribute__((noinline))  // keeps the walk's variables in registers
+  __attribute__((always_inline))
 #endif
-  unsigned findMatches(unsigned pos, unsigned limit, unsigned lowest, unsigned depthLimit, Match* found) {
+  Found findMatches(unsigned pos, unsigned limit, unsigned lowest, unsigned depthLimit, Match* found) {
     const uint8_t* d = w_.data;
     unsigned count = 0, best = 1;
     const unsigned pair = d[pos] | d[pos + 1] << 8;
     const unsigned last = w_.pairs[pair];
     w_.pairs[pair] = static_cast<Pos>(pos);
     const bool near = (last >= lowest) & (pos - last <= 256);
-    found[0] = {2, pos - last};
+    found[0] = {2, pos - last};  // the parse prices length 2 itself
     count = near;
     best = 1 + near;
-    if (limit < 3) return count;
+    unsigned ends = near << 2;
+    if (limit < 3) return {count, ends, best};
 
     // The nearest match of length 3, when it is no longer (a longer one is
-    // the tree's); its table is hashed, so the bytes are checked.
+    // the chain's); its table is hashed, so the bytes are checked.
     const uint64_t word = load64(d + pos);
-    const unsigned triple = static_cast<unsigned>((word & 0xFFFFFF) * 0x9E3779B1u) >> 16;
+    const unsigned triple = tripleOf(word);
     const unsigned prior = w_.triples[triple];
     w_.triples[triple] = static_cast<Pos>(pos);
     const uint64_t same = load64(d + prior) ^ word;
-    found[count] = {3, pos - prior};
+    found[count] = {3, distPart(std::min(pos - prior, dictSize_))};
     const bool three = (prior >= lowest) & ((same & 0xFFFFFF) == 0) &
                        (((same & 0xFF000000) != 0) | (limit == 3));
     count += three;
     best = three ? 3 : best;
-    if (limit < 4) return count;
+    ends |= three << 3;
 
-    const unsigned root = static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
-    unsigned cand = w_.roots[root];
-    w_.roots[root] = static_cast<Pos>(pos);
-    // Where the subtrees of smaller and of larger positions get attached.
-    Pos* smaller = w_.tree + (pos & (kTreeSlots - 1)) * 2;
-    Pos* larger = smaller + 1;
-    unsigned lenSmaller = 0, lenLarger = 0;
+    const unsigned head = headOf(word);
+    unsigned cand = w_.heads[head];
+    w_.heads[head] = static_cast<Pos>(pos);
+    w_.chain[pos & (kChainSlots - 1)] = static_cast<Pos>(cand);
     const uint8_t* const here = d + pos;
-    for (unsigned depth = depthLimit; cand >= lowest && depth; --depth) {
-      Pos* const node = w_.tree + (cand & (kTreeSlots - 1)) * 2;
+    for (unsigned depth = depthLimit; cand >= lowest && depth;
+         --depth, cand = w_.chain[cand & (kChainSlots - 1)]) {
       const uint8_t* const there = d + cand;
-      unsigned len = std::min(lenSmaller, lenLarger);
-      uint64_t ours = load64(here + len), theirs = load64(there + len);
-      uint64_t diff = ours ^ theirs;
+      uint64_t diff = word ^ load64(there);
+      // Shorter than best + 1: decided on the first word while best < 8.
+      if (best < 8 ? (diff << (56 - 8 * best)) != 0 : (diff != 0) | (there[best] != here[best]))
+        continue;
+      unsigned len = 0;
       while (diff == 0 && len + 8 < limit) {
         len += 8;
-        ours = load64(here + len);
-        theirs = load64(there + len);
-        diff = ours ^ theirs;
+        diff = load64(here + len) ^ load64(there + len);
       }
       len += diff ? firstDifference(diff) >> 3 : 8;
-      if (len >= limit) {  // as long as it may be: this node's place is taken
-        found[count++] = {limit, pos - cand};
-        // Which side of the node the new position sorts to is known only
-        // when the bytes compared reach kNiceLength. A limit cut short by
-        // the block's end leaves it open, and the next block reads on past
-        // it: the nodes below are dropped, or a walk there would take a
-        // prefix as shared that is not.
-        const bool whole = limit == kNiceLength;
-        *smaller = whole ? node[0] : 0;
-        *larger = whole ? node[1] : 0;
-        return count;
+      if (len > best) {
+        best = std::min(len, limit);
+        found[count++] = {best, distPart(pos - cand)};
+        ends |= 1u << std::min(best, 15u);
+        if (best == limit) break;
+        if (best >= kGoodLength) depth = std::min(depth, kGoodDepth);
       }
-      found[count] = {len, pos - cand};
-      count += len > best;
-      best = std::max(best, len);
-      // The node sorts below the new position: decided on the words at
-      // hand, not on bytes loaded again, so that a branch foreseen wrongly
-      // is found out early.
-      const bool below = byteSwap(theirs) < byteSwap(ours);
-      // The node goes to one side; the other side's slot is still open and
-      // written again later, so storing to both spares a branch.
-      *smaller = *larger = static_cast<Pos>(cand);
-      smaller = below ? node + 1 : smaller;
-      larger = below ? larger : node;
-      lenSmaller = below ? len : lenSmaller;
-      lenLarger = below ? lenLarger : len;
-      cand = below ? node[1] : node[0];
     }
-    *smaller = *larger = 0;
-    return count;
+    return {count, ends, best};
   }
 
-  unsigned distCost(unsigned len, unsigned dist) const {
-    unsigned low = len == 2 ? 2 : dictBits_;
-    return kDistBits[(dist - 1) >> low] + low;
+  // A Step's part for a match of length 3 or more at `dist`: the bits of
+  // its distance code, and the distance.
+  uint64_t distPart(unsigned dist) const {
+    return Step(kDistBits[(dist - 1) >> dictBits_] + dictBits_, 0, dist).packed;
   }
 
   // Whether a step is an improvement is hard to foresee: select, do not branch.
@@ -413,7 +430,7 @@ class Imploder {
     path[0] = Step(0, 0, 0);
     for (unsigned i = 1; i <= n + kShortLength; ++i) path[i] = Step(kInfinity, 0, 0);
     Match found[kMaxMatch + 2];
-    unsigned coveredUntil = 0;  // inside a long match taken whole: no new steps
+    unsigned coveredUntil = 0;  // inside a long match: no search, no new steps
     // This position's cost, final once the loop gets here: kept from the
     // step before, not read back from the path behind findMatches.
     uint32_t next = 0;
@@ -425,62 +442,77 @@ class Imploder {
       next = path[i + 1].cost();
       const unsigned avail = std::min(kMaxMatch, n - i);
       if (avail < 2) continue;
-      // The tree compares no further than kNiceLength; a match that long is
-      // followed to its end here, and taken whole.
-      const unsigned count = findMatches(pos, std::min(kNiceLength, avail),
-                                         std::max(firstValid_, pos - dictSize_),
-                                         i < coveredUntil ? kCoveredDepth : kDepthLimit, found);
-      if (i < coveredUntil || count == 0) continue;
       // The next position's cost is final now (only a literal leads there
       // from here). If it is no dearer than this one, every match of length
       // 4 or more from here is matched from there, one byte shorter, at the
       // same distance or nearer, for no more bits: lengths from 4 on cost
-      // no less than the length before them.
+      // no less than the length before them. Such a position looks up its
+      // lengths 2 and 3 only, and one inside a long match nothing: both are
+      // entered in the tables and chains all the same.
+      if (i < coveredUntil) {
+        enter(pos);
+        continue;
+      }
       const bool dominated = next <= here;
-      Match& longest = found[count - 1];
-      if ((longest.len == kNiceLength) & !dominated) {  // one branch, seldom taken
-        const uint8_t* from = w_.data + pos;
-        const uint8_t* copy = from - longest.dist;
-        uint64_t diff;
-        while ((diff = load64(from + longest.len) ^ load64(copy + longest.len)) == 0 &&
-               longest.len + 8 < avail)
-          longest.len += 8;
-        longest.len = std::min(avail, longest.len + (diff ? firstDifference(diff) >> 3 : 8));
-        coveredUntil = i + longest.len;
+      // Matches are compared no further than kNiceLength; a match that long
+      // is followed to its end here, and taken whole.
+      const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
+      const auto [count, ends, longest] =
+          findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
+                      (dominated | (limit < 4)) ? 0 : kDepthLimit, found);
+      if (count == 0) continue;
+      unsigned last = longest;
+      if (last >= kCoverLength) {  // one branch, seldom taken
+        if (last == kNiceLength) {
+          const uint8_t* from = w_.data + pos;
+          const uint8_t* copy = from - static_cast<uint16_t>(found[count - 1].part);
+          uint64_t diff;
+          while ((diff = load64(from + last) ^ load64(copy + last)) == 0 && last + 8 < avail)
+            last += 8;
+          last = std::min(avail, last + (diff ? firstDifference(diff) >> 3 : 8));
+          found[count - 1].len = last;
+        }
+        coveredUntil = i + last;
       }
       // found[0] is the nearest match of length 2 or more, so the only one
       // that may serve as a match of length 2.
       // (Its step costs "infinity" when it is too far: no branch to foresee.)
-      const unsigned near = found[0].dist;
+      const unsigned near = static_cast<uint16_t>(found[0].part);
       const uint32_t pairCost = here + 2 + kDistBits[std::min(near - 1, 255u) >> 2] +
                                 kLengthCosts.bits[2];
       relax(path[i + 2], pairCost | (0u - (near > 256)), 2, near);
-      // Each longer length from the nearest match that has it. Of a run of
-      // lengths that cost the same beyond kShortLength, only the longest is
-      // tried: it reaches further for the same bits, and the shorter ones
-      // are hardly ever on the cheapest path.
-      const unsigned last = std::min(longest.len, dominated ? 3u : kMaxMatch);
-      // Lengths 3 to kShortLength, each from the nearest match that has it:
-      // the lengths found grow by one at least, so a length's match is the
-      // previous length's or the next one. Every one of these lengths is
-      // relaxed, those past `last` by a step no path takes, so that no branch
-      // hangs on what was found (here most of the time goes); a stop behind
-      // the matches found and the padded path keep it in bounds.
-      found[count] = {kMaxMatch + 1, 1};
-      unsigned k = 0;
-      for (unsigned l = 3; l <= kShortLength; ++l) {
-        k += found[k].len < l;
-        const Match m = found[k];
-        const uint64_t step =
-            Step(here + distCost(3, m.dist), 0, m.dist).packed + kLengthCosts.step[l];
-        path[i + l].packed = std::min(path[i + l].packed, l <= last ? step : ~uint64_t{0});
+      // Each longer length from the nearest match that has it: a step is the
+      // cost so far, plus the match's part (its distance), plus the length's.
+      const uint64_t sofar = Step(here, 0, 0).packed;
+      // Lengths 3 to kShortLength: a length's match is the first found
+      // that is no shorter, counted from the lengths' bits, each length on
+      // its own. Every one of these lengths is relaxed, those past the
+      // longest from a stop behind the matches found whose step no path
+      // takes (and the padded path keeps them in bounds), so that no branch
+      // hangs on what was found.
+      found[count] = {kMaxMatch + 1, kUnreached};
+      {
+        const uint64_t step = sofar + found[kBitCounts.of[ends & 7]].part + kLengthCosts.step[3];
+        path[i + 3].packed = std::min(path[i + 3].packed, step);
       }
+      if (last > 3) {
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+      for (unsigned l = 4; l <= kShortLength; ++l) {
+        const uint64_t step =
+            sofar + found[kBitCounts.of[ends & ((1u << l) - 1)]].part + kLengthCosts.step[l];
+        path[i + l].packed = std::min(path[i + l].packed, step);
+      }
+      }
+      unsigned k = kBitCounts.of[ends & ((1u << kShortLength) - 1)];
       // Longer ones match by match: the lengths it is the nearest for, then
-      // the last. A step is the match's part (cost so far, distance) plus
-      // the length's.
+      // the last. Of a run of lengths that cost the same, only the longest
+      // is tried: it reaches further for the same bits, and the shorter ones
+      // are hardly ever on the cheapest path.
       for (unsigned l = kShortLength + 1; last > kShortLength; ++k) {
         const Match m = found[k];
-        const uint64_t base = Step(here + distCost(3, m.dist), 0, m.dist).packed;
+        const uint64_t base = sofar + m.part;
         for (; l < last && l <= m.len; l = kLengthCosts.nextTried[l])
           path[i + l].packed = std::min(path[i + l].packed, base + kLengthCosts.step[l]);
         if (m.len >= last) {

@@ -126,6 +126,36 @@ INSTANTIATE_TEST_SUITE_P(Implode, ImplodeArguments,
                                          BadArguments{0, 8192, dcl::kInvalidDictSize},
                                          BadArguments{5, 5, dcl::kInvalidDictSize}));
 
+// The stream depends on the input alone, not on what the work buffer held.
+// The first block ends inside a long copy, and the bytes of its last
+// positions run on into the next block, where they come again: the next
+// block finds them only if they were entered under their own bytes, not
+// under what lay past the block's end.
+TEST(Implode, StreamDoesNotDependOnTheWorkBuffer) {
+  const std::string random = makeData(Kind::kRandom, 40000, 12);
+  const std::size_t copy = 16384 - 64 - 2000;
+  std::string data = random.substr(0, 16384 - 64) + random.substr(copy, 64);
+  data += std::string(1, '\0') + random.substr(20000, 100) + random.substr(copy + 62, 2) +
+          std::string(1, '\0') + random.substr(30000, 5000);
+  for (unsigned mode : kModes) {
+    std::string streams[3];
+    for (int fill = 0; fill < 3; ++fill) {
+      std::vector<char> work(dcl::kImplodeWorkSize);
+      for (std::size_t i = 0; i < work.size(); ++i)
+        work[i] = static_cast<char>(fill == 0 ? 0 : fill == 1 ? 0xA5 : i * 131 + 7);
+      std::vector<char> out(dcl::implodeBound(data.size()));
+      std::size_t n = 0;
+      ASSERT_EQ(dcl::implodeBuffer(data.data(), data.size(), out.data(), out.size(), &n,
+                                   work.data(), mode, 4096),
+                dcl::kOk);
+      streams[fill].assign(out.data(), n);
+    }
+    EXPECT_TRUE(streams[1] == streams[0]) << mode;
+    EXPECT_TRUE(streams[2] == streams[0]) << mode;
+    EXPECT_TRUE(explodeString(streams[0]).data == data) << mode;
+  }
+}
+
 // The bound holds for the worst case, ASCII literals of random bytes, and a
 // buffer one byte short of the stream is reported, not overrun.
 TEST(Implode, OutputRoom) {
