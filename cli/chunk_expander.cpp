@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
-
 #ifdef _WIN32
 #include <windows.h>
 #elif defined(__linux__)
@@ -30,13 +26,6 @@ unsigned UsableProcessors() {
     if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
 #endif
     return std::thread::hardware_concurrency();
-}
-
-// Lets the other hardware thread of the core run while this one polls.
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-    _mm_pause();
-#endif
 }
 
 }  // namespace
@@ -111,23 +100,19 @@ bool ChunkExpander::AwaitBriefly(uint64_t n) {
     // Longer than a chunk takes to expand (a 16 KiB one about 20 us here, the
     // largest a package holds four times that): a worker that is running has
     // finished by then; one that is not may stay away for milliseconds.
-    constexpr auto kPatience = std::chrono::microseconds(100);
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!IsDone(n)) {
-        for (int i = 0; i < 64; ++i) Pause();
-        if (std::chrono::steady_clock::now() > until) return IsDone(n);
-    }
-    return true;
+    return PollBriefly([&] { return IsDone(n); }, std::chrono::microseconds(100));
 }
 
 bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
     if (++ofEntry_ == 2 && workers_.empty()) Start();
     if (workers_.empty()) {
-        Slot& slot = At(0);
-        slot.stored.assign(stored, stored + length);
-        slot.imploded = imploded;
-        error_ = slot.ExpandInto(&slot.block);
-        return error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
+        // Expanded as it comes, straight from the package's bytes: nothing
+        // is kept for another thread.
+        PkgChunkBlock& block = At(0).block;
+        error_ = imploded ? PkgExpandChunk(stored, length, &block) : PKG_IDS_OK;
+        if (error_ != PKG_IDS_OK) return false;
+        return imploded ? sink(reinterpret_cast<const char*>(block.bytes), block.length)
+                        : sink(stored, length);
     }
     if (taken_.load() - passed_ == slots_.size() && !PassNext(sink)) return false;
     const uint64_t n = taken_.load();

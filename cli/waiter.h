@@ -8,8 +8,31 @@
 #define TAV_CLI_WAITER_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
+// Polls `ready` for at most `patience`, letting the other hardware thread of
+// the core run meanwhile; whether it became true. For a wait known to be
+// shorter than a sleep and a wake-up: another thread busy with a piece of
+// work that takes microseconds.
+template <typename Ready>
+bool PollBriefly(Ready ready, std::chrono::microseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!ready()) {
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() > until) return ready();
+    }
+    return true;
+}
 
 class Waiter {
 public:

@@ -128,11 +128,15 @@ bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
             }
             written_.store(n + 1);
         } else {
-            // The thread is writing one: this thread would take as long.
-            callerWaiter_.WaitUntil([this, end] {
+            // The thread is writing one: this thread would take as long. A
+            // slot takes tens of microseconds to write, less than going to
+            // sleep and being woken, which on a busy machine may take
+            // milliseconds: the end of every file waits so.
+            const auto moved = [this, end] {
                 return failed_.load() || written_.load() >= end ||
                        claimed_.load() == written_.load();
-            });
+            };
+            if (!PollBriefly(moved, kPatience)) callerWaiter_.WaitUntil(moved);
         }
     }
     return true;

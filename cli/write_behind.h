@@ -23,6 +23,7 @@
 #include "cli/waiter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,9 @@ private:
     static constexpr size_t kSlotSize = 64 * 1024;
     // The slots handed over that wake the thread.
     static constexpr unsigned kBatch = 2;
+    // How long the caller polls for the slot the thread is writing before
+    // it sleeps: longer than a slot takes to write.
+    static constexpr std::chrono::microseconds kPatience{200};
     struct Slot {
         std::unique_ptr<char[]> data{new char[kSlotSize]};
         size_t size = 0;     // bytes in it
