@@ -110,6 +110,9 @@ std::string GeneralHelp() {
         "  tavpkg --version        the version\n"
         "\nPKG and the volumes named after it are the disks of a package that spans\n"
         "disks, given in any order: each is placed by the number in its header.\n"
+        "Each may be a FAT12 floppy image (.img, .ima, .vfd, or any file whose boot\n"
+        "sector is one), read in place: IMAGE:NAME is the file NAME in its root\n"
+        "directory, IMAGE alone the file named like the package or its one package.\n"
         "Exit status: 0 success, 1 a package, file or disk operation failed or was\n"
         "cancelled, 2 wrong usage.\n";
     return text;

@@ -53,10 +53,16 @@ ReadSession::ReadSession()
 ReadSession::~ReadSession() { PkgClose(context_); }
 
 bool ReadSession::Open(const std::vector<std::string>& given) {
-    const std::string& package = given.front();
+    // A first volume in a floppy image names the package as IMAGE:NAME.
+    std::vector<std::string> volumes = given;
+    if (!host_.NameFirstVolume(&volumes.front())) return false;
+    const std::string& package = volumes.front();
     std::string full;
     if (!host_.FullPath(package.c_str(), &full)) full = package;
-    if (!volumes_.SetReading(full, given)) return false;
+    const auto readHeader = [this](const std::string& file, PkgVolumeHeader* header) {
+        return host_.ReadVolumeHeader(file, header);
+    };
+    if (!volumes_.SetReading(full, volumes, readHeader)) return false;
     context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
     volumes_.Attach(context_);

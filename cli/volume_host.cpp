@@ -6,33 +6,22 @@
 #include "cli/system_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
 namespace {
 
-// The header of a volume file, or false after saying why it has none.
-bool ReadVolumeHeader(const std::string& path, PkgVolumeHeader* header) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        const std::string reason = SystemErrorText(LastSystemError());
-        PrintMessage(StringTableText(PKG_IDS_OPEN, path.c_str()) + "\r\n" + reason);
-        return false;
-    }
-    uint8_t raw[PKG_VOLUME_HEADER_SIZE];
-    const bool whole = std::fread(raw, 1, sizeof raw, file) == sizeof raw;
-    std::fclose(file);
-    *header = PkgGetVolumeHeader(raw);
-    if (whole && header->headerMark == PKG_HEADER_MARK && header->signature1 == PKG_SIGNATURE1 &&
-        header->signature2 == PKG_SIGNATURE2)
-        return true;
-    PrintMessage(StringTableText(PKG_IDS_NOT_PACKAGE, path.c_str()));
-    return false;
+// Whether a path begins with a drive letter, as every full path on Windows
+// does; elsewhere a volume's place is a directory or an image.
+bool HasDriveLetter(const char* path) {
+    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
 }  // namespace
 
-bool VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& given) {
+bool VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& given,
+                           const HeaderReader& readHeader) {
     reading_ = true;
     package_ = package;
     // The first file given is known by the package's full path, as the
@@ -44,7 +33,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
     if (given.size() < 2) return true;
     std::vector<PkgVolumeHeader> headers(given.size());
     for (size_t i = 0; i < given.size(); ++i)
-        if (!ReadVolumeHeader(given[i], &headers[i])) return false;
+        if (!readHeader(given[i], &headers[i])) return false;
     constexpr size_t kNone = SIZE_MAX;
     std::vector<size_t> byNumber;  // the file given for each volume number
     for (size_t i = 0; i < given.size(); ++i) {
@@ -145,9 +134,66 @@ void VolumeHost::RemoveVolumesFrom(unsigned first) {
     }
 }
 
+PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
+    std::string image, inImage;
+    if (!SplitImageOperand(file, &image, &inImage))
+        return Noted(inner_->Open(file.c_str(), PKG_OF_READ), PKG_FILE_ERROR);
+    ImageVolume volume;
+    if (!volume.Open(inner_.get(), image, inImage, volumes_->volumeName(), &failure_))
+        return PKG_FILE_ERROR;
+    if (name != nullptr) *name = volume.name();
+    images_[volume.handle()] = volume;
+    return volume.handle();
+}
+
+bool VolumeHost::SayOpenFailed(const std::string& operand) {
+    PrintMessage(StringTableText(PKG_IDS_OPEN, operand.c_str()) + "\r\n" + failure_);
+    failure_.clear();
+    return false;
+}
+
+bool VolumeHost::NameFirstVolume(std::string* operand) {
+    std::string image, name;
+    if (!SplitImageOperand(*operand, &image, &name)) {
+        volumes_->SetVolumeName(PkgNameOf(*operand));
+        return true;
+    }
+    const PkgFile file = OpenForReading(*operand, &name);
+    if (file == PKG_FILE_ERROR) return SayOpenFailed(*operand);
+    Close(file);
+    volumes_->SetVolumeName(name);
+    *operand = image + ":" + name;
+    return true;
+}
+
+bool VolumeHost::ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* header) {
+    const PkgFile file = OpenForReading(operand);
+    if (file == PKG_FILE_ERROR) return SayOpenFailed(operand);
+    uint8_t raw[PKG_VOLUME_HEADER_SIZE];
+    const int32_t got = Read(file, raw, sizeof raw);
+    Close(file);
+    if (got >= 0 && IsPackageVolumeHeader(raw, size_t(got), header)) return true;
+    PrintMessage(StringTableText(PKG_IDS_NOT_PACKAGE, operand.c_str()));
+    return false;
+}
+
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
-    return Noted(inner_->Open(volumes_->Resolve(path, false).c_str(), mode), PKG_FILE_ERROR);
+    const std::string file = volumes_->Resolve(path, false);
+    if (volumes_->reading() && mode == PKG_OF_READ) return OpenForReading(file);
+    return Noted(inner_->Open(file.c_str(), mode), PKG_FILE_ERROR);
+}
+
+int32_t VolumeHost::Read(PkgFile file, void* buffer, uint32_t count) {
+    const auto image = images_.find(file);
+    if (image != images_.end()) return Noted(image->second.Read(buffer, count), -1);
+    return Noted(inner_->Read(file, buffer, count), -1);
+}
+
+int32_t VolumeHost::Seek(PkgFile file, int32_t offset, int origin) {
+    const auto image = images_.find(file);
+    if (image != images_.end()) return image->second.Seek(offset, origin);
+    return Noted(inner_->Seek(file, offset, origin), -1);
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
@@ -166,6 +212,12 @@ PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
 
 int VolumeHost::Close(PkgFile file) {
     if (file == created_) created_ = PKG_NO_FILE;
+    const auto image = images_.find(file);
+    if (image != images_.end()) {
+        image->second.Close();
+        images_.erase(image);
+        return 0;
+    }
     return Noted(inner_->Close(file), -1);
 }
 
@@ -219,6 +271,10 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     if (message.kind == PKG_MSG_INSERT_DISK &&
         (!volumes_->reading() || volumes_->Known(message.disk - 1)))
         return PKG_IDOK;
+    if (message.id == PKG_IDS_INSERT_DISK_FILE && volumes_->context() != nullptr &&
+        !HasDriveLetter(volumes_->context()->path))
+        return inner_->ShowMessage(owner, message, InsertDiskText(message.disk).c_str(), caption,
+                                   style);
     // A record written only in part at the end of a full disk is written
     // again, which finds the disk full and goes on with the next one: what a
     // user does who answers Retry there.
@@ -234,11 +290,32 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     }
     // A failed file operation says the system's reason on the next line.
     const bool fileFailure = message.id >= PKG_IDS_OPEN && message.id <= PKG_IDS_SEEK_RETRY;
-    if (!fileFailure || failure_ == 0)
+    if (!fileFailure || failure_.empty())
         return inner_->ShowMessage(owner, message, text, caption, style);
     // After the first line, before a question that may follow it.
     std::string told = text;
-    told.insert(std::min(told.find("\r\n"), told.size()), "\r\n" + SystemErrorText(failure_));
-    failure_ = 0;
+    told.insert(std::min(told.find("\r\n"), told.size()), "\r\n" + failure_);
+    failure_.clear();
     return inner_->ShowMessage(owner, message, told.c_str(), caption, style);
+}
+
+std::string VolumeHost::InsertDiskText(unsigned disk) {
+    // The drive is where the run looks again for the disk's volume file, as
+    // a floppy drive is where the disk goes: the directory of the file, or
+    // the image. The string table's words stay; its drive becomes a path.
+    const std::string wanted = volumes_->PathFor(disk - 1);
+    std::string image, name, drive;
+    if (SplitImageOperand(wanted, &image, &name)) drive = image;
+    else drive = PkgDirectoryOf(wanted);
+    std::string full;
+    if (inner_->FullPath(drive.c_str(), &full)) drive = full;
+    std::string format;
+    inner_->StringText(PKG_IDS_INSERT_DISK_FILE, &format);
+    const size_t letter = format.find("%c");
+    if (letter != std::string::npos) format.replace(letter, 2, "%s");
+    char text[1024];
+    if (std::snprintf(text, sizeof text, format.c_str(), disk, volumes_->volumeName().c_str(),
+                      drive.c_str()) < 0)
+        text[0] = '\0';
+    return text;
 }

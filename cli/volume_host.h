@@ -5,15 +5,23 @@
 // disk wanted: when reading, the package itself for disk 1, the volumes named
 // after it for disks 2, 3, ..., or a path the user typed when asked; when
 // creating across disks, DIR/disk1/NAME, DIR/disk2/NAME, ... beside PKG.
+// A volume file read may stand in a floppy image (cli/image_volume.h): the
+// map keeps the operand, the host opens the file in the image.
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
+#include "cli/image_volume.h"
 #include "cli/system_host.h"
 #include "package/package.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The header of a volume file given, or false after saying why it has none.
+using HeaderReader = std::function<bool(const std::string& file, PkgVolumeHeader* header)>;
 
 class VolumeMap {
 public:
@@ -22,7 +30,12 @@ public:
     // more than one, each is placed by the number in its header; false when
     // one is no volume of the package, a number is given twice or one before
     // the last is missing (said, naming the files).
-    bool SetReading(const std::string& package, const std::vector<std::string>& given);
+    bool SetReading(const std::string& package, const std::vector<std::string>& given,
+                    const HeaderReader& readHeader);
+    // The name the package's volume file has on every disk ("DEMO.PKG"):
+    // what a floppy image given without a name is searched for.
+    void SetVolumeName(const std::string& name) { volumeName_ = name; }
+    const std::string& volumeName() const { return volumeName_; }
     // A volume file given that the reading did not reach, when `opened`
     // volumes were read; empty when every one was read.
     std::string Unread(unsigned opened) const;
@@ -51,6 +64,7 @@ public:
 
 private:
     std::string package_;
+    std::string volumeName_;
     std::vector<std::string> paths_;  // reading: by volume index
     size_t given_ = 0;                // reading: how many of them were given
     bool reading_ = true;
@@ -85,13 +99,9 @@ public:
     PkgFile Open(const char* path, unsigned mode) override;
     PkgFile Create(const char* path, unsigned attribute) override;
     int Close(PkgFile file) override;
-    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
-        return Noted(inner_->Read(file, buffer, count) , -1);
-    }
+    int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
     int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
-    int32_t Seek(PkgFile file, int32_t offset, int origin) override {
-        return Noted(inner_->Seek(file, offset, origin), -1);
-    }
+    int32_t Seek(PkgFile file, int32_t offset, int origin) override;
     int Truncate(PkgFile file) override { return Noted(inner_->Truncate(file), -1); }
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
@@ -109,16 +119,33 @@ public:
 
     // The system's reason for a failure about to be reported (0: none); it
     // goes on the line after the next report of a failed file operation.
-    void NoteFailure(int error) { failure_ = error; }
+    void NoteFailure(int error) { failure_ = error != 0 ? SystemErrorText(error) : std::string(); }
+
+    // Reading, before the package is opened: the first operand as the
+    // library is to name the package, an image's as IMAGE:NAME with the
+    // name found in it; the map learns the volume file's name. False when
+    // an image cannot be read or holds no such file (said, naming it).
+    bool NameFirstVolume(std::string* operand);
+    // The header of the volume file an operand means (said when none).
+    bool ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* header);
 
 private:
     // A result of the system host: the system's reason is kept when it is
     // `failed`.
     template <typename T>
     T Noted(T result, T failed) {
-        if (result == failed) failure_ = LastSystemError();
+        if (result == failed) NoteFailure(LastSystemError());
         return result;
     }
+    // Reading: the volume file an operand (or the path the map resolves
+    // the package's to) means, in an image or not; PKG_FILE_ERROR with the
+    // reason kept.
+    PkgFile OpenForReading(const std::string& file, std::string* name = nullptr);
+    // Says that the operand could not be opened, and why; false.
+    bool SayOpenFailed(const std::string& operand);
+    // 1012, the request for disk `disk` of a package being read, where
+    // paths have no drive letter.
+    std::string InsertDiskText(unsigned disk);
     // What is left on the disk of the volume being written.
     uint32_t Room(PkgFile file);
 
@@ -132,7 +159,8 @@ private:
         std::string temporary, final;
     };
     std::vector<Created> volumesCreated_;
-    int failure_ = 0;
+    std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
+    std::string failure_;  // the reason of the last failure, for the next report
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H

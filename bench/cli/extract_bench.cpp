@@ -15,6 +15,7 @@
 // the processors to those that work, there too.
 //
 //   build/<tree>/bench/cli/tavpkg_bench
+#include "bench/cli/tavpkg_run.h"
 #include "dcl/dcl.h"
 
 #include <benchmark/benchmark.h>
@@ -37,38 +38,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tavbench::Run;
+using tavbench::RunTavpkg;
 
 constexpr int kCopies = 70;
 constexpr size_t kChunk = 16384;
-
-struct Run {
-    int status;
-    double seconds;     // elapsed
-    double cpuSeconds;  // user and system
-    long peakKB;
-};
-
-// Runs tavpkg with its output thrown away; the time and the child's peak
-// resident memory.
-Run RunTavpkg(const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> argv = {const_cast<char*>(TAVPKG_PATH)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TAVPKG_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    ::wait4(pid, &status, 0, &usage);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took.count(), cpu, usage.ru_maxrss};
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,23 +54,17 @@ std::string ReadAll(const fs::path& path) {
 // The package, made once by tavpkg create from links to the corpus files,
 // and the corpus's chunks imploded.
 struct Setup {
-    fs::path dir;
-    fs::path out;  // where the files are extracted
+    tavbench::Scratch scratch{"tavpkg-bench"};
+    const fs::path& dir = scratch.dir;
+    const fs::path& out = scratch.out;  // where the files are extracted
     fs::path package;
     uint64_t bytes = 0;  // what the package's files hold
     std::vector<std::string> imploded;
     uint64_t chunkBytes = 0;  // what one pass over `imploded` expands to
 
     Setup() {
-        dir = fs::temp_directory_path() / ("tavpkg-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "in");
-        const fs::path shm = "/dev/shm";
-        out = (fs::is_directory(shm) ? shm : dir) / ("tavpkg-bench-out-" + std::to_string(::getpid()));
         std::vector<std::string> args = {"create", (dir / "big.pkg").string()};
-        std::vector<fs::path> corpus;
-        for (const auto& e : fs::directory_iterator(TAV_CORPUS_DIR "/bench"))
-            if (e.is_regular_file() && e.path().extension() != ".sha256") corpus.push_back(e.path());
-        std::sort(corpus.begin(), corpus.end());
+        const std::vector<fs::path> corpus = tavbench::CorpusFiles();
         for (int copy = 0; copy < kCopies; ++copy)
             for (size_t f = 0; f < corpus.size(); ++f) {
                 char name[32];
@@ -125,11 +93,6 @@ struct Setup {
                 }
             }
         }
-    }
-    ~Setup() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        fs::remove_all(out, ignored);
     }
 };
 

@@ -1,0 +1,416 @@
+// Packages read from raw FAT12 floppy images that mkfs.fat and mcopy make:
+// every floppy size, a package over three images given in any order (one of
+// them fragmented), the first image naming the package, the disk prompt, and
+// images damaged by hand, each a clear error.
+#include "tests/cli/harness.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace tavtest {
+namespace {
+
+// Runs a tool of dosfstools or mtools; true when it succeeded.
+bool Tool(std::vector<std::string> args) {
+    // mkfs.fat lives in sbin, which a user's PATH may lack.
+    for (const char* sbin : {"/usr/sbin/", "/sbin/"})
+        if (args[0] == "mkfs.fat" && ::access((sbin + args[0]).c_str(), X_OK) == 0) {
+            args[0] = sbin + args[0];
+            break;
+        }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+uint16_t Get16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+void Put16(std::string& b, size_t at, uint16_t v) {
+    b[at] = char(v);
+    b[at + 1] = char(v >> 8);
+}
+
+// An image's bytes with what a damage needs of its layout: the FAT's
+// entries and the root directory entry of DEMO.PKG.
+struct Fat12 {
+    std::string bytes;
+    size_t fat = 0, entry = 0;
+    explicit Fat12(std::string image) : bytes(std::move(image)) {
+        const size_t sector = Get16(bytes, 11);
+        fat = Get16(bytes, 14) * sector;
+        const size_t root = fat + uint8_t(bytes[16]) * Get16(bytes, 22) * sector;
+        for (entry = root; bytes.compare(entry, 11, "DEMO    PKG") != 0; entry += 32) {}
+    }
+    uint16_t first() const { return Get16(bytes, entry + 26); }
+    // Cluster n of the chain, counting from 0 (the chain is followed).
+    uint16_t Cluster(unsigned n) const {
+        uint16_t c = first();
+        while (n-- > 0) c = Next(c);
+        return c;
+    }
+    uint16_t Next(uint16_t c) const {
+        const uint16_t pair = Get16(bytes, fat + c + c / 2);
+        return c & 1 ? pair >> 4 : pair & 0xFFF;
+    }
+    void SetNext(uint16_t c, uint16_t value) {
+        const size_t at = fat + c + c / 2;
+        const uint16_t pair = Get16(bytes, at);
+        Put16(bytes, at, c & 1 ? uint16_t((pair & 0x000F) | value << 4)
+                               : uint16_t((pair & 0xF000) | value));
+    }
+};
+
+class ImageTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        // mtools checks a disk's geometry against drives it knows: an image has none.
+        ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    }
+    // A freshly formatted image of `kilobytes` with the files put in it, in
+    // order: {name in the image, file in the scratch directory}; a name
+    // beginning with '-' is removed from the image instead.
+    void MakeImage(const std::string& image, unsigned kilobytes,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
+        std::remove(Path(image).c_str());
+        ASSERT_TRUE(Tool({"mkfs.fat", "-C", Path(image), std::to_string(kilobytes)})) << image;
+        for (const auto& [name, file] : files) {
+            if (name[0] == '-')
+                ASSERT_TRUE(Tool({"mdel", "-i", Path(image), "::" + name.substr(1)})) << name;
+            else
+                ASSERT_TRUE(Tool({"mcopy", "-i", Path(image), Path(file), "::" + name})) << name;
+        }
+    }
+    // Incompressible bytes, so that a package of them is as long as they are.
+    static std::string Noise(size_t n, uint32_t seed) {
+        std::string noise(n, 0);
+        for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 23);
+        return noise;
+    }
+    // A package of text and noise as one volume file, demo.pkg.
+    void PutPackage(size_t noise) {
+        contents = {SampleText(40000, 4), Noise(noise, 5)};
+        PutVolumes("demo.pkg", Package({{"TEXT.TXT", 0x2A21, 0x6000, 40000},
+                                        {"NOISE.BIN", 0x2A21, 0x6000, uint32_t(noise)}},
+                                       contents));
+    }
+    // The same over three volumes of 300000 bytes, in three 360K images
+    // (the second fragmented: a file removed from before it), and as plain
+    // files demo.pkg, demo.pkg.2, demo.pkg.3.
+    void PutThreeImages() {
+        contents = {SampleText(70000, 6), Noise(700000, 7)};
+        WriterOptions options;
+        options.volumeSize = 300000;
+        const auto volumes = PutVolumes("demo.pkg", Package({{"TEXT.TXT", 0x2A21, 0x6000, 70000},
+                                                            {"NOISE.BIN", 0x2A21, 0x6000, 700000}},
+                                                           contents, options));
+        ASSERT_EQ(volumes.size(), 3u);
+        WriteFile(Path("filler"), Noise(5000, 8));
+        MakeImage("d1.img", 360, {{"DEMO.PKG", volumes[0]}});
+        MakeImage("d2.img", 360, {{"A.BIN", "filler"}, {"B.BIN", "filler"}, {"-A.BIN", ""},
+                                  {"DEMO.PKG", volumes[1]}});
+        MakeImage("d3.img", 360, {{"README.TXT", "filler"}, {"DEMO.PKG", volumes[2]}});
+    }
+    // What extract wrote is what the package holds.
+    void ExpectExtracted(const std::string& into) {
+        EXPECT_EQ(ReadFile(Path(into + "/TEXT.TXT")), contents[0]);
+        EXPECT_EQ(ReadFile(Path(into + "/NOISE.BIN")), contents[1]);
+    }
+    std::vector<std::string> contents;
+};
+
+TEST_F(ImageTest, TheSecondImageIsFragmented) {
+    PutThreeImages();
+    const Fat12 image(ReadFile(Path("d2.img")));
+    // The package's chain leaves the hole the removed file left behind.
+    unsigned n = 0;
+    while (image.Cluster(n + 1) == image.Cluster(n) + 1) ++n;
+    EXPECT_LT(n, 10u) << "no break in the chain";
+}
+
+// Every size of floppy, each image named as people name them (or not at
+// all: its boot sector says what it is), another file beside the package.
+struct SizeCase {
+    unsigned kilobytes;
+    const char* image;
+};
+
+class FloppySizeTest : public ImageTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FloppySizeTest, ReadsAsThePlainVolume) {
+    PutPackage(GetParam().kilobytes * 1024 / 2);
+    WriteFile(Path("readme"), "Read me first.\r\n");
+    MakeImage(GetParam().image, GetParam().kilobytes,
+              {{"README.TXT", "readme"}, {"DEMO.PKG", "demo.pkg"}});
+    const RunResult plain = Run({"list", "demo.pkg"});
+    const RunResult listed = Run({"list", GetParam().image});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, plain.out);
+    const RunResult tested = Run({"test", GetParam().image});
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    EXPECT_EQ(tested.out, "TEXT.TXT: OK\nNOISE.BIN: OK\nAll 2 files are OK.\n");
+    const RunResult extracted = Run({"extract", GetParam().image, "-C", "out", "--yes", "-q"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    ExpectExtracted("out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FloppySizeTest,
+                         ::testing::Values(SizeCase{160, "a.ima"}, SizeCase{360, "b.img"},
+                                           SizeCase{720, "c.vfd"}, SizeCase{1200, "d.dsk"},
+                                           SizeCase{1440, "E.IMG"}, SizeCase{2880, "f"}),
+                         [](const auto& info) { return std::to_string(info.param.kilobytes); });
+
+TEST_F(ImageTest, APackageOverThreeImagesInAnyOrder) {
+    PutThreeImages();
+    const RunResult plain = Run({"list", "demo.pkg"});
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"d2.img", "d3.img", "d1.img"},
+          std::vector<std::string>{"d3.img", "d1.img:demo.pkg", "d2.img"},
+          std::vector<std::string>{"demo.pkg.3", "d1.img", "demo.pkg.2"}}) {
+        const std::string shown = order[0] + " " + order[1] + " " + order[2];
+        std::vector<std::string> args = {"list"};
+        args.insert(args.end(), order.begin(), order.end());
+        const RunResult listed = Run(args);
+        EXPECT_EQ(listed.status, 0) << shown << "\n" << listed.err;
+        EXPECT_EQ(listed.out, plain.out) << shown;
+        args[0] = "test";
+        const RunResult tested = Run(args);
+        EXPECT_EQ(tested.status, 0) << shown << "\n" << tested.err;
+        args[0] = "extract";
+        args.insert(args.end(), {"-C", "out", "--overwrite=always", "--yes", "-q"});
+        const RunResult extracted = Run(args);
+        EXPECT_EQ(extracted.status, 0) << shown << "\n" << extracted.err;
+        ExpectExtracted("out");
+        std::remove(Path("out/NOISE.BIN").c_str());
+    }
+    const RunResult info = Run({"info", "d1.img", "d2.img", "d3.img", "--json"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"package\":\"" + dir + "/d1.img:DEMO.PKG\""), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("\"volumes\":3,"), std::string::npos) << info.out;
+}
+
+// The volume checks name the image.
+TEST_F(ImageTest, VolumeChecksNameTheImage) {
+    PutThreeImages();
+    MakeImage("twice.img", 360, {{"DEMO.PKG", "demo.pkg.2"}});
+    WriteFile(Path("junk"), std::string(1000, 'j'));
+    MakeImage("junk.img", 360, {{"DEMO.PKG", "junk"}});
+    MakeImage("none.img", 360, {{"README.TXT", "junk"}});
+    const struct {
+        std::vector<std::string> args;
+        std::string shown;
+    } cases[] = {
+        {{"list", "d1.img", "d2.img", "twice.img"}, "d2.img and twice.img are both disk #2"},
+        {{"list", "d1.img", "d3.img"}, "no volume file of disk #2 is given"},
+        {{"list", "d1.img", "junk.img"}, "File junk.img is not a valid Tavrin package file."},
+        {{"list", "d1.img", "none.img"},
+         "Unable to open file none.img.\nnone.img: its root directory holds no file DEMO.PKG\n"},
+        {{"list", "d1.img", "d2.img", "d3.img", "none.img:README.TXT"},
+         "File none.img:README.TXT is not a valid Tavrin package file."},
+        {{"test", "d1.img", "d2.img"},
+         "d2.img ends before the package's data does, in entry 65538 (NOISE.BIN)"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << c.shown << "\n" << r.err;
+    }
+}
+
+// The first image names the package: by IMAGE:NAME, or as the one file
+// of its root directory that is a package (a .PKG file when none is); a
+// volume file named like an image is no image.
+TEST_F(ImageTest, TheFirstImageNamesThePackage) {
+    PutPackage(1000);
+    WriteFile(Path("other.pkg"), ReadFile(Path("demo.pkg")));
+    WriteFile(Path("text"), "not a package\r\n");
+    MakeImage("two.img", 1440, {{"DEMO.PKG", "demo.pkg"}, {"OTHER.PKG", "other.pkg"}});
+    MakeImage("dat.img", 1440, {{"NOTES.PKG", "text"}, {"SHOW.DAT", "demo.pkg"}});
+    MakeImage("text.img", 1440, {{"README.TXT", "text"}});
+    // A volume file named like an image is still read as the volume it is.
+    WriteFile(Path("volume.img"), ReadFile(Path("demo.pkg")));
+    const struct {
+        std::string image;
+        int status;
+        std::string shown;  // on standard error, or what the package is called
+    } cases[] = {
+        {"two.img", 1,
+         "two.img: its root directory holds more than one package file: DEMO.PKG OTHER.PKG; "
+         "name one as IMAGE:NAME"},
+        {"two.img:other.pkg", 0, "two.img:OTHER.PKG"},
+        {"dat.img", 0, "dat.img:SHOW.DAT"},
+        {"text.img", 1, "text.img: its root directory holds no package file"},
+        {"text.img:DEMO.PKG", 1, "text.img: its root directory holds no file DEMO.PKG"},
+        {"volume.img", 0, "\"package\":\"" + dir + "/volume.img\""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run({"info", c.image, "--json"});
+        EXPECT_EQ(r.status, c.status) << c.image << "\n" << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.shown), std::string::npos)
+            << c.image << "\n" << r.out << r.err;
+    }
+}
+
+// The disk prompt says which file it wants and where the run looks for it
+// again: the directory of the volume file, or the image.
+TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
+    PutThreeImages();
+    const RunResult plain = Run({"test", "demo.pkg"});
+    EXPECT_NE(plain.err.find("Insert disk #2 containing file demo.pkg into drive " + dir + "."),
+              std::string::npos)
+        << plain.err;
+    const RunResult image = Run({"test", "d1.img"});
+    EXPECT_NE(image.err.find("Insert disk #2 containing file DEMO.PKG into drive " + dir +
+                             "/d1.img."),
+              std::string::npos)
+        << image.err;
+    EXPECT_EQ(image.err.find("drive /."), std::string::npos) << image.err;
+
+    // On a terminal: the wrong image, a damaged one, then the right ones.
+    Fat12 damaged(ReadFile(Path("d2.img")));
+    damaged.SetNext(damaged.Cluster(9), damaged.Cluster(9));
+    WriteFile(Path("bad.img"), damaged.bytes);
+    const RunResult asked = RunOnTerminal({"test", "d1.img"}, dir,
+                                          {{"Volume file of disk #2", "d3.img\n"},
+                                           {"Please insert disk #2.", ""},
+                                           {"Volume file of disk #2", "bad.img\n"},
+                                           {"(a loop)", ""},
+                                           {"Volume file of disk #2", "d2.img:demo.pkg\n"},
+                                           {"Volume file of disk #3", "d3.img\n"}});
+    EXPECT_EQ(asked.status, 0) << asked.out;
+    EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into drive " + dir +
+                             "/d1.img."),
+              std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find("You have inserted disk #3 containing file " + dir +
+                             "/d1.img:DEMO.PKG. Please insert disk #2."),
+              std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find("Unable to open file " + dir + "/d1.img:DEMO.PKG.\r\nbad.img: the "
+                             "FAT chain of DEMO.PKG comes back to cluster "),
+              std::string::npos)
+        << asked.out;
+    EXPECT_NE(asked.out.find("All 2 files are OK."), std::string::npos) << asked.out;
+}
+
+// Images damaged by hand: each is an error that says what is wrong, never a
+// hang or a read past the image.
+struct DamageCase {
+    const char* what;
+    std::function<void(Fat12&)> damage;
+    std::string shown;
+};
+
+class DamagedImageTest : public ImageTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedImageTest, IsAClearError) {
+    PutPackage(400000);
+    MakeImage("disk.img", 1440, {{"DEMO.PKG", "demo.pkg"}});
+    Fat12 image(ReadFile(Path("disk.img")));
+    GetParam().damage(image);
+    WriteFile(Path("disk.img"), image.bytes);
+    for (const char* command : {"list", "test"}) {
+        const RunResult r = Run({command, "disk.img:DEMO.PKG"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tavpkg: Unable to open file disk.img:DEMO.PKG.\ndisk.img: " +
+                             GetParam().shown + "\n");
+    }
+}
+
+// The package (410316 bytes) lies in clusters 2 to 803 of the 2848 of a
+// 1.44M image, 512 bytes each; a cut at 300000 bytes falls in cluster 554.
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedImageTest,
+    ::testing::Values(
+        DamageCase{"free", [](Fat12& f) { f.SetNext(f.Cluster(3), 0); },
+                   "the FAT chain of DEMO.PKG reaches a free cluster"},
+        DamageCase{"short", [](Fat12& f) { f.SetNext(f.Cluster(3), 0xFFF); },
+                   "the FAT chain of DEMO.PKG ends after 4 clusters, short of its 410316 bytes"},
+        DamageCase{"past the last", [](Fat12& f) { f.SetNext(f.Cluster(7), 0xFEF); },
+                   "the FAT chain of DEMO.PKG reaches cluster 4079, past the last (2848)"},
+        DamageCase{"reserved", [](Fat12& f) { f.SetNext(f.Cluster(7), 0xFF3); },
+                   "the FAT chain of DEMO.PKG reaches a reserved value, cluster 4083"},
+        DamageCase{"bad", [](Fat12& f) { f.SetNext(f.Cluster(7), 0xFF7); },
+                   "the FAT chain of DEMO.PKG reaches a cluster marked bad"},
+        DamageCase{"loop", [](Fat12& f) { f.SetNext(f.Cluster(300), f.Cluster(100)); },
+                   "the FAT chain of DEMO.PKG comes back to cluster 102 (a loop)"},
+        DamageCase{"loop on itself", [](Fat12& f) { f.SetNext(f.first(), f.first()); },
+                   "the FAT chain of DEMO.PKG comes back to cluster 2 (a loop)"},
+        DamageCase{"no first cluster", [](Fat12& f) { Put16(f.bytes, f.entry + 26, 0); },
+                   "the FAT chain of DEMO.PKG starts at cluster 0"},
+        DamageCase{"first past the last", [](Fat12& f) { Put16(f.bytes, f.entry + 26, 3000); },
+                   "the FAT chain of DEMO.PKG reaches cluster 3000, past the last (2848)"},
+        DamageCase{"size past the image",
+                   [](Fat12& f) {
+                       Put16(f.bytes, f.entry + 28, 0xFFFF);
+                       Put16(f.bytes, f.entry + 30, 0x7FFF);
+                   },
+                   "DEMO.PKG gives its size as 2147483647 bytes, more than the disk holds"},
+        DamageCase{"cut short", [](Fat12& f) { f.bytes.resize(300000); },
+                   "the FAT chain of DEMO.PKG reaches cluster 554, past the end of the image"},
+        DamageCase{"too small", [](Fat12& f) { f.bytes.resize(100000); },
+                   "no FAT12 floppy image: 100000 bytes: a floppy image holds 160 KB to 2.88 MB"},
+        DamageCase{"no bytes a sector", [](Fat12& f) { Put16(f.bytes, 11, 0); },
+                   "no FAT12 floppy image: the boot sector gives 0 bytes a sector"},
+        DamageCase{"odd bytes a sector", [](Fat12& f) { Put16(f.bytes, 11, 500); },
+                   "no FAT12 floppy image: the boot sector gives 500 bytes a sector"},
+        DamageCase{"three sectors a cluster", [](Fat12& f) { f.bytes[13] = 3; },
+                   "no FAT12 floppy image: the boot sector gives 3 sectors a cluster"},
+        DamageCase{"no reserved sector", [](Fat12& f) { Put16(f.bytes, 14, 0); },
+                   "no FAT12 floppy image: the boot sector reserves no sector for itself"},
+        DamageCase{"no FAT", [](Fat12& f) { f.bytes[16] = 0; },
+                   "no FAT12 floppy image: the boot sector gives 0 FATs"},
+        DamageCase{"no root entries", [](Fat12& f) { Put16(f.bytes, 17, 0); },
+                   "no FAT12 floppy image: the boot sector gives the root directory no entries"},
+        DamageCase{"too many sectors", [](Fat12& f) { Put16(f.bytes, 19, 0xFFFF); },
+                   "no FAT12 floppy image: the boot sector gives the disk 65535 sectors"},
+        DamageCase{"no FAT sectors", [](Fat12& f) { Put16(f.bytes, 22, 0); },
+                   "no FAT12 floppy image: the boot sector gives the FAT no sectors"},
+        DamageCase{"small FAT", [](Fat12& f) { Put16(f.bytes, 22, 1); },
+                   "no FAT12 floppy image: the FAT is too small for the disk's clusters"},
+        DamageCase{"FATs past the disk", [](Fat12& f) { Put16(f.bytes, 14, 0xFFFF); },
+                   "no FAT12 floppy image: the boot sector's FATs and root directory do not "
+                   "fit on the disk"},
+        DamageCase{"media", [](Fat12& f) { f.bytes[21] = 0; },
+                   "no FAT12 floppy image: the boot sector's media byte is no floppy's"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+// A damaged image among good ones is named when it is read for its header.
+TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
+    PutThreeImages();
+    Fat12 image(ReadFile(Path("d2.img")));
+    image.SetNext(image.Cluster(50), image.Cluster(20));
+    WriteFile(Path("d2.img"), image.bytes);
+    const RunResult r = Run({"test", "d1.img", "d2.img", "d3.img"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Unable to open file d2.img.\nd2.img: the FAT chain of DEMO.PKG comes "
+                         "back to cluster "),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace
+}  // namespace tavtest
