@@ -1,10 +1,19 @@
 #include "cli/args.h"
 
 #include <cstring>
+#include <iterator>
 
 std::string Arguments::Value(const char* option, const char* fallback) const {
-    const auto it = options.find(option);
-    return it == options.end() ? fallback : it->second;
+    const auto it = options.upper_bound(option);
+    if (it == options.begin() || std::prev(it)->first != option) return fallback;
+    return std::prev(it)->second;
+}
+
+std::vector<std::string> Arguments::Values(const char* option) const {
+    std::vector<std::string> values;
+    const auto range = options.equal_range(option);
+    for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+    return values;
 }
 
 namespace {
@@ -80,7 +89,7 @@ bool ParseArguments(int argc, char** argv, Arguments* args, std::string* error) 
             *error = "option '" + name + "' takes no value";
             return false;
         }
-        args->options[name] = value;
+        args->options.emplace(name, value);
     }
 
     const CommandSpec& c = *args->command;

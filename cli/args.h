@@ -12,12 +12,16 @@ struct CommandSpec;
 struct Arguments {
     const CommandSpec* command = nullptr;  // null for tavpkg --help / --version
     std::vector<std::string> operands;
-    std::map<std::string, std::string> options;  // "--json" -> "", "-C" -> "DIR"
+    // "--json" -> "", "-C" -> "DIR"; an option given again is kept again.
+    std::multimap<std::string, std::string> options;
     bool help = false;
     bool version = false;
 
     bool Has(const char* option) const { return options.count(option) != 0; }
+    // The value given last.
     std::string Value(const char* option, const char* fallback = "") const;
+    // Every value given, in order (--filter A --filter B).
+    std::vector<std::string> Values(const char* option) const;
 };
 
 // One command: its name, how it is run, the options it accepts and the least

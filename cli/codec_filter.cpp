@@ -2,17 +2,13 @@
 // output, through the codec's callback forms (memory does not grow with the
 // stream).
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "dcl/dcl.h"
 #include "resources/string_table.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace {
 
@@ -23,10 +19,8 @@ unsigned ReadInput(char* buffer, unsigned* size, void*) {
 void WriteOutput(char* buffer, unsigned* size, void*) { std::fwrite(buffer, 1, *size, stdout); }
 
 void BinaryStreams() {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    SetBinaryMode(stdin);
+    SetBinaryMode(stdout);
 }
 
 // The end of a filter run: the codec's result, then whether both streams

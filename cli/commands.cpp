@@ -4,30 +4,59 @@
 
 #include <cstdio>
 
+// The option that list, test and extract share.
+#define TAV_FILTER_HELP                                                                    \
+    "  --filter PATTERN     only the files whose names match PATTERN, in any case;\n" \
+    "                       * stands for any characters, ? for one (*.* and\n"       \
+    "                       NAME.* take names without an extension too); given\n"    \
+    "                       again, the files that match any. Other files are\n"      \
+    "                       passed over unread. A pattern that matches no file\n"    \
+    "                       is an error (status 1), after the files that match.\n"
+
 const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands = {
-        {"list", RunList, "list PKG [VOLUME...] [--json]",
+        {"list", RunList, "list PKG [VOLUME...] [--filter PATTERN]... [--json]",
          "list the files of a package with their sizes, dates and times",
-         "  --json      one JSON object: files (name, size, modified), requiredKB,\n"
-         "              headerValue\n",
-         {{"--json", false}}, 1, true},
+         TAV_FILTER_HELP
+         "  --json               one JSON object: files (name, size, modified),\n"
+         "                       requiredKB, headerValue\n",
+         {{"--filter", true}, {"--json", false}}, 1, true},
         {"info", RunInfo, "info PKG [VOLUME...] [--json]",
          "show the volume header, header block, volumes and entries of a package",
          "  --json      one JSON object\n", {{"--json", false}}, 1, true},
-        {"test", RunTest, "test PKG [VOLUME...] [-q]",
+        {"test", RunTest, "test PKG [VOLUME...] [--filter PATTERN]... [-q] [--json]",
          "read and expand every file of a package, one line per file",
-         "  -q          only the files that fail, and why\n", {{"-q", false}}, 1, true},
+         TAV_FILTER_HELP
+         "  -q                   only the files that fail, and why\n"
+         "  --json               one JSON object instead of the lines: files (name,\n"
+         "                       size, status: ok or failed) as far as the test\n"
+         "                       went, complete\n",
+         {{"--filter", true}, {"-q", false}, {"--json", false}}, 1, true},
         {"extract", RunExtract,
-         "extract PKG [VOLUME...] [-C DIR] [--overwrite=ask|always|never] [--yes] [-q]",
+         "extract PKG [VOLUME...] [--filter PATTERN]... [-C DIR] [--overwrite=ask|always|never]\n"
+         "               [--yes] [--lowercase] [-q] [--json]\n"
+         "       tavpkg extract PKG [VOLUME...] [--filter PATTERN]... --pipe [-q]",
          "unpack the files of a package into a directory",
+         TAV_FILTER_HELP
          "  -C DIR               the destination (default: the current directory)\n"
          "  --overwrite=ask      ask before replacing an existing file (the default;\n"
          "                       y yes, n no, s yes to all, o no to all)\n"
          "  --overwrite=always   replace existing files without asking\n"
          "  --overwrite=never    keep existing files\n"
          "  --yes                create a missing destination without asking\n"
-         "  -q                   no progress bar, file lines or summary\n",
-         {{"-C", true}, {"--overwrite", true}, {"--yes", false}, {"-q", false}}, 1, true},
+         "  --lowercase          write the names in lower case (README.TXT as\n"
+         "                       readme.txt); a name that is then the same as one\n"
+         "                       before it is refused, never written over it\n"
+         "  --pipe               write the files' bytes to standard output, one\n"
+         "                       after another, and no file (messages go to\n"
+         "                       standard error)\n"
+         "  -q                   no progress bar, file lines or summary\n"
+         "  --json               one JSON object instead of the lines: files (name,\n"
+         "                       size, path, status: written, skipped or failed),\n"
+         "                       written, skipped, failed, writtenKB, complete\n",
+         {{"--filter", true}, {"-C", true}, {"--overwrite", true}, {"--yes", false},
+          {"--lowercase", false}, {"--pipe", false}, {"-q", false}, {"--json", false}},
+         1, true},
         {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
          "make a package of the files, in the order given",
          "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"

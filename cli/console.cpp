@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -153,6 +154,14 @@ void ClearStatusLine() {
     std::fprintf(stderr, "\r%*s\r", int(g_statusShown), "");
     std::fflush(stderr);
     g_statusShown = 0;
+}
+
+void SetBinaryMode(std::FILE* stream) {
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
 }
 
 void PrintMessage(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "package/package.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ void Cancel();
 // The text with every control byte (and DEL) written as \xNN, so that a
 // name from a package cannot move or recolour the terminal.
 std::string Printable(const std::string& text);
+
+// Standard input or output (stdin, stdout) takes bytes as they are: on
+// Windows it would otherwise turn LF into CR LF, and stop input at ^Z.
+void SetBinaryMode(std::FILE* stream);
 
 // One line typed by the user, without its end; false at the end of input or
 // when Ctrl-C was pressed.

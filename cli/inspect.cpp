@@ -2,6 +2,8 @@
 // reads every entry to the end, to count the volumes it spans.
 #include "cli/commands.h"
 #include "cli/dos_time.h"
+#include "cli/json.h"
+#include "cli/name_pattern.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
 
@@ -10,23 +12,6 @@
 #include <ctime>
 
 namespace {
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 PkgSummary Summary(PkgContext* context) {
     uint8_t block[PKG_LONG_RECORD_SIZE] = {};
@@ -57,35 +42,41 @@ int RunList(const Arguments& args) {
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return kExitFailed;
     const PkgSummary summary = Summary(session.context());
+    NameFilter filter(args.Values("--filter"));
+    const std::vector<uint32_t> taken = TakenFiles(files, filter);
 
     if (args.Has("--json")) {
-        std::string out = "{\"files\":[";
-        for (size_t i = 0; i < files.size(); ++i) {
+        std::vector<JsonObject> listed;
+        for (uint32_t i : taken) {
             const PkgFileItem& f = files[i];
-            out += (i ? ",{" : "{") + std::string("\"name\":") +
-                   JsonString(FromPackageText(f.name)) +
-                   ",\"size\":" + std::to_string(f.size) + ",\"modified\":\"" +
-                   DosTimeText(f.date, f.time, 'T') + "\"}";
+            listed.push_back(JsonObject()
+                                 .Add("name", FromPackageText(f.name))
+                                 .Add("size", f.size)
+                                 .Add("modified", DosTimeText(f.date, f.time, 'T')));
         }
-        out += "],\"requiredKB\":" + std::to_string(summary.requiredKB) +
-               ",\"headerValue\":" + std::to_string(summary.headerValue) + "}\n";
-        std::fputs(out.c_str(), stdout);
-        return kExitOk;
+        JsonObject()
+            .Add("files", listed)
+            .Add("requiredKB", summary.requiredKB)
+            .Add("headerValue", summary.headerValue)
+            .Print();
+        return filter.SayUnmatched() ? kExitOk : kExitFailed;
     }
 
     uint64_t total = 0;
     std::printf("%10s  %-19s  %s\n", "Size", "Modified", "Name");
     std::printf("----------  -------------------  -------------\n");
-    for (const PkgFileItem& f : files) {
+    for (uint32_t i : taken) {
+        const PkgFileItem& f = files[i];
         std::printf("%10" PRIu32 "  %s  %s\n", f.size, DosTimeText(f.date, f.time, ' ').c_str(),
                     Printable(FromPackageText(f.name)).c_str());
         total += f.size;
     }
     std::printf("----------                       -------------\n");
-    std::printf("%10" PRIu64 "                       %zu file%s\n", total, files.size(),
-                files.size() == 1 ? "" : "s");
+    std::printf("%10" PRIu64 "                       %zu file%s\n", total, taken.size(),
+                taken.size() == 1 ? "" : "s");
     std::printf("Space required: %" PRIu32 " KB\n", summary.requiredKB);
-    return kExitOk;
+    std::fflush(stdout);
+    return filter.SayUnmatched() ? kExitOk : kExitFailed;
 }
 
 int RunInfo(const Arguments& args) {
@@ -123,24 +114,27 @@ int RunInfo(const Arguments& args) {
     if (complete) complete = session.EveryVolumeRead();
 
     if (args.Has("--json")) {
-        std::string out = "{\"package\":" + JsonString(PkgGetPath(context)) +
-                          ",\"headerMark\":1,\"signature1\":" + std::to_string(signature1) +
-                          ",\"signature2\":" + std::to_string(signature2) +
-                          ",\"headerBlockSize\":" + std::to_string(blockSize) +
-                          ",\"timeStamp\":" + std::to_string(timeStamp) +
-                          ",\"headerValue\":" + std::to_string(summary.headerValue) +
-                          ",\"requiredKB\":" + std::to_string(summary.requiredKB) +
-                          ",\"volumes\":" + std::to_string(volumes) +
-                          ",\"complete\":" + (complete ? "true" : "false") + ",\"entries\":[";
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            out += (i ? ",{" : "{") + std::string("\"id\":") + std::to_string(e.id) +
-                   ",\"name\":" + JsonString(e.name) +
-                   ",\"compressed\":" + (e.compressed ? "true" : "false") +
-                   ",\"chunks\":" + std::to_string(e.chunks) +
-                   ",\"bytes\":" + std::to_string(e.bytes) + "}";
-        }
-        std::fputs((out + "]}\n").c_str(), stdout);
+        std::vector<JsonObject> listed;
+        for (const Entry& e : entries)
+            listed.push_back(JsonObject()
+                                 .Add("id", e.id)
+                                 .Add("name", e.name)
+                                 .Flag("compressed", e.compressed)
+                                 .Add("chunks", e.chunks)
+                                 .Add("bytes", e.bytes));
+        JsonObject()
+            .Add("package", PkgGetPath(context))
+            .Add("headerMark", uint64_t(1))
+            .Add("signature1", signature1)
+            .Add("signature2", signature2)
+            .Add("headerBlockSize", blockSize)
+            .Add("timeStamp", timeStamp)
+            .Add("headerValue", summary.headerValue)
+            .Add("requiredKB", summary.requiredKB)
+            .Add("volumes", volumes)
+            .Flag("complete", complete)
+            .Add("entries", listed)
+            .Print();
         return complete ? kExitOk : kExitFailed;
     }
 

@@ -1,5 +1,8 @@
 #include "cli/session.h"
 
+#include "cli/name_pattern.h"
+#include "cli/system_host.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -42,6 +45,13 @@ std::string StringTableText(unsigned id, ...) {
     if (std::vsnprintf(text, sizeof text, format.c_str(), values) < 0) text[0] = '\0';
     va_end(values);
     return text;
+}
+
+std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter) {
+    std::vector<uint32_t> taken;
+    for (uint32_t i = 0; i < files.size(); ++i)
+        if (filter.Takes(FromPackageText(files[i].name))) taken.push_back(i);
+    return taken;
 }
 
 ReadSession::ReadSession()

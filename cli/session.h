@@ -14,6 +14,12 @@
 // Formats string-table text `id` with the values that follow.
 std::string StringTableText(unsigned id, ...);
 
+class NameFilter;
+
+// The indexes of the files of the list whose names (as shown) the filter
+// takes, in the list's order.
+std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter);
+
 // Takes one chunk's data, in order; false stops the reading (it has said why).
 using ChunkSink = ChunkExpander::Sink;
 

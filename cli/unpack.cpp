@@ -4,6 +4,8 @@
 // bar and Ctrl-C as a confirmed Cancel.
 #include "cli/commands.h"
 #include "cli/dos_time.h"
+#include "cli/json.h"
+#include "cli/name_pattern.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/session.h"
@@ -11,6 +13,7 @@
 #include "cli/write_behind.h"
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -53,6 +56,59 @@ void SayDamaged(const std::vector<Damaged>& damaged) {
         PrintMessage(d.kept ? d.name + " is kept as it was: the package holds only " + held
                             : d.name + " is incomplete: " + held);
     }
+}
+
+// What reading the data of a file of the list came to.
+struct DataRead {
+    bool read = false;     // the library read the entry's chunks to its end
+    bool tooLong = false;  // a chunk went past the listed size (it was not passed on)
+    uint64_t bytes = 0;    // passed on
+};
+
+// Reads the data of the entry begun, handing each chunk to `pass`, as far as
+// the size the list gives the file: data past it is corrupt whatever
+// follows, so the chunk that goes past it is not passed on.
+DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
+    DataRead r;
+    r.read = session.ReadData([&](const char* data, unsigned length) {
+        if (Interrupted()) return false;
+        if (r.bytes + length > size) {
+            r.tooLong = true;
+            return false;
+        }
+        if (!pass(data, length)) return false;
+        r.bytes += length;
+        return true;
+    });
+    return r;
+}
+
+// True when the data read add up to the listed size; else the file is said
+// corrupt (unless the library said why already) and noted as damaged, under
+// the name shown; `kept`: an existing file that stays as it was.
+bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown, uint32_t size,
+               bool kept, std::vector<Damaged>* damaged) {
+    if (r.read && !r.tooLong && r.bytes == size) return true;
+    if (r.read || r.tooLong)
+        PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, shown.c_str());
+    damaged->push_back({shown, r.bytes, size, kept});
+    return false;
+}
+
+// Whether the files read take the reading to the package's end, where every
+// volume given should have been used: files after the last one read are
+// never reached (passed over by --filter, kept by --overwrite=never).
+constexpr uint32_t kNoneRead = UINT32_MAX;
+bool ReadsToTheEnd(const std::vector<PkgFileItem>& files, uint32_t lastRead) {
+    return files.empty() || (lastRead != kNoneRead && lastRead + 1 == files.size());
+}
+
+// One file's record for --json: its name, size and what became of it.
+JsonObject FileRecord(const PkgFileItem& item, const char* status) {
+    return JsonObject()
+        .Add("name", FromPackageText(item.name))
+        .Add("size", item.size)
+        .Add("status", status);
 }
 
 // A plain name of the list whose every character is one of code page 1252,
@@ -128,32 +184,18 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
-    uint64_t bytes = 0;
-    bool tooLong = false, writeFailed = false;
-    const bool read = session.ReadData([&](const char* data, unsigned length) {
-        if (Interrupted()) return false;
-        // Data past the size the list gives the file is corrupt: the chunk
-        // that goes past it is not written, and the run ends.
-        if (bytes + length > item.size) {
-            tooLong = true;
-            return false;
-        }
+    bool writeFailed = false;
+    const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
         if (!output.Write(data, length)) {
             writeFailed = true;
             return false;
         }
-        bytes += length;
         progress.Add(Kilobytes(length));
         return true;
     });
     if (Interrupted() || writeFailed) return false;
-    if (!read || bytes != item.size || tooLong) {
-        if (read || tooLong)
-            PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, path.c_str());
-        // What a new file got stays; an existing one is left as it was.
-        damaged->push_back({path, bytes, item.size, replacing});
-        return false;
-    }
+    // What a new file got stays; an existing one is left as it was.
+    if (!WholeData(session, r, path, item.size, replacing, damaged)) return false;
     if (!output.Flush()) return false;
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -162,52 +204,104 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
     return true;
 }
 
+// Standard output for the bytes of the files, several chunks a write.
+void SetBinaryOutput() {
+    SetBinaryMode(stdout);
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+// extract --pipe: the file's bytes to standard output, after those of the
+// files before it; false when the run ends (the user was told).
+bool PipeFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
+              std::vector<Damaged>* damaged) {
+    PkgContext* context = session.context();
+    if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
+    bool writeFailed = false;
+    const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
+        if (std::fwrite(data, 1, length, stdout) == length) return true;
+        writeFailed = true;
+        return false;
+    });
+    if (!writeFailed && std::fflush(stdout) != 0) writeFailed = true;
+    if (writeFailed) {
+        session.NoteFailure(LastSystemError());
+        PkgContextMessage(context, PKG_IDS_WRITE, PKG_MB_ICONHAND, "standard output");
+        return false;
+    }
+    return !Interrupted() &&
+           WholeData(session, r, FromPackageText(item.name), item.size, false, damaged);
+}
+
+// The place a file of the list is written to, or "" when its name is
+// refused (said): a name that leaves the destination, or with --lowercase
+// one that is the lower case of a name met before in this run (one file
+// would replace the other).
+std::string OutputPath(ReadSession& session, const std::string& destination,
+                       const PkgFileItem& item, bool lowercase,
+                       std::set<std::string>* lowered) {
+    const std::string shown = FromPackageText(item.name);
+    if (!IsPlainName(item.name)) {
+        PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, shown.c_str());
+        return std::string();
+    }
+    if (!lowercase) return destination + shown;
+    const std::string name = LowerCaseName(shown);
+    if (!lowered->insert(name).second) {
+        PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
+        PrintMessage("(" + Printable(shown) + " is " + Printable(name) +
+                     " in lower case, and a file of that name came before it)");
+        return std::string();
+    }
+    return destination + name;
+}
+
 }  // namespace
 
 int RunTest(const Arguments& args) {
     const bool quiet = args.Has("-q");
+    const bool json = args.Has("--json");
     InstallInterruptHandler();
     ReadSession session;
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled() : kExitFailed;
+    NameFilter filter(args.Values("--filter"));
+    const std::vector<uint32_t> taken = TakenFiles(files, filter);
     // The first failure ends the test, as it ends an extraction: after a
-    // failure of the library the package's position is lost.
+    // failure of the library the package's position is lost. Files not
+    // taken are passed over, their chunks neither read nor expanded.
     std::vector<Damaged> damaged;
+    std::vector<JsonObject> records;
+    uint32_t lastRead = kNoneRead;
     bool ok = true;
-    for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
-        const std::string name = FromPackageText(files[i].name);
-        uint64_t bytes = 0;
-        bool tooLong = false;
-        const bool read = session.ReadEntry(PkgFileEntryId(i), [&](const char*, unsigned length) {
-            // Past the listed size the data is corrupt whatever follows.
-            if (bytes + length > files[i].size) {
-                tooLong = true;
-                return false;
-            }
-            bytes += length;
-            return !Interrupted();
-        });
+    for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
+        const PkgFileItem& item = files[taken[k]];
+        lastRead = taken[k];
+        const std::string name = FromPackageText(item.name);
+        const auto any = [](const char*, unsigned) { return true; };
+        const DataRead r = PkgBeginEntry(session.context(), PkgFileEntryId(taken[k]), 1)
+                               ? ReadListedData(session, item.size, any)
+                               : DataRead();
         if (Interrupted()) break;
-        ok = read && bytes == files[i].size;
-        if (!ok) {
-            if (read || tooLong)
-                PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, name.c_str());
-            damaged.push_back({name, bytes, files[i].size, false});
-        }
-        if (!quiet || !ok) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
+        ok = WholeData(session, r, name, item.size, false, &damaged);
+        records.push_back(FileRecord(item, ok ? "ok" : "failed"));
+        if (!json && (!quiet || !ok)) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
     }
     if (Interrupted()) return Cancelled();
     SayDamaged(damaged);
+    const bool matched = filter.SayUnmatched();
+    const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
+    if (json) JsonObject().Add("files", records).Flag("complete", ok && everyVolume).Print();
     if (!ok) {
-        if (!quiet) PrintLine("Testing stopped at an error.");
+        if (!quiet && !json) PrintLine("Testing stopped at an error.");
         return kExitFailed;
     }
-    if (!session.EveryVolumeRead()) return kExitFailed;
-    if (!quiet)
-        PrintLine(files.size() == 1 ? "The 1 file is OK."
-                                    : "All " + std::to_string(files.size()) + " files are OK.");
-    return kExitOk;
+    if (!everyVolume) return kExitFailed;
+    if (!quiet && !json && !taken.empty())
+        PrintLine(taken.size() == 1 ? "The 1 file is OK."
+                                    : "All " + std::to_string(taken.size()) + " files are OK.");
+    return matched ? kExitOk : kExitFailed;
 }
 
 int RunExtract(const Arguments& args) {
@@ -218,36 +312,63 @@ int RunExtract(const Arguments& args) {
     else if (mode == "never") policy = Overwrite::kNoToAll;
     else return UsageError(args, "--overwrite takes ask, always or never");
     const bool quiet = args.Has("-q");
+    const bool pipe = args.Has("--pipe");
+    const bool json = args.Has("--json");
+    const bool lowercase = args.Has("--lowercase");
     std::string destination = args.Value("-C", ".");
     if (destination.empty()) return UsageError(args, "-C needs a directory");
+    if (pipe &&
+        (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase || json))
+        return UsageError(args, "--pipe writes no file, only the bytes to standard output: "
+                                "it takes no -C, --overwrite, --yes, --lowercase or --json");
 
     InstallInterruptHandler();
     ReadSession session;
-    if (!MakeDestination(session.prompter(), destination, args.Has("--yes")))
+    if (!pipe && !MakeDestination(session.prompter(), destination, args.Has("--yes")))
         return Interrupted() ? Cancelled() : kExitFailed;
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled() : kExitFailed;
+    NameFilter filter(args.Values("--filter"));
+    const std::vector<uint32_t> taken = TakenFiles(files, filter);
 
     uint32_t totalKB = 0;
-    for (const PkgFileItem& f : files) totalKB += Kilobytes(f.size);
-    Progress progress(totalKB, !quiet && StatusLineWanted());
+    for (uint32_t i : taken) totalKB += Kilobytes(files[i].size);
+    // Standard output holds the file lines and the summary, or the JSON, or
+    // with --pipe the bytes alone.
+    const bool lines = !quiet && !json && !pipe;
+    Progress progress(totalKB, !quiet && !pipe && StatusLineWanted());
     progress.Add(0);
     if (destination.back() != '/') destination += '/';
+    if (pipe) SetBinaryOutput();
 
     Counts counts;
     std::vector<Damaged> damaged;
+    std::vector<JsonObject> records;
+    const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
+        // A name refused has no path.
+        if (json) records.push_back(path.empty() ? FileRecord(item, status)
+                                                 : FileRecord(item, status).Add("path", path));
+    };
+    std::set<std::string> lowered;
+    uint32_t lastRead = kNoneRead;
     bool ok = true;
     WriteBehind writer;
-    for (uint32_t i = 0; i < files.size() && ok && !Interrupted(); ++i) {
+    for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
+        const uint32_t i = taken[k];
         const PkgFileItem& item = files[i];
-        if (!IsPlainName(item.name)) {
-            PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND,
-                              FromPackageText(item.name).c_str());
+        if (pipe) {
+            lastRead = i;
+            ok = PipeFile(session, i, item, &damaged);
+            continue;
+        }
+        const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
+        if (path.empty()) {
+            ++counts.failed;
+            note(item, path, "failed");
             ok = false;
             break;
         }
-        const std::string path = destination + FromPackageText(item.name);
         const bool exists = PathExists(path);
         Overwrite answer = Overwrite::kYes;
         if (exists) {
@@ -259,11 +380,14 @@ int RunExtract(const Arguments& args) {
             ok = false;
         } else if (answer == Overwrite::kNo || answer == Overwrite::kNoToAll) {
             ++counts.skipped;
+            note(item, path, "skipped");
             progress.Add(Kilobytes(item.size));
-            if (!quiet) PrintLine(" skipped: " + path);
+            if (lines) PrintLine(" skipped: " + path);
         } else {
-            if (!quiet) PrintLine(" writing: " + path);
+            if (lines) PrintLine(" writing: " + path);
+            lastRead = i;
             ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged);
+            note(item, path, ok ? "written" : "failed");
             if (ok) {
                 ++counts.written;
                 counts.writtenKB += Kilobytes(item.size);
@@ -275,12 +399,22 @@ int RunExtract(const Arguments& args) {
     ClearStatusLine();
     if (Interrupted()) return Cancelled();
     SayDamaged(damaged);
-    if (ok && !session.EveryVolumeRead()) ok = false;
+    if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
+    const bool matched = filter.SayUnmatched();
     // What this run did, also when it failed.
-    if (!quiet || !ok)
-        PrintLine((ok ? StringTableText(kIdsCompleted) + " " : std::string()) +
+    if (json)
+        JsonObject()
+            .Add("files", records)
+            .Add("written", counts.written)
+            .Add("skipped", counts.skipped)
+            .Add("failed", counts.failed)
+            .Add("writtenKB", counts.writtenKB)
+            .Flag("complete", ok)
+            .Print();
+    else if (!pipe && (!quiet || !ok || !matched))
+        PrintLine((ok && matched ? StringTableText(kIdsCompleted) + " " : std::string()) +
                   Count(counts.written, "file") + " written, " + std::to_string(counts.skipped) +
                   " skipped, " + std::to_string(counts.failed) + " failed, " +
                   std::to_string(counts.writtenKB) + " KB written.");
-    return ok ? kExitOk : kExitFailed;
+    return ok && matched ? kExitOk : kExitFailed;
 }

@@ -12,7 +12,10 @@
 // extract takes at most twice explode's processor time, a cpu_ratio of 0.5 or
 // more). The same again with a competing load on every processor (a busy
 // process on each, for both sides of the ratio): threads that wait must leave
-// the processors to those that work, there too.
+// the processors to those that work, there too. And extract --filter taking
+// one file (in the middle of the package, and its last) against extracting
+// every file, in the same iteration: the files before it are passed over by
+// their records alone (the goal: 20 times faster or more).
 //
 //   build/<tree>/bench/cli/tavpkg_bench
 #include "bench/cli/tavpkg_run.h"
@@ -58,6 +61,7 @@ struct Setup {
     const fs::path& dir = scratch.dir;
     const fs::path& out = scratch.out;  // where the files are extracted
     fs::path package;
+    std::vector<std::string> names;  // the package's files, in order
     uint64_t bytes = 0;  // what the package's files hold
     std::vector<std::string> imploded;
     uint64_t chunkBytes = 0;  // what one pass over `imploded` expands to
@@ -70,6 +74,7 @@ struct Setup {
                 char name[32];
                 std::snprintf(name, sizeof name, "F%02d_%02u.DAT", copy, unsigned(f));
                 fs::create_symlink(corpus[f], dir / "in" / name);
+                names.push_back(name);
                 args.push_back((dir / "in" / name).string());
                 bytes += fs::file_size(corpus[f]);
             }
@@ -231,6 +236,39 @@ void BM_TavpkgExtract(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peakKB) / 1024;
 }
 
+void BM_TavpkgExtractOne(benchmark::State& state) {
+    Setup& s = TheSetup();
+    const bool last = state.range(0) != 0;
+    const std::string name = last ? s.names.back() : s.names[s.names.size() / 2];
+    double allTime = 0, oneTime = 0;
+    std::vector<double> speedups;
+    // Each run into an empty destination, after the system has given back
+    // the pages of the files removed (as above).
+    const auto emptied = [&] {
+        std::error_code ignored;
+        fs::remove_all(s.out, ignored);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    for (auto _ : state) {
+        emptied();
+        const Run all = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
+        emptied();
+        const Run one = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
+                                   "-q", "--filter", name});
+        if (all.status != 0 || one.status != 0) state.SkipWithError("tavpkg extract failed");
+        state.SetIterationTime(one.seconds);
+        allTime += all.seconds;
+        oneTime += one.seconds;
+        speedups.push_back(all.seconds / one.seconds);
+    }
+    std::sort(speedups.begin(), speedups.end());
+    state.SetLabel(name);
+    state.counters["all_ms"] = allTime * 1e3 / double(state.iterations());
+    state.counters["one_ms"] = oneTime * 1e3 / double(state.iterations());
+    state.counters["speedup"] = allTime / oneTime;
+    state.counters["speedup_median"] = speedups[speedups.size() / 2];
+}
+
 void BM_TavpkgList(benchmark::State& state) {
     Setup& s = TheSetup();
     for (auto _ : state) {
@@ -242,6 +280,7 @@ void BM_TavpkgList(benchmark::State& state) {
 
 BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(0)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtractOne)->ArgName("last")->Arg(0)->Arg(1)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
