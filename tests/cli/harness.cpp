@@ -139,6 +139,34 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
     return r;
 }
 
+namespace {
+
+// `text` as one word of the shell.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory) {
+    const std::string errPath = directory + "/.stderr-tool";
+    std::string command = "cd " + Quoted(directory) + " &&";
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " </dev/null 2>" + Quoted(errPath);
+    RunResult r;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return r;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(out);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errPath);
+    std::remove(errPath.c_str());
+    return r;
+}
+
 void CliTest::SetUp() {
     char pattern[] = "/tmp/tavpkg-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);

@@ -39,6 +39,11 @@ struct TerminalStep {
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                         const std::vector<TerminalStep>& steps, size_t fileSizeLimit = 0);
 
+// Runs a tool found on PATH (bash, dpkg, man: what checks the files tavpkg
+// comes with) with the arguments, through the shell, in `directory`, which
+// must be writable; standard input is empty.
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string AsString(const Bytes& bytes);
