@@ -31,17 +31,26 @@ const std::vector<CommandSpec>& Commands() {
          "show the volume header, header block, volumes and entries of a package",
          "  --json      one JSON object\n" TAV_ENCODING_HELP,
          {{"--json", false}, {"--encoding", true}}, 1, true},
-        {"test", RunTest, "test PKG [VOLUME...] [--filter PATTERN]... [-q] [--json] [--encoding NAME]",
+        {"test", RunTest,
+         "test PKG [VOLUME...] [--filter PATTERN]... [--salvage] [-q] [--json] [--encoding NAME]",
          "read and expand every file of a package, one line per file",
          TAV_FILTER_HELP
+         "  --salvage            go on past damage (a damaged chunk, a file whose\n"
+         "                       bytes do not add up, a volume missing or\n"
+         "                       unreadable) with the next file the package still\n"
+         "                       holds; the summary names each file whole, partial\n"
+         "                       or lost (status 1 if any is not whole; with --json\n"
+         "                       the status is ok, partial or lost, with the bytes)\n"
          "  -q                   only the files that fail, and why\n"
          "  --json               one JSON object instead of the lines: files (name,\n"
          "                       size, status: ok or failed) as far as the test\n"
          "                       went, complete\n" TAV_ENCODING_HELP,
-         {{"--filter", true}, {"-q", false}, {"--json", false}, {"--encoding", true}}, 1, true},
+         {{"--filter", true}, {"--salvage", false}, {"-q", false}, {"--json", false},
+          {"--encoding", true}},
+         1, true},
         {"extract", RunExtract,
          "extract PKG [VOLUME...] [--filter PATTERN]... [-C DIR] [--overwrite=ask|always|never]\n"
-         "               [--yes] [--lowercase] [-q] [--json] [--encoding NAME]\n"
+         "               [--yes] [--lowercase] [--salvage] [-q] [--json] [--encoding NAME]\n"
          "       tavpkg extract PKG [VOLUME...] [--filter PATTERN]... --pipe [-q]\n"
          "               [--encoding NAME]",
          "unpack the files of a package into a directory",
@@ -55,6 +64,14 @@ const std::vector<CommandSpec>& Commands() {
          "  --lowercase          write the names in lower case (README.TXT as\n"
          "                       readme.txt); a name that is then the same as one\n"
          "                       before it is refused, never written over it\n"
+         "  --salvage            go on past damage (a damaged chunk, a file whose\n"
+         "                       bytes do not add up, a volume missing or\n"
+         "                       unreadable): a file good only in part is written\n"
+         "                       as far as it is good as NAME.partial (replacing one\n"
+         "                       only with --overwrite=always); the summary names\n"
+         "                       each file whole, partial or lost (status 1 if any\n"
+         "                       is not whole; with --json the status is written,\n"
+         "                       partial or lost)\n"
          "  --pipe               write the files' bytes to standard output, one\n"
          "                       after another, and no file (messages go to\n"
          "                       standard error)\n"
@@ -63,8 +80,8 @@ const std::vector<CommandSpec>& Commands() {
          "                       size, path, status: written, skipped or failed),\n"
          "                       written, skipped, failed, writtenKB, complete\n" TAV_ENCODING_HELP,
          {{"--filter", true}, {"-C", true}, {"--overwrite", true}, {"--yes", false},
-          {"--lowercase", false}, {"--pipe", false}, {"-q", false}, {"--json", false},
-          {"--encoding", true}},
+          {"--lowercase", false}, {"--salvage", false}, {"--pipe", false}, {"-q", false},
+          {"--json", false}, {"--encoding", true}},
          1, true},
         {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
          "make a package of the files, in the order given",

@@ -52,6 +52,10 @@ public:
     bool Commit(std::time_t modified);
     // Stops writing: see above for what stays.
     void Abandon();
+    // Commit puts the file at `path` rather than where it was opened for; of
+    // a file opened as replacing, the temporary file (a file in part goes
+    // beside its name so, never into it).
+    void PlaceAt(const std::string& path) { path_ = path; }
 
 private:
     WriteBehind& writer_;

@@ -3,6 +3,7 @@
 #include "cli/name_pattern.h"
 #include "cli/system_host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -72,7 +73,7 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
     const auto readHeader = [this](const std::string& file, PkgVolumeHeader* header) {
         return host_.ReadVolumeHeader(file, header);
     };
-    if (!volumes_.SetReading(full, volumes, readHeader)) return false;
+    if (!volumes_.SetReading(full, volumes, readHeader, salvage_)) return false;
     context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
     volumes_.Attach(context_);
@@ -84,7 +85,60 @@ bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
     return PkgBeginEntry(context_, entryId, 1) && ReadData(sink);
 }
 
-bool ReadSession::ReadData(const ChunkSink& sink) {
+namespace {
+
+// The entries of the files still wanted: those from `from` on.
+struct StillWanted {
+    const std::vector<uint32_t>* wanted;
+    size_t from;
+};
+
+bool IsStillWanted(void* app, uint32_t entryId) {
+    const auto* w = static_cast<const StillWanted*>(app);
+    if ((entryId & 0xFFFF) != PkgFileEntryId(0)) return false;
+    return std::binary_search(w->wanted->begin() + w->from, w->wanted->end(), entryId >> 16);
+}
+
+}  // namespace
+
+size_t ReadSession::BeginWanted(size_t from) {
+    if (from >= wanted_.size()) return wanted_.size();
+    // A file found already that is one of these stays; one before them
+    // (passed over after all: kept by --overwrite=never, say) is left.
+    if (!foundBegun_ || begun_ < wanted_[from]) {
+        foundBegun_ = false;
+        const StillWanted still{&wanted_, from};
+        PkgEntryHeader found;
+        if (!PkgSalvageNext(context_, IsStillWanted, const_cast<StillWanted*>(&still), &found))
+            return wanted_.size();
+        begun_ = found.entryId >> 16;
+        foundBegun_ = true;
+    }
+    return size_t(std::lower_bound(wanted_.begin() + from, wanted_.end(), begun_) - wanted_.begin());
+}
+
+bool ReadSession::BeginFile(uint32_t index) {
+    if (!salvage_) {
+        if (!PkgBeginEntry(context_, PkgFileEntryId(index), 1)) return false;
+        begun_ = index;
+        return true;
+    }
+    // Even between sound entries, an entry may be missing or not be the one
+    // its place says (its id damaged): the first file wanted is taken.
+    const size_t at = size_t(std::lower_bound(wanted_.begin(), wanted_.end(), index) - wanted_.begin());
+    if (BeginWanted(at) != at) return false;
+    foundBegun_ = false;
+    return true;
+}
+
+size_t ReadSession::SalvageNext(size_t failed) {
+    // A file whose entry was begun is lost from the damage on; one never
+    // begun may stand further on.
+    const bool begun = !foundBegun_ && begun_ == wanted_[failed];
+    return BeginWanted(begun ? failed + 1 : failed);
+}
+
+bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     Passing passing{&expander_, &sink, false};
     const bool read = PkgReadEntryChunks(context_, TakeChunk, &passing);
     // When the reading fails on its own (it has said why), the chunks read
@@ -98,6 +152,7 @@ bool ReadSession::ReadData(const ChunkSink& sink) {
             PkgContextMessage(context_, expander_.error(), PKG_MB_ICONHAND);
         expander_.Drop();
     }
+    if (dataWhole != nullptr) *dataWhole = read && passed;
     return read && passed && PkgEndEntry(context_);
 }
 
@@ -119,6 +174,9 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         return false;
     }
     prompter_.SetFiles(files);
+    // Without the list there is nothing to salvage: damage to it is said and
+    // ends the run.
+    PkgSetSalvage(context_, salvage_);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/name_pattern.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
+#include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
 #include "cli/write_behind.h"
@@ -60,9 +61,12 @@ void SayDamaged(const std::vector<Damaged>& damaged) {
 
 // What reading the data of a file of the list came to.
 struct DataRead {
-    bool read = false;     // the library read the entry's chunks to its end
-    bool tooLong = false;  // a chunk went past the listed size (it was not passed on)
-    uint64_t bytes = 0;    // passed on
+    bool read = false;       // the library read the entry's chunks to its end, and the end
+    bool tooLong = false;    // a chunk went past the listed size (it was not passed on)
+    uint64_t bytes = 0;      // passed on, in order: good as far as they go
+    bool allChunks = false;  // every chunk came and was taken (even if the end is damaged)
+    // Salvage: all of the file, whether or not its entry's end is there.
+    bool Whole(uint32_t size) const { return allChunks && !tooLong && bytes == size; }
 };
 
 // Reads the data of the entry begun, handing each chunk to `pass`, as far as
@@ -79,8 +83,25 @@ DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pa
         if (!pass(data, length)) return false;
         r.bytes += length;
         return true;
-    });
+    }, &r.allChunks);
     return r;
+}
+
+// Salvage: the fate of a file whose data was read.
+Fate FateOf(const DataRead& r, uint32_t size) {
+    return r.Whole(size) ? Fate::kWhole : r.bytes > 0 ? Fate::kPartial : Fate::kLost;
+}
+
+// Salvage: after the file at taken[k] whose reading went wrong, the position
+// in `taken` of the next file that the package still holds (taken.size()
+// when it ends first). The files passed over, from taken[lostFrom] on, are
+// handed to `lost`.
+size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& taken, size_t k,
+                       size_t lostFrom, const std::vector<PkgFileItem>& files,
+                       const std::function<void(const PkgFileItem&)>& lost) {
+    const size_t next = session.SalvageNext(k);
+    for (size_t j = lostFrom; j < next; ++j) lost(files[taken[j]]);
+    return next;
 }
 
 // True when the data read add up to the listed size; else the file is said
@@ -164,11 +185,47 @@ struct Counts {
     uint64_t writtenKB = 0;
 };
 
+// Salvage: how ExtractFile places a file written in part, and what it found.
+struct Salvaging {
+    bool replacePartial;  // an existing NAME.partial is replaced (--overwrite=always)
+    SalvageReport* report;
+    bool begun = false;   // the file's entry was found
+    DataRead data;
+    std::string written;  // where the file went: its path, its partial path or ""
+};
+
+// Salvage: the good part of a damaged file goes beside its name, under its
+// name plus ".partial", never over the file of its name; false when the run
+// ends (the user was told).
+bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& item,
+                 const std::string& path, Salvaging* salvage) {
+    const std::string partial = PartialName(path);
+    const uint64_t bytes = salvage->data.bytes;
+    if (bytes == 0 || (PathExists(partial) && !salvage->replacePartial)) {
+        if (bytes != 0) PrintMessage(partial + " exists: the part of the file read is not kept");
+        output.Abandon();
+        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        return true;
+    }
+    if (!output.Flush()) return false;
+    output.PlaceAt(partial);
+    if (!output.Commit(DosToLocalTime(item.date, item.time))) {
+        PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, partial.c_str());
+        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        return true;
+    }
+    salvage->report->Note(partial, Fate::kPartial, bytes, item.size);
+    salvage->written = partial;
+    return true;
+}
+
 // Writes one file of the list; false when the run ends (the user was told).
-// A file whose data is damaged goes into *damaged.
+// A file whose data is damaged goes into *damaged, and ends the run unless
+// salvaging: then the file is written as far as it is good (see KeepPartial),
+// and *salvage says what was found.
 bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, const PkgFileItem& item,
                  const std::string& path, bool replacing, Progress& progress,
-                 std::vector<Damaged>* damaged) {
+                 std::vector<Damaged>* damaged, Salvaging* salvage) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -182,8 +239,10 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
                                  path.c_str()) == PKG_IDOK;
     });
-    if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
-    if (!output.Open(path, replacing)) {
+    if (!session.BeginFile(index)) return salvage != nullptr;
+    if (salvage != nullptr) salvage->begun = true;
+    // Salvaging, a file is written beside its place until it is known whole.
+    if (!output.Open(path, replacing || salvage != nullptr)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
@@ -197,14 +256,59 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         return true;
     });
     if (Interrupted() || writeFailed) return false;
-    // What a new file got stays; an existing one is left as it was.
-    if (!WholeData(session, r, path, item.size, replacing, damaged)) return false;
+    if (salvage != nullptr) {
+        salvage->data = r;
+        if (!r.Whole(item.size)) return KeepPartial(session, output, item, path, salvage);
+    } else if (!WholeData(session, r, path, item.size, replacing, damaged)) {
+        // What a new file got stays; an existing one is left as it was.
+        return false;
+    }
     if (!output.Flush()) return false;
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
+    if (salvage != nullptr) {
+        salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);
+        salvage->written = path;
+    }
     return true;
+}
+
+// test --salvage: every file taken read as far as it is good, and the run
+// goes on past damage to the next file the package still holds. The status,
+// once the run is done.
+int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
+                const std::vector<uint32_t>& taken, bool quiet, bool json) {
+    session.SetSalvageFiles(taken);
+    SalvageReport report;
+    std::vector<JsonObject> records;
+    const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes) {
+        const std::string name = FromPackageText(item.name);
+        report.Note(name, fate, bytes, item.size);
+        static const char* const kStatus[] = {"ok", "partial", "lost"};
+        records.push_back(FileRecord(item, kStatus[int(fate)]).Add("bytes", bytes));
+        if (!json && (!quiet || fate != Fate::kWhole))
+            PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED"));
+    };
+    const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0); };
+    for (size_t k = 0; k < taken.size() && !Interrupted();) {
+        const PkgFileItem& item = files[taken[k]];
+        if (!session.BeginFile(taken[k])) {
+            k = NextAfterDamage(session, taken, k, k, files, lost);
+            continue;
+        }
+        const DataRead r = ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
+        if (Interrupted()) break;
+        note(item, FateOf(r, item.size), r.bytes);
+        k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
+    }
+    if (Interrupted()) return Cancelled();
+    if (json)
+        JsonObject().Add("files", records).Flag("complete", !report.AnythingLost()).Print();
+    else if (!quiet || report.AnythingLost())
+        report.Print();
+    return report.AnythingLost() ? kExitFailed : kExitOk;
 }
 
 // Standard output for the bytes of the files, several chunks a write.
@@ -266,11 +370,16 @@ int RunTest(const Arguments& args) {
     const bool json = args.Has("--json");
     InstallInterruptHandler();
     ReadSession session;
+    session.SetSalvage(args.Has("--salvage"));
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled() : kExitFailed;
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
+    if (session.salvage()) {
+        const int status = SalvageTest(session, files, taken, quiet, json);
+        return filter.SayUnmatched() ? status : kExitFailed;
+    }
     // The first failure ends the test, as it ends an extraction: after a
     // failure of the library the package's position is lost. Files not
     // taken are passed over, their chunks neither read nor expanded.
@@ -320,13 +429,15 @@ int RunExtract(const Arguments& args) {
     const bool lowercase = args.Has("--lowercase");
     const std::string destination = args.Value("-C", ".");
     if (destination.empty()) return UsageError(args, "-C needs a directory");
-    if (pipe &&
-        (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase || json))
+    if (pipe && (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase ||
+                 json || args.Has("--salvage")))
         return UsageError(args, "--pipe writes no file, only the bytes to standard output: "
-                                "it takes no -C, --overwrite, --yes, --lowercase or --json");
+                                "it takes no -C, --overwrite, --yes, --lowercase, --json or "
+                                "--salvage");
 
     InstallInterruptHandler();
     ReadSession session;
+    session.SetSalvage(args.Has("--salvage"));
     if (!pipe && !MakeDestination(session.prompter(), destination, args.Has("--yes")))
         return Interrupted() ? Cancelled() : kExitFailed;
     std::vector<PkgFileItem> files;
@@ -352,24 +463,37 @@ int RunExtract(const Arguments& args) {
         if (json) records.push_back(path.empty() ? FileRecord(item, status)
                                                  : FileRecord(item, status).Add("path", path));
     };
+    SalvageReport report;
+    session.SetSalvageFiles(taken);
+    const auto lost = [&](const PkgFileItem& item) {
+        const std::string path = PkgPathIn(destination, FromPackageText(item.name));
+        report.Note(path, Fate::kLost, 0, item.size);
+        note(item, path, "lost");
+        ++counts.failed;
+    };
     std::set<std::string> lowered;
     uint32_t lastRead = kNoneRead;
     bool ok = true;
     WriteBehind writer;
-    for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
+    for (size_t k = 0; k < taken.size() && ok && !Interrupted();) {
         const uint32_t i = taken[k];
         const PkgFileItem& item = files[i];
+        size_t next = k + 1;  // salvaging, the file found after damage
         if (pipe) {
             lastRead = i;
             ok = PipeFile(session, i, item, &damaged);
+            k = next;
             continue;
         }
         const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
         if (path.empty()) {
             ++counts.failed;
             note(item, path, "failed");
-            ok = false;
-            break;
+            // Salvaging, the file is lost and the run goes on.
+            ok = session.salvage();
+            if (ok) report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size);
+            k = next;
+            continue;
         }
         const bool exists = PathExists(path);
         Overwrite answer = Overwrite::kYes;
@@ -388,21 +512,37 @@ int RunExtract(const Arguments& args) {
         } else {
             if (lines) PrintLine(" writing: " + path);
             lastRead = i;
-            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged);
-            note(item, path, ok ? "written" : "failed");
-            if (ok) {
+            Salvaging salvaging{policy == Overwrite::kYesToAll, &report, false, {}, {}};
+            Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
+            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged, salvage);
+            const bool whole = ok && (!salvage || (salvaging.begun && salvaging.data.Whole(item.size)));
+            if (whole) {
+                note(item, path, "written");
                 ++counts.written;
                 counts.writtenKB += Kilobytes(item.size);
-            } else {
+            } else if (!salvage) {
+                note(item, path, "failed");
+                ++counts.failed;
+            } else if (salvaging.begun) {
+                // A file never begun is noted once it is passed over.
+                note(item, salvaging.written.empty() ? path : salvaging.written,
+                     salvaging.written.empty() ? "lost" : "partial");
                 ++counts.failed;
             }
+            if (ok && salvage && !salvaging.data.read)
+                next = NextAfterDamage(session, taken, k, salvaging.begun ? k + 1 : k, files, lost);
         }
+        k = next;
     }
     ClearStatusLine();
     if (Interrupted()) return Cancelled();
     SayDamaged(damaged);
     if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();
+    if (session.salvage()) {
+        if (!json && (!quiet || report.AnythingLost())) report.Print();
+        ok = ok && !report.AnythingLost();
+    }
     // What this run did, also when it failed.
     if (json)
         JsonObject()

@@ -21,7 +21,7 @@ bool HasDriveLetter(const char* path) {
 }  // namespace
 
 bool VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& given,
-                           const HeaderReader& readHeader) {
+                           const HeaderReader& readHeader, bool salvage) {
     reading_ = true;
     package_ = package;
     // The first file given is known by the package's full path, as the
@@ -32,11 +32,17 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
     // One volume is the package as it stands: the library checks it.
     if (given.size() < 2) return true;
     std::vector<PkgVolumeHeader> headers(given.size());
-    for (size_t i = 0; i < given.size(); ++i)
-        if (!readHeader(given[i], &headers[i])) return false;
+    std::vector<bool> usable(given.size(), true);
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (readHeader(given[i], &headers[i])) continue;
+        if (!salvage) return false;
+        PrintMessage(given[i] + " is left out");
+        usable[i] = false;
+    }
     constexpr size_t kNone = SIZE_MAX;
     std::vector<size_t> byNumber;  // the file given for each volume number
     for (size_t i = 0; i < given.size(); ++i) {
+        if (!usable[i]) continue;
         const unsigned number = headers[i].volumeNumber;
         if (number >= byNumber.size()) byNumber.resize(number + 1, kNone);
         if (byNumber[number] != kNone) {
@@ -47,7 +53,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
         byNumber[number] = i;
     }
     for (size_t number = 0; number < byNumber.size(); ++number) {
-        if (byNumber[number] == kNone) {
+        if (byNumber[number] == kNone && (!salvage || number == 0)) {
             PrintMessage("no volume file of disk #" + std::to_string(number + 1) + " is given");
             return false;
         }
@@ -55,19 +61,29 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
     const size_t first = byNumber[0];
     std::vector<std::string> files;
     for (size_t i : byNumber) {
-        if (headers[i].timeStamp != headers[first].timeStamp) {
+        if (i != kNone && headers[i].timeStamp != headers[first].timeStamp) {
             PrintMessage(given[i] + " is a volume of another package than " + given[first] +
                          " (their time stamps differ)");
-            return false;
+            if (!salvage) return false;
+            PrintMessage(given[i] + " is left out");
+            i = kNone;
         }
-        files.push_back(paths_[i]);
+        files.push_back(i == kNone ? std::string() : paths_[i]);
     }
+    // The last volumes may all have been left out.
+    while (files.back().empty()) files.pop_back();
     paths_ = files;
+    given_ = paths_.size();
     return true;
 }
 
 std::string VolumeMap::Unread(unsigned opened) const {
-    return opened < given_ ? paths_[opened] : std::string();
+    return opened < given_ ? paths_[NextKnown(opened)] : std::string();
+}
+
+unsigned VolumeMap::NextKnown(unsigned index) const {
+    while (index < paths_.size() && paths_[index].empty()) ++index;
+    return index < paths_.size() ? index : unsigned(paths_.size());
 }
 
 void VolumeMap::SetCreating(const std::string& package, bool spanning) {
@@ -79,7 +95,17 @@ void VolumeMap::SetCreating(const std::string& package, bool spanning) {
 
 unsigned VolumeMap::WantedIndex() const { return context_ ? PkgGetVolumeIndex(context_) : 0; }
 
-bool VolumeMap::Known(unsigned index) const { return index < paths_.size(); }
+bool VolumeMap::Known(unsigned index) const { return NextKnown(index) < paths_.size(); }
+
+std::string VolumeMap::MissingNote(unsigned index) const {
+    if (!reading_ || index >= paths_.size() || !paths_[index].empty()) return std::string();
+    const unsigned next = NextKnown(index);
+    const std::string disks = next == index + 1
+                                  ? "disk #" + std::to_string(index + 1) + " is"
+                                  : "disks #" + std::to_string(index + 1) + " to #" +
+                                        std::to_string(next) + " are";
+    return disks + " missing: going on with " + paths_[next];
+}
 
 std::string VolumeMap::PathFor(unsigned index) const {
     if (!reading_) {
@@ -87,8 +113,9 @@ std::string VolumeMap::PathFor(unsigned index) const {
         return PkgPathInFolder(package_, "disk" + std::to_string(index + 1));
     }
     // A disk nobody has named yet: the last one known, which the library
-    // then finds to be the wrong disk and says so.
-    return index < paths_.size() ? paths_[index] : paths_.back();
+    // then finds to be the wrong disk and says so. A disk missing between
+    // those given: the next one given, which a salvaging reader takes for it.
+    return Known(index) ? paths_[NextKnown(index)] : paths_.back();
 }
 
 void VolumeMap::SetPath(unsigned index, const std::string& path) {
@@ -178,6 +205,8 @@ bool VolumeHost::ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* h
 }
 
 PkgFile VolumeHost::Open(const char* path, unsigned mode) {
+    const std::string missing = volumes_->MissingNote(volumes_->WantedIndex());
+    if (!missing.empty()) PrintMessage(missing);
     volumes_->Opened();
     const std::string file = volumes_->Resolve(path, false);
     if (volumes_->reading() && mode == PKG_OF_READ) return OpenForReading(file);

@@ -29,9 +29,11 @@ public:
     // `given` every volume file given, that one first, in any order. With
     // more than one, each is placed by the number in its header; false when
     // one is no volume of the package, a number is given twice or one before
-    // the last is missing (said, naming the files).
+    // the last is missing (said, naming the files). Salvaging, a file that is
+    // no volume of the package is left out, and a volume missing after the
+    // first is passed over (both said): disk #1 alone must be there.
     bool SetReading(const std::string& package, const std::vector<std::string>& given,
-                    const HeaderReader& readHeader);
+                    const HeaderReader& readHeader, bool salvage = false);
     // The name the package's volume file has on every disk ("DEMO.PKG"):
     // what a floppy image given without a name is searched for.
     void SetVolumeName(const std::string& name) { volumeName_ = name; }
@@ -50,7 +52,12 @@ public:
     bool reading() const { return reading_; }
     // The volume the library wants next (0 for disk 1), and the file of one.
     unsigned WantedIndex() const;
+    // Whether a volume at or after `index` is known (salvaging, a volume
+    // missing stands for the next one given).
     bool Known(unsigned index) const;
+    // Salvaging, for a volume between those given that is not there: which
+    // disks are missing and which volume file stands for them; else "".
+    std::string MissingNote(unsigned index) const;
     std::string PathFor(unsigned index) const;
     void SetPath(unsigned index, const std::string& path);
     // The disk a volume file belongs to, for messages: the file of the disk
@@ -63,9 +70,12 @@ public:
     void Opened() { current_ = WantedIndex(); }
 
 private:
+    // The first volume known at `index` or after it; paths_.size() for none.
+    unsigned NextKnown(unsigned index) const;
+
     std::string package_;
     std::string volumeName_;
-    std::vector<std::string> paths_;  // reading: by volume index
+    std::vector<std::string> paths_;  // reading: by volume index; "" for one missing
     size_t given_ = 0;                // reading: how many of them were given
     bool reading_ = true;
     bool spanning_ = false;

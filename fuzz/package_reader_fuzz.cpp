@@ -1,7 +1,9 @@
 // Any volumes given to the package reader end in a message and a result,
 // within the buffers: the volumes on disks of the test host (a removable
 // drive, one disk each, or a fixed drive), every disk question answered as
-// the input says, the files of the list read or skipped as it says.
+// the input says, the files of the list read or skipped as it says, and
+// when it says so salvaging: after each failure the reading goes on with
+// the next file that the search finds.
 #include "fuzz/package_reader_input.h"
 #include "tests/support/test_host.h"
 
@@ -18,6 +20,12 @@ constexpr uint32_t kMostFiles = 16;
 int Collect(void* app, const char*, unsigned length) {
     *static_cast<uint64_t*>(app) += length;
     return int(length);
+}
+
+// Salvaging: the files from `from` on are wanted.
+bool IsWanted(void* app, uint32_t entryId) {
+    return (entryId & 0xFFFF) == 2 && entryId >> 16 >= *static_cast<uint32_t*>(app) &&
+           entryId >> 16 < kMostFiles;
 }
 
 }  // namespace
@@ -61,12 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool decoded = list != nullptr && PkgDecodeFileList(list, listLength, &files);
     PkgFreeBlock(list);
     const uint32_t count = decoded ? uint32_t(files.size()) : 4;
-    for (uint32_t i = 0; i < count && i < kMostFiles; ++i) {
-        if (i < 8 && (in.readMask >> i & 1) == 0) continue;  // skipped by the next search
+    PkgSetSalvage(c, in.salvage);
+    bool begun = false;  // by the salvage search
+    for (uint32_t i = 0; i < count && i < kMostFiles;) {
+        if (!begun && i < 8 && (in.readMask >> i & 1) == 0) {
+            ++i;  // skipped by the next search
+            continue;
+        }
         uint64_t bytes = 0;
         // After a failure the next search starts wherever the reading stopped.
-        (void)(PkgBeginEntry(c, PkgFileEntryId(i), 1) && PkgReadEntryData(c, Collect, &bytes) &&
-               PkgEndEntry(c));
+        const bool read = (begun || PkgBeginEntry(c, PkgFileEntryId(i), 1)) &&
+                          PkgReadEntryData(c, Collect, &bytes) && PkgEndEntry(c);
+        begun = false;
+        uint32_t from = i + 1;
+        PkgEntryHeader found;
+        if (read || !in.salvage) {
+            i = from;
+        } else if (PkgSalvageNext(c, IsWanted, &from, &found)) {
+            if (found.entryId >> 16 < from) std::abort();  // the search goes forward only
+            i = found.entryId >> 16;
+            begun = true;
+        } else {
+            break;
+        }
     }
     PkgClose(c);
     if (host.OpenFiles() != 0) std::abort();  // every volume file is closed again

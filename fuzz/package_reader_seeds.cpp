@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             in.removable = removable;
+            // The packages on removable disks are read salvaging.
+            in.salvage = removable;
             in.readMask = s.readMask;
             const Bytes bytes = fuzzinput::Encode(in);
             const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(++n);

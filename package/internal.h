@@ -33,8 +33,18 @@ PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1
 
 // --- Reading (read.cpp) ----------------------------------------------------
 
+// Closes the volume, asks for the next disk and opens the next volume: false
+// when none can be had (volumesEnded is then set). Salvaging, false too when
+// a later volume was taken for a missing one: it is open at its first record,
+// and the stream breaks there.
+bool PkgNextReadVolume(PkgContext* context);
 bool PkgReadRecord(PkgContext* context, PkgRecord* record, uint32_t size);
 bool PkgFindEntry(PkgContext* context, uint32_t entryId, PkgEntryHeader* found);
+// The same for the first entry that `wanted` accepts.
+bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app,
+                        PkgEntryHeader* found);
+// Passes over the rest of the entry being read, up to and with its end.
+bool PkgSkipEntryChunks(PkgContext* context);
 bool PkgSkipData(PkgContext* context, uint32_t storedLength);
 // Reads the stored bytes of the chunk whose header has just been read into
 // buffer, which holds at least storedLength bytes; the number read or -1.

@@ -341,7 +341,20 @@ struct PkgContext {
     PkgProgressFn progressCallback;
     void* progressData;
     PkgHost* host;  // the host current when the context was made
+    // Reading: where the stream stands, and the salvage state (below).
+    uint8_t readState;      // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
+    bool salvage;
+    bool volumeSkipped;     // salvage: a later volume was taken for the one wanted
+    bool volumesEnded;      // no further volume could be had
+    uint32_t lastRecordSize;  // of the record read last on the open volume (0: none yet)
 };
+
+// Where a package being read stands: before an entry header (after opening,
+// after an entry's end), inside an entry at a record (after its header, after
+// a chunk its callback refused), or lost after a failure.
+constexpr uint8_t PKG_READ_AT_ENTRY = 0;
+constexpr uint8_t PKG_READ_IN_ENTRY = 1;
+constexpr uint8_t PKG_READ_LOST = 2;
 
 constexpr uint16_t PKG_MODE_CREATE = 0;
 constexpr uint16_t PKG_MODE_READ = 1;
@@ -425,6 +438,35 @@ bool PkgEndEntry(PkgContext* context);
 // length in *length when given; null on failure or for an entry with no data.
 void* PkgReadEntry(PkgContext* context, uint32_t entryId, uint32_t* length = nullptr);
 void PkgFreeBlock(void* block);
+
+// ---------------------------------------------------------------------------
+// Salvage: reading on past damage, for a program that recovers what a damaged
+// package still holds. With salvage set on a context being read:
+// - damage is not reported (no 1036): the read that meets it fails, and the
+//   caller says what became of the entry;
+// - a chunk whose pieces do not add up to its stored length is damage: not
+//   all of its bytes are there;
+// - where the volume wanted cannot be had but a later volume of the package
+//   (the same time stamp) is offered in its place, that one is taken: the
+//   volumes between are missing, and the read that needed them fails.
+// File operations that fail and disk prompts are reported as ever.
+void PkgSetSalvage(PkgContext* context, bool salvage);
+
+// Which entries a salvaging reader still wants.
+using PkgWantedFn = bool (*)(void* app, uint32_t entryId);
+// After a failure, or after an entry that the caller gives up: moves on to
+// the next entry that `wanted` accepts and begins it (its header in *found;
+// read it with PkgReadEntryData or PkgReadEntryChunks, end it with
+// PkgEndEntry). Where the records are sound (inside an entry after a chunk
+// that its callback refused, or between entries) they are followed, entries
+// not wanted passed over. Where the stream is lost, it is searched byte by
+// byte, on this volume and the next ones, for an entry header that stands
+// whole and is followed by a whole entry end of the same entry, or by a whole
+// chunk header of it and that chunk's data start (as far as its volume goes);
+// a volume that cannot be read further is left for the next. False, without
+// a message, when the package ends first (no further volume to be had) or
+// the progress callback asks to stop.
+bool PkgSalvageNext(PkgContext* context, PkgWantedFn wanted, void* app, PkgEntryHeader* found);
 
 // ---------------------------------------------------------------------------
 // Creation.

@@ -43,10 +43,23 @@ PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1,
     return c;
 }
 
+bool PkgNextReadVolume(PkgContext* c) {
+    if (!PkgNextDisk(c) || !PkgOpenVolume(c)) {
+        c->volumesEnded = true;
+        return false;
+    }
+    if (!c->volumeSkipped) return true;
+    c->volumeSkipped = false;
+    return false;
+}
+
 bool PkgReadRecord(PkgContext* c, PkgRecord* record, uint32_t size) {
     for (;;) {
         const int32_t got = PkgRead(c, record->bytes, size, false);
-        if (got >= 0 && uint32_t(got) == size) return true;
+        if (got >= 0 && uint32_t(got) == size) {
+            c->lastRecordSize = size;
+            return true;
+        }
         if (got == -1) {
             if (PkgAskRetry(c, PKG_OP_READ)) continue;
             return false;
@@ -57,29 +70,42 @@ bool PkgReadRecord(PkgContext* c, PkgRecord* record, uint32_t size) {
             PkgContextMessage(c, PKG_IDS_READ, PKG_MB_ICONHAND, c->path);
             return false;
         }
-        if (!PkgNextDisk(c) || !PkgOpenVolume(c)) return false;
+        if (!PkgNextReadVolume(c)) return false;
     }
 }
 
+static bool IsEntry(void* app, uint32_t entryId) {
+    return entryId == *static_cast<const uint32_t*>(app);
+}
+
 bool PkgFindEntry(PkgContext* c, uint32_t entryId, PkgEntryHeader* found) {
+    return PkgFindWantedEntry(c, IsEntry, &entryId, found);
+}
+
+bool PkgFindWantedEntry(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHeader* found) {
     for (;;) {
         PkgRecord r;
         if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_ENTRY_HEADER)) return false;
         const PkgEntryHeader entry = PkgGetEntryHeader(r);
-        if (entry.entryId == entryId) {
+        if (wanted(app, entry.entryId)) {
             *found = entry;
             return true;
         }
-        // Skip this entry, chunk by chunk, letting the application serve its
-        // windows (and stop the search) after each.
-        for (;;) {
-            if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
-            const uint16_t type = PkgRecordType(r);
-            if (type == PKG_REC_ENTRY_END) break;
-            if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
-            if (!PkgSkipData(c, PkgChunkStoredLength(r))) return false;
-            if (PkgCallProgress(c, PKG_PROGRESS_WORKING) != 0) return false;
-        }
+        if (!PkgSkipEntryChunks(c)) return false;
+    }
+}
+
+bool PkgSkipEntryChunks(PkgContext* c) {
+    // Chunk by chunk, letting the application serve its windows (and stop
+    // the search) after each.
+    for (;;) {
+        PkgRecord r;
+        if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
+        const uint16_t type = PkgRecordType(r);
+        if (type == PKG_REC_ENTRY_END) return true;
+        if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
+        if (!PkgSkipData(c, PkgChunkStoredLength(r))) return false;
+        if (PkgCallProgress(c, PKG_PROGRESS_WORKING) != 0) return false;
     }
 }
 
@@ -110,11 +136,15 @@ bool PkgSkipData(PkgContext* c, uint32_t storedLength) {
 int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
     PkgRecord r;
     if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_DATA_START)) return -1;
+    // Salvaging, a chunk must be all there: a piece lost with a volume cut
+    // short would leave bytes of another chunk in its place.
+    if (c->salvage && PkgDataLength(r) != storedLength) return CorruptData(c);
     uint32_t sum = 0;
     for (;;) {
         if (!PkgReadRecord(c, &r, PKG_LONG_RECORD_SIZE)) return -1;
         const uint16_t type = PkgRecordType(r);
-        if (type == PKG_REC_DATA_END) return int32_t(sum);
+        if (type == PKG_REC_DATA_END)
+            return c->salvage && sum != storedLength ? CorruptData(c) : int32_t(sum);
         if (type != PKG_REC_DATA_PIECE) return CorruptData(c);
         const uint32_t piece = PkgDataLength(r);
         if (!PieceFits(sum, piece, storedLength)) return CorruptData(c);
@@ -124,7 +154,7 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
         } else if (got == 0 && c->removable) {
             // The piece's bytes are not on this volume: go on with the next
             // record of the next one.
-            if (!PkgNextDisk(c) || !PkgOpenVolume(c)) return -1;
+            if (!PkgNextReadVolume(c)) return -1;
         } else {
             return -1;
         }
@@ -132,19 +162,26 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
 }
 
 bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
-    return PkgFindEntry(c, entryId, &c->currentEntry);
+    c->readState = PKG_READ_LOST;
+    if (!PkgFindEntry(c, entryId, &c->currentEntry)) return false;
+    c->readState = PKG_READ_IN_ENTRY;
+    return true;
 }
 
 bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
     ChunkBuffer buffer;
     if (!buffer.Reserve(c->currentEntry.chunkSize)) return PkgReportNoMemory(c);
+    // Lost, unless it ends at a record of the entry.
+    c->readState = PKG_READ_LOST;
     for (;;) {
         PkgRecord r;
         if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
         const uint16_t type = PkgRecordType(r);
         if (type == PKG_REC_ENTRY_END) {
             // Step back so that PkgEndEntry reads the entry end again.
-            return PkgSeek(c, -int32_t(PKG_SHORT_RECORD_SIZE), PKG_SEEK_CUR, true) != -1;
+            if (PkgSeek(c, -int32_t(PKG_SHORT_RECORD_SIZE), PKG_SEEK_CUR, true) == -1) return false;
+            c->readState = PKG_READ_IN_ENTRY;
+            return true;
         }
         if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
 
@@ -157,8 +194,11 @@ bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
         if (stored == -1) return false;
         const bool imploded = c->currentEntry.compressed != 0 && (flags & PKG_CHUNK_STORED) == 0;
         if (callback(app, reinterpret_cast<const char*>(buffer.data()), unsigned(stored),
-                     imploded) != stored)
+                     imploded) != stored) {
+            // Refused: the reading stands after the chunk, at a record.
+            c->readState = PKG_READ_IN_ENTRY;
             return false;
+        }
     }
 }
 
@@ -199,7 +239,10 @@ bool PkgReadEntryData(PkgContext* c, PkgDataFn callback, void* app) {
 
 bool PkgEndReadEntry(PkgContext* c) {
     PkgRecord r;
-    return ReadTyped(c, &r, PKG_SHORT_RECORD_SIZE, PKG_REC_ENTRY_END);
+    c->readState = PKG_READ_LOST;
+    if (!ReadTyped(c, &r, PKG_SHORT_RECORD_SIZE, PKG_REC_ENTRY_END)) return false;
+    c->readState = PKG_READ_AT_ENTRY;
+    return true;
 }
 
 namespace {

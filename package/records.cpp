@@ -73,6 +73,53 @@ PkgRecord PkgMakeDataRecord(uint16_t type, uint32_t length) {
     return r;
 }
 
+uint32_t PkgRecordSizeOf(uint16_t type) {
+    switch (type) {
+    case PKG_REC_CHUNK_HEADER:
+    case PKG_REC_ENTRY_END: return PKG_SHORT_RECORD_SIZE;
+    case PKG_REC_ENTRY_HEADER:
+    case PKG_REC_DATA_START:
+    case PKG_REC_DATA_PIECE:
+    case PKG_REC_DATA_END: return PKG_LONG_RECORD_SIZE;
+    default: return 0;
+    }
+}
+
+namespace {
+
+bool ZeroFrom(const uint8_t* bytes, unsigned from, unsigned to) {
+    for (unsigned i = from; i < to; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool PkgIsWholeRecord(const uint8_t* r, uint16_t type) {
+    const uint32_t size = PkgRecordSizeOf(type);
+    if (size == 0 || PkgGet32(r + kRecordSize) != size || PkgGet16(r + kRecordType) != type)
+        return false;
+    switch (type) {
+    case PKG_REC_ENTRY_HEADER:
+        return ZeroFrom(r, kEntryId + 4, kCompressed) && PkgGet16(r + kChunkSize) != 0 &&
+               ZeroFrom(r, kChunkSize + 2, size);
+    case PKG_REC_CHUNK_HEADER:
+        return ZeroFrom(r, kEntryId + 4, kStoredLength) &&
+               PkgGet32(r + kStoredLength) <= PKG_MAX_CHUNK &&
+               (PkgGet16(r + kChunkFlags) & ~PKG_CHUNK_STORED) == 0 &&
+               ZeroFrom(r, kChunkFlags + 2, size);
+    case PKG_REC_ENTRY_END: return ZeroFrom(r, kEntryId + 4, size);
+    case PKG_REC_DATA_END: return ZeroFrom(r, kReserved, size);
+    default:  // data start and data piece: a length and zeros
+        return ZeroFrom(r, kReserved, kDataLength) && PkgGet32(r + kDataLength) <= PKG_MAX_CHUNK &&
+               ZeroFrom(r, kDataLength + 4, size);
+    }
+}
+
+bool PkgRepeatsEntry(const uint8_t* r, const PkgEntryHeader& entry) {
+    return PkgGet16(r + kReserved) == entry.reserved && PkgGet32(r + kEntryId) == entry.entryId;
+}
+
 static const uint8_t* ItemAt(const uint8_t* list, uint32_t i) {
     return list + kFirstItem + kItemSize * i;
 }

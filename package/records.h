@@ -71,4 +71,17 @@ inline uint32_t PkgDataLength(const PkgRecord& r) {
     return PkgGet32(r.bytes + pkg_offset::kDataLength);
 }
 
+// The size a record of the type has (28 or 24); 0 for no type of the format.
+uint32_t PkgRecordSizeOf(uint16_t type);
+// Whether the bytes are a record of the type as the format lays it out
+// whole: its own size in the length field, zero wherever the format puts
+// zero, no chunk flag but bit 0, and no length past the longest chunk. A
+// reader that has lost its place trusts only such a record; a reader that
+// knows its place checks the type alone, so that a package with something
+// in its reserved bytes still reads.
+bool PkgIsWholeRecord(const uint8_t* bytes, uint16_t type);
+// Whether a chunk header or entry end belongs to the entry: the entry's
+// reserved word and id repeated.
+bool PkgRepeatsEntry(const uint8_t* bytes, const PkgEntryHeader& entry);
+
 #endif  // TAV_PACKAGE_RECORDS_H

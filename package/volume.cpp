@@ -43,6 +43,20 @@ bool IsError(intptr_t result) { return result == -1; }
 // Closes the volume file silently, for the failure paths of validation.
 void DropVolume(PkgContext* c) { PkgCloseFile(c, false); }
 
+// Salvage: a later volume of the same package offered for the one wanted
+// stands in for it; the ones between are missing.
+bool TakesLaterVolume(const PkgContext* c, const PkgVolumeHeader& h) {
+    return c->salvage && c->volumeNumber > 0 && h.volumeNumber > c->volumeNumber &&
+           h.timeStamp == c->timeStamp;
+}
+
+// The volume is open and read up to its first record.
+bool VolumeOpened(PkgContext* c) {
+    ++c->volumeNumber;
+    c->lastRecordSize = 0;
+    return true;
+}
+
 }  // namespace
 
 bool PkgAskRetry(PkgContext* c, PkgFileOp op) {
@@ -59,7 +73,8 @@ bool PkgReportNoMemory(PkgContext* c) {
 }
 
 bool PkgReportCorrupt(PkgContext* c) {
-    PkgContextMessage(c, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, c->path);
+    // A salvaging caller says itself what the damage cost.
+    if (!c->salvage) PkgContextMessage(c, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, c->path);
     return false;
 }
 
@@ -176,7 +191,10 @@ bool PkgOpenVolume(PkgContext* c) {
             return false;
         }
 
-        if (c->removable && h.volumeNumber != c->volumeNumber) {
+        if (c->removable && h.volumeNumber != c->volumeNumber && TakesLaterVolume(c, h)) {
+            c->volumeNumber = h.volumeNumber;
+            c->volumeSkipped = true;
+        } else if (c->removable && h.volumeNumber != c->volumeNumber) {
             DropVolume(c);
             if (PkgContextMessage(c, PKG_IDS_WRONG_DISK, PKG_MB_OKCANCEL | PKG_MB_ICONASTERISK,
                                   h.volumeNumber + 1u, c->path,
@@ -196,10 +214,7 @@ bool PkgOpenVolume(PkgContext* c) {
         }
 
         c->headerBlockSize = h.headerBlockSize;
-        if (c->headerBlockSize == 0) {
-            ++c->volumeNumber;
-            return true;
-        }
+        if (c->headerBlockSize == 0) return VolumeOpened(c);
 
         std::free(c->headerBlock);
         c->headerBlock = static_cast<uint8_t*>(std::calloc(c->headerBlockSize, 1));
@@ -213,7 +228,6 @@ bool PkgOpenVolume(PkgContext* c) {
             DropVolume(c);
             return false;
         }
-        ++c->volumeNumber;
-        return true;
+        return VolumeOpened(c);
     }
 }

@@ -78,6 +78,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+std::string BinaryBytes(size_t n, uint32_t seed) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    return bytes;
+}
+
 std::string SampleText(size_t n, unsigned seed) {
     static const char* const words[] = {"disk ", "package ", "file ", "chunk ", "volume ",
                                         "list ", "Tavrin ", "record\n"};
@@ -156,6 +165,34 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
     }
     ::close(master);
     r.status = ExitStatus(pid);
+    return r;
+}
+
+namespace {
+
+// `text` as one word of the shell.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory) {
+    const std::string errPath = directory + "/.stderr-tool";
+    std::string command = "cd " + Quoted(directory) + " &&";
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " </dev/null 2>" + Quoted(errPath);
+    RunResult r;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return r;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(out);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errPath);
+    std::remove(errPath.c_str());
     return r;
 }
 

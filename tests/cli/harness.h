@@ -51,12 +51,19 @@ struct TerminalStep {
 RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string& directory,
                         const std::vector<TerminalStep>& steps, size_t fileSizeLimit = 0);
 
+// Runs a tool found on PATH (bash, dpkg, man: what checks the files tavpkg
+// comes with) with the arguments, through the shell, in `directory`, which
+// must be writable; standard input is empty.
+RunResult RunTool(const std::vector<std::string>& args, const std::string& directory);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string AsString(const Bytes& bytes);
 Bytes AsBytes(const std::string& text);
 // Text that implodes well, `n` bytes of it.
 std::string SampleText(size_t n, unsigned seed = 1);
+// Bytes no implode stream makes smaller: every chunk of them is stored.
+std::string BinaryBytes(size_t n, uint32_t seed);
 
 // A scratch directory for each test, removed at its end.
 // How the entry of a damaged file ends: after good chunks of 16384 bytes

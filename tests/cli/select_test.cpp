@@ -19,16 +19,6 @@ std::vector<std::string> Entries(const std::string& directory) {
     return names;
 }
 
-// Bytes no implode stream makes smaller: every chunk is stored.
-std::string BinaryBytes(size_t n, uint32_t seed) {
-    std::string bytes(n, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 23);
-    }
-    return bytes;
-}
-
 // The names of the files of a `list --json`, in order.
 std::vector<std::string> ListedNames(const std::string& json) {
     std::vector<std::string> names;

@@ -310,6 +310,25 @@ TEST_F(TerminalTest, GivingUpOnADiskAsksWhetherToAbort) {
     EXPECT_NE(r.out.find("NOISE.BIN: FAILED"), std::string::npos) << r.out;
 }
 
+// Salvaging, a disk that is not there is passed over by giving the next one
+// when it is asked for; the reading goes on with the file found there.
+TEST_F(TerminalTest, SalvagingTakesALaterDiskForAMissingOne) {
+    PutSpanning();
+    WriteFile(Path("in/LAST.TXT"), SampleText(300));
+    ASSERT_EQ(Run({"create", "pkg/demo.pkg", "in/NOISE.BIN", "in/LAST.TXT", "--disk-size", "2000",
+                   "--force"})
+                  .status,
+              0);
+    const RunResult r = RunOnTerminal({"test", "--salvage", "pkg/disk1/demo.pkg"}, dir,
+                                      {{"Volume file of disk #2", "pkg/disk3/demo.pkg\n"},
+                                       {"Volume file of disk #4", "pkg/disk4/demo.pkg\n"}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("   lost: NOISE.BIN\r\n  whole: LAST.TXT\r\n"
+                         "Salvaged: 1 whole, 0 partial, 1 lost."),
+              std::string::npos)
+        << r.out;
+}
+
 // A creation that fails halfway (here: the user keeps the old second disk)
 // leaves the old package's volumes as they were and no temporary file.
 TEST_F(TerminalTest, AFailedCreationKeepsTheOldPackage) {

@@ -106,7 +106,7 @@ long RunToEnd(const std::string& line, std::string* output = nullptr) {
   return static_cast<long>(code);
 }
 
-std::string Tavpkg() { return "\"" + Win(TAV_BINARY_DIR "/cli/tavpkg.exe") + "\""; }
+std::string Tavpkg() { return "\"" + person::BuiltProgram("cli/tavpkg.exe") + "\""; }
 
 // A visible window of the program with the caption that holds the control;
 // null when none is there.

@@ -2,14 +2,20 @@
 
 #include "tests/person/person.h"
 
+#include <cstdlib>
+
 namespace person {
 
-std::string Program::Path() {
-  std::string path = "Z:" TAV_BINARY_DIR "/shell/tavunpkg.exe";
+std::string BuiltProgram(const std::string& inTree) {
+  const char* programs = std::getenv("TAV_PROGRAMS_DIR");
+  if (programs && *programs) return programs + ("\\" + inTree.substr(inTree.rfind('/') + 1));
+  std::string path = "Z:" TAV_BINARY_DIR "/" + inTree;
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
 }
+
+std::string Program::Path() { return BuiltProgram("shell/tavunpkg.exe"); }
 
 Program::Program(const std::string& arguments, const char* directory) {
   std::string line = "\"" + Path() + "\"" + (arguments.empty() ? "" : " " + arguments);

@@ -8,13 +8,18 @@
 
 namespace person {
 
+// A program of this build by its path in the tree ("cli/tavpkg.exe"), as
+// Windows names it; with TAV_PROGRAMS_DIR set, the program of that name in
+// that directory instead (the release zip unpacked: tests/release).
+std::string BuiltProgram(const std::string& inTree);
+
 class Program {
  public:
   // Its main window's class and caption.
   static constexpr char kFrameClass[] = "AfxFrameWnd";
   static constexpr char kTitle[] = "Tavrin Unpackage";
 
-  // Where it is, as Windows names it.
+  // Where it is, as Windows names it (BuiltProgram).
   static std::string Path();
 
   // Started with the arguments (the command line after the program's name)

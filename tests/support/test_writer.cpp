@@ -140,6 +140,23 @@ std::vector<Bytes> TestWriter::Volumes() const {
     return volumes;
 }
 
+bool FindRecord(const std::vector<Bytes>& volumes, uint16_t type, uint32_t entryId, int n,
+                size_t* volume, size_t* offset) {
+    // Its size, type, reserved word and entry id.
+    const Bytes r = TestWriter::Record(type, 0, entryId, 0, 0, type == 2 ? 28 : 24);
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        for (auto at = volumes[v].begin();
+             (at = std::search(at, volumes[v].end(), r.begin(), r.begin() + 12)) != volumes[v].end();
+             ++at) {
+            if (n-- > 0) continue;
+            *volume = v;
+            *offset = size_t(at - volumes[v].begin());
+            return true;
+        }
+    }
+    return false;
+}
+
 Bytes MakeFileList(const std::vector<ListedFile>& files) {
     Bytes list(12 + 28 * files.size(), 0);
     Put16(list, 4, uint32_t(files.size()));

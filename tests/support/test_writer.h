@@ -62,6 +62,12 @@ private:
     std::vector<Item> items_;
 };
 
+// Where the n-th record (from 0) of the type for the entry stands in the
+// volumes, as the writer lays records out: a volume index and an offset;
+// false when there is none.
+bool FindRecord(const std::vector<Bytes>& volumes, uint16_t type, uint32_t entryId, int n,
+                size_t* volume, size_t* offset);
+
 // A file list (entry 1) for the given files.
 struct ListedFile {
     const char* name;

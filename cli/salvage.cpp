@@ -1,0 +1,32 @@
+#include "cli/salvage.h"
+
+#include "cli/console.h"
+
+#include <cstdio>
+
+std::string PartialName(const std::string& path) { return path + ".partial"; }
+
+void SalvageReport::Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size) {
+    files_.push_back({shown, fate, bytes, size});
+}
+
+bool SalvageReport::AnythingLost() const {
+    for (const Noted& f : files_)
+        if (f.fate != Fate::kWhole) return true;
+    return false;
+}
+
+void SalvageReport::Print() const {
+    unsigned counts[3] = {};
+    ClearStatusLine();
+    for (const Noted& f : files_) {
+        ++counts[int(f.fate)];
+        static const char* const kWords[] = {"  whole: ", "partial: ", "   lost: "};
+        std::string line = kWords[int(f.fate)] + f.shown;
+        if (f.fate == Fate::kPartial)
+            line += " (" + std::to_string(f.bytes) + " of " + std::to_string(f.size) + " bytes)";
+        std::printf("%s\n", Printable(line).c_str());
+    }
+    std::printf("Salvaged: %u whole, %u partial, %u lost.\n", counts[0], counts[1], counts[2]);
+    std::fflush(stdout);
+}
