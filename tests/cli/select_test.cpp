@@ -249,7 +249,9 @@ TEST_F(SelectTest, LowercaseNamesAndTheirClashes) {
         EXPECT_NE(clash.out.find("1 file written, 0 skipped, 1 failed"), std::string::npos)
             << clash.out;
     }
-    // Without --lowercase, names differing in case are two files.
+    // Without --lowercase, names differing in case are two files where the
+    // file system tells them apart; on Windows the second is the first.
+    if (UnderWine()) return;
     fs::remove_all(Path("out"));
     PutVolumes("clash.pkg", Package({{"README.TXT", 0, 0, 5}, {"readme.txt", 0, 0, 6}},
                                     {"first", "second"}));
