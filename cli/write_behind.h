@@ -1,23 +1,25 @@
 // Writes files' bytes on a thread of its own, one file after another, so
 // that expanding the next chunks and the system's writing of the last ones
-// overlap, also across files: the last bytes of one file are written while
-// the next one is read and expanded (End, then Written later). The bytes are copied into a ring of fixed buffers (kSlots of
+// overlap, also across files: a file's last bytes are handed over (End) and
+// written while the next file's first bytes are gathered, and the caller
+// waits for them (Written) only once it has a slot of the next file to hand
+// over. The bytes are copied into a ring of fixed buffers (kSlots of
 // kSlotSize: memory stays bounded whatever the file's size) and written in
-// the order given.
+// the order given; each slot keeps the file it goes to.
 //
 // A write that fails is not retried on the writing thread: the caller sees
-// it when it next has to write (a full ring, the end of the file), and writes
-// what is left on its own thread, asking `Retry` (which may ask the user to
-// make room) each time a write falls short, as an unbuffered writer would. A
-// slot handed over is written once more before anyone is asked, whichever
-// thread's write failed. Each slot keeps the file it goes to.
+// it when it next has to wait for the thread (a full ring, Written, Finish),
+// and writes what is left on its own thread, asking `Retry` (which may ask
+// the user to make room) each time a write falls short, as an unbuffered
+// writer would. A slot handed over is written once more before anyone is
+// asked, whichever thread's write failed.
 //
-// The thread is woken for a batch of slots and writes until it has caught
-// up; the caller writes slots itself whenever it would otherwise wait for
-// the thread (a full ring, the end of a file): on a busy machine a thread
-// that sleeps may get a processor again only after other programs' time
-// slices. Whichever of the two writes, the slots go out one at a time and in
-// order, each claimed by one of them.
+// The thread is woken for a batch of slots, and at a file's end, and writes
+// until it has caught up; the caller writes the slots the thread has not
+// taken whenever it has to wait for them (a full ring, Written, Finish): on
+// a busy machine a thread that sleeps may get a processor again only after
+// other programs' time slices. Whichever of the two writes, the slots go out
+// one at a time and in order, each claimed by one of them.
 #ifndef TAV_CLI_WRITE_BEHIND_H
 #define TAV_CLI_WRITE_BEHIND_H
 
