@@ -44,10 +44,10 @@ public:
     bool Open(const std::string& path, bool replacing);
     // False when a write failed and was not to be tried again.
     bool Write(const char* data, size_t length);
-    // Whether the bytes would only be gathered by the writer (see WriteBehind).
-    bool Gathers(size_t length) const { return writer_.Gathers(length); }
+    // Whether writing the bytes may wait for the writer (see WriteBehind).
+    bool Waits(size_t length) const { return writer_.Waits(length); }
     // Hands the last bytes to the writer without waiting: Flush waits for
-    // them (and the writer gathers the next file's bytes meanwhile).
+    // them (and the writer takes the next file's bytes meanwhile).
     void End() {
         writer_.End();
         ended_ = true;

@@ -230,8 +230,9 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
 // next file is read and expanded: waiting for them at each file's end would
 // cost a wait (or a wake-up) a file. It is finished (written, its date set,
 // put in place) before anything else the run says or asks, so that a failed
-// write's question comes where it would have come without the overlap: at
-// the next file's first data, before any message (set as the session's
+// write's question comes before anything said of the next file: once the
+// next file is read (or when the writer's ring is full first, see
+// WriteBehind::Waits), before any message (set as the session's
 // BeforeMessage) or line of the run, and at the run's end.
 class FileBehind {
 public:
@@ -307,9 +308,10 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     }
     bool writeFailed = false;
     const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
-        // The file behind is written by now, as a rule: it is finished
-        // before this file's bytes are handed to the thread.
-        if ((!output.Gathers(length) && !behind.Finish()) || !output.Write(data, length)) {
+        // The file behind is finished before this file's bytes would wait
+        // for the writer, which would then ask about that file's failed
+        // write as this one's.
+        if ((output.Waits(length) && !behind.Finish()) || !output.Write(data, length)) {
             writeFailed = true;
             return false;
         }

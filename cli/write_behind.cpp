@@ -88,15 +88,28 @@ bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     return true;
 }
 
+bool WriteBehind::Waits(size_t length) const {
+    // The slot filled next, after the one being filled when the bytes fill
+    // it, takes bytes once the one handed over kSlots slots before it is
+    // written (TakeNext).
+    uint64_t next = submitted_.load();
+    if (fillable_ && slots_[next % kSlots].size + length < kSlotSize) return false;
+    if (fillable_) ++next;
+    return next >= kSlots && written_.load() <= next - kSlots;
+}
+
 void WriteBehind::End() {
-    if (At(submitted_.load()).size != 0) HandOver();
+    // A slot not yet free (after an End before, with no bytes given since)
+    // holds no bytes of this file.
+    if (fillable_ && At(submitted_.load()).size != 0) HandOver();
     // The next file's bytes go to the next slot at once when it is written
     // already; otherwise when the caller can wait (TakeNext).
     const uint64_t n = submitted_.load();
-    if (n < kSlots || written_.load() > n - kSlots) At(n).Clear();
-    else fillable_ = false;
-    // Whatever it has, the thread is to write it: the caller hands over no
-    // more before Written, where it would take the slots itself.
+    ended_ = n;
+    fillable_ = n < kSlots || written_.load() > n - kSlots;
+    if (fillable_) At(n).Clear();
+    // Whatever it has, the thread is to write it: fewer slots than a batch
+    // do not wait for more.
     threadWaiter_.Wake();
 }
 
@@ -114,21 +127,18 @@ bool WriteBehind::Finish(const Retry& retry) {
 }
 
 bool WriteBehind::Written(const Retry& retry) {
-    const uint64_t end = submitted_.load();
-    const bool ok = WriteUntil(end, retry);
-    if (!ok) Drop(end);
-    if (!fillable_) {
-        At(end).Clear();
-        fillable_ = true;
-    }
+    const bool ok = WriteUntil(ended_, retry);
+    if (!ok) Drop(ended_);
     return ok;
 }
 
 void WriteBehind::Drop(uint64_t end) {
-    // The claim is this thread's, so the thread writes none of it.
+    // The claim is this thread's, so the thread writes none of it; once
+    // claimed_ and written_ meet, it may take the slots after `end`.
+    failed_.store(false);
     claimed_.store(end);
     written_.store(end);
-    failed_.store(false);
+    if (end < submitted_.load()) threadWaiter_.Wake();
 }
 
 void WriteBehind::HandOver() {
@@ -158,7 +168,7 @@ bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
     while (written_.load() < end) {
         uint64_t n;
         if (failed_.load()) {
-            if (!Recover(retry)) return false;
+            if (!Recover(end, retry)) return false;
         } else if (Claim(&n)) {
             // As a slot the thread failed to write: written once more before
             // anyone is asked.
@@ -182,15 +192,19 @@ bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
     return true;
 }
 
-bool WriteBehind::Recover(const Retry& retry) {
+bool WriteBehind::Recover(uint64_t end, const Retry& retry) {
     // A failed slot stays claimed; claiming every slot handed over, this
-    // thread keeps the other from taking any until they are written.
+    // thread keeps the other from taking any until those up to `end` are
+    // written. The slots after them may be another file's, whose writing
+    // `retry` does not ask about.
     claimed_.store(submitted_.load());
-    for (uint64_t n = written_.load(); n < submitted_.load(); ++n) {
+    for (uint64_t n = written_.load(); n < end; ++n) {
         if (!WriteOut(At(n), retry)) return false;
         written_.store(n + 1);
     }
     failed_.store(false);
+    claimed_.store(end);
+    if (end < submitted_.load()) threadWaiter_.Wake();
     return true;
 }
 

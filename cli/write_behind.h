@@ -1,9 +1,10 @@
 // Writes files' bytes on a thread of its own, one file after another, so
 // that expanding the next chunks and the system's writing of the last ones
 // overlap, also across files: a file's last bytes are handed over (End) and
-// written while the next file's first bytes are gathered, and the caller
-// waits for them (Written) only once it has a slot of the next file to hand
-// over. The bytes are copied into a ring of fixed buffers (kSlots of
+// written while the next file's first bytes are given, and the caller waits
+// for them (Written) once the next file is read, or sooner when the ring is
+// full (Waits): waiting at the next file's first slot would cost a wait a
+// file, where by the next file's end its bytes are written. The bytes are copied into a ring of fixed buffers (kSlots of
 // kSlotSize: memory stays bounded whatever the file's size) and written in
 // the order given; each slot keeps the file it goes to.
 //
@@ -51,16 +52,17 @@ public:
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
-    // Whether the bytes would only be gathered: nothing handed to the thread.
-    bool Gathers(size_t length) const {
-        return fillable_ && slots_[submitted_.load() % kSlots].size + length < kSlotSize;
-    }
+    // Whether giving the bytes may wait for the thread: the ring is full.
+    // After End, Written comes first, so that only the file ended is asked
+    // about with its `retry`.
+    bool Waits(size_t length) const;
     // Hands the file's last bytes to the thread without waiting for them to
-    // be written: Written waits. Until then the bytes given (the next
-    // file's) are only gathered (see Gathers).
+    // be written: Written waits. Meanwhile the next file's bytes are given
+    // while the ring does not wait (see Waits).
     void End();
-    // After End: waits until the bytes handed over are written; false when
-    // a write failed and `retry` gave up. What was not written is then dropped.
+    // After End: waits until the file's bytes are written (not the next
+    // file's given since); false when a write failed and `retry` gave up.
+    // What was not written of it is then dropped.
     bool Written(const Retry& retry);
     // Waits until every byte given is written; false as Written.
     bool Finish(const Retry& retry);
@@ -100,8 +102,9 @@ private:
     // the one the thread is writing; false when a write failed and `retry`
     // gave up.
     bool WriteUntil(uint64_t end, const Retry& retry);
-    // After a failed write: writes what is left, on this thread.
-    bool Recover(const Retry& retry);
+    // After a failed write: writes what is left until `end`, on this
+    // thread; the slots after it are the thread's again.
+    bool Recover(uint64_t end, const Retry& retry);
     // Writes the rest of the slot on this thread, asking `retry` each time a
     // write falls short.
     bool WriteOut(Slot& slot, const Retry& retry);
@@ -113,6 +116,8 @@ private:
     // The slot being filled, slot `submitted_`, may take bytes: after End,
     // not until the bytes it held kSlots slots ago are written.
     bool fillable_ = true;
+    // The slots handed over when End came: what Written waits for.
+    uint64_t ended_ = 0;
     // Slots handed over, claimed for writing and written, counted from the
     // start; the caller fills slot `submitted_` meanwhile. A write that falls
     // short sets failed_ and keeps its slot claimed until the caller has

@@ -2,14 +2,16 @@
 // writes, or the last part slot the caller writes), or falls short, the file
 // ends with every byte once and in order after a Retry, or with exactly the
 // bytes before the failure after a cancel; and the ring serves the next file
-// after either, also when the next file's first bytes are gathered before
-// the last ones of this file are written (End, then Written).
+// after either, also when the next file's first slots are handed over before
+// the last ones of this file are written (End, then Written): only this
+// file's failures are asked about then.
 #include "cli/write_behind.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -26,11 +28,12 @@ struct Fault {
     int times = 1;
 };
 
-// The files, by descriptor.
+// The files, by descriptor. The thread may write while the test heals it.
 class Disk {
 public:
     explicit Disk(Fault fault) : fault_(fault) {}
     long Write(int fd, const char* data, size_t length) {
+        const std::lock_guard<std::mutex> lock(mutex_);
         long call = calls_++;
         if (fault_.at >= 0 && call >= fault_.at) {
             if (fault_.taken > 0) {
@@ -45,11 +48,18 @@ public:
         files_[fd].append(data, length);
         return long(length);
     }
-    const std::string& File(int fd) { return files_[fd]; }
+    std::string File(int fd) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return files_[fd];
+    }
     // Room is made: no write fails from now on.
-    void Heal() { fault_.at = -1; }
+    void Heal() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fault_.at = -1;
+    }
 
 private:
+    std::mutex mutex_;
     Fault fault_;
     long calls_ = 0;
     std::map<int, std::string> files_;
@@ -99,7 +109,7 @@ const Case kCases[] = {
 };
 
 // Whether the file's end is handed over (End) and the next file's first
-// bytes gathered before the file is waited for (Written), as extract does.
+// bytes given before the file is waited for (Written), as extract does.
 class WriteBehindTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 
 TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
@@ -121,21 +131,19 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
     for (size_t at = 0; ok && at < data.size(); at += 10000)
         ok = writer.Write(data.data() + at, std::min<size_t>(10000, data.size() - at), retry);
     const std::string next = Data(3 * kSlot + 7, 2);
-    const size_t gathered = kSlot - 1;
     const bool overlapped = ok && ended;  // the next file's first bytes are given already
+    size_t given = 0;  // of the next file
     if (overlapped) {
         writer.End();
         writer.Begin(4);
-        // Gathered only in a slot that was written already: else the
-        // caller waits first, as extract does.
-        const bool gathers = writer.Gathers(gathered);
-        if (gathers) {
-            EXPECT_TRUE(writer.Write(next.data(), gathered, retry));
+        // Given while the ring does not wait, up to two slots and more: else
+        // the caller waits for this file first, as extract does.
+        const size_t piece = 10000;
+        while (given + piece < 2 * kSlot + piece && !writer.Waits(piece)) {
+            EXPECT_TRUE(writer.Write(next.data() + given, piece, retry));
+            given += piece;
         }
         ok = writer.Written(retry);
-        if (!gathers) {
-            EXPECT_TRUE(writer.Write(next.data(), gathered, retry));
-        }
     } else {
         // After a Write that failed, the file is abandoned as the program
         // does: what is left is tried once more, and nobody is asked.
@@ -148,10 +156,8 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
 
     // The next file is written whole, whatever became of this one.
     disk.Heal();
-    size_t at = 0;
-    if (overlapped) at = gathered;
-    else writer.Begin(4);
-    EXPECT_TRUE(writer.Write(next.data() + at, next.size() - at, retry));
+    if (!overlapped) writer.Begin(4);
+    EXPECT_TRUE(writer.Write(next.data() + given, next.size() - given, retry));
     EXPECT_TRUE(writer.Finish(retry));
     EXPECT_TRUE(next == disk.File(4));
 }
