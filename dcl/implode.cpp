@@ -84,7 +84,9 @@ static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
 
 // A position's slot in the chain: the two positions before it with the same
 // head, the nearer first. A walk reads one slot for every two candidates,
-// so that it waits on the loads of its links half as often.
+// so that it waits on the loads of its links half as often. `after` is
+// copied from the slot of `next` when the position is entered, so it holds
+// while `next` is in reach.
 struct Link {
   Pos next, after;
 };
@@ -289,7 +291,9 @@ class Imploder {
     std::memset(w_.pairs, 0, sizeof w_.pairs);
     std::memset(w_.triples, 0, sizeof w_.triples);
     std::memset(w_.heads, 0, sizeof w_.heads);
-    std::memset(w_.chain, 0, sizeof w_.chain);  // the links of position 0, "none"
+    // A position entered in front of no other still copies a link from the
+    // slot of position 0: zeros, not whatever the work buffer held.
+    std::memset(w_.chain, 0, sizeof w_.chain);
     for (unsigned b = 0; b < 256; ++b)
       litCost_[b] = static_cast<uint8_t>(mode == kAscii ? 1 + kLitBits[b] : 9);
     ascii_ = mode == kAscii;
@@ -399,7 +403,8 @@ class Imploder {
 
     const uint8_t* const here = d + pos;
     unsigned depth = depthLimit;
-    // One link of the walk; true when it is the last.
+    // One candidate of the walk; true when its match reaches the limit,
+    // which ends the walk.
     auto visit = [&](unsigned cand)
 #if defined(__GNUC__)
                      __attribute__((always_inline))
