@@ -196,12 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
 // stays as it was and no temporary file is left; a new file stays as far as
 // it was written; the files after it are not begun. Also when the write
 // that fails is of the file's last bytes, found while the next file is
-// read (-q: nothing is said between the two): the next file is then not
+// read (-q: nothing is said between the two), and when the next file's
+// first slot was handed to the writer before: the next file is then not
 // left behind, nor said to be written.
 struct FailedWriteCase {
     bool existing;
     uint32_t size;  // the write past 100000 bytes fails: in the middle, or in the last bytes
     bool quiet;
+    uint32_t nextSize = 4;  // under the limit: the next file's writes do not fail
 };
 
 class FailedWriteTest : public ExtractTest,
@@ -213,8 +215,9 @@ TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
     const std::string content = SampleText(c.size);
     ::mkdir(Path("out").c_str(), 0777);
     if (c.existing) WriteFile(Path("out/BIG.DAT"), "the old content");
-    PutVolumes("demo.pkg", Package({{"BIG.DAT", kDate, kTime, c.size}, {"NEXT.TXT", kDate, kTime, 4}},
-                                   {content, "next"}));
+    PutVolumes("demo.pkg",
+               Package({{"BIG.DAT", kDate, kTime, c.size}, {"NEXT.TXT", kDate, kTime, c.nextSize}},
+                       {content, SampleText(c.nextSize, 2)}));
     std::vector<std::string> args = {"extract", "demo.pkg", "-C", "out", "--overwrite=always"};
     if (c.quiet) args.push_back("-q");
     const RunResult r = RunTavpkg(args, dir, "", kLimit);
@@ -233,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest,
                                            FailedWriteCase{true, 300000, false},
                                            FailedWriteCase{false, 120000, false},
                                            FailedWriteCase{false, 120000, true},
-                                           FailedWriteCase{true, 120000, true}));
+                                           FailedWriteCase{true, 120000, true},
+                                           FailedWriteCase{false, 120000, true, 90000},
+                                           FailedWriteCase{true, 120000, true, 90000}));
 
 // A replaced file keeps its permission bits, less its being read-only.
 TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
