@@ -50,8 +50,10 @@ std::string StringTableText(unsigned id, ...) {
 
 std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter) {
     std::vector<uint32_t> taken;
+    taken.reserve(files.size());
+    // Without patterns every file is taken, and no name need be converted.
     for (uint32_t i = 0; i < files.size(); ++i)
-        if (filter.Takes(FromPackageText(files[i].name))) taken.push_back(i);
+        if (!filter.filtering() || filter.Takes(FromPackageText(files[i].name))) taken.push_back(i);
     return taken;
 }
 
