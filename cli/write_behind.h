@@ -44,7 +44,8 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // The file the next bytes go to; the one before was finished.
+    // The file the next bytes go to; the one before was finished. The
+    // thread starts with the first file.
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
