@@ -30,7 +30,7 @@ size_t WriteSome(const WriteBehind::SystemWrite& write, int fd, const char* data
 
 }  // namespace
 
-bool WriteBehind::Slot::WriteRest(int fd, const SystemWrite& write) {
+bool WriteBehind::Slot::WriteRest(const SystemWrite& write) {
     written += WriteSome(write, fd, data.get() + written, size - written);
     return written == size;
 }
@@ -66,7 +66,7 @@ void WriteBehind::Run() {
         for (uint64_t n; Claim(&n);) {
             // A write that falls short keeps the slot claimed: the caller
             // writes it and the rest.
-            if (At(n).WriteRest(fd_, write_)) written_.store(n + 1);
+            if (At(n).WriteRest(write_)) written_.store(n + 1);
             else failed_.store(true);
             callerWaiter_.Wake();
         }
@@ -83,6 +83,7 @@ void WriteBehind::Begin(int fd) {
 
 bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     while (length > 0) {
+        if (!fillable_ && !TakeNext(retry)) return false;
         Slot& slot = At(submitted_.load());
         const size_t n = std::min(length, kSlotSize - slot.size);
         std::memcpy(slot.data.get() + slot.size, data, n);
@@ -94,30 +95,69 @@ bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     return true;
 }
 
+void WriteBehind::End() {
+    if (At(submitted_.load()).size != 0) HandOver();
+    // The next file's bytes go to the next slot at once when it is written
+    // already; otherwise when the caller can wait (TakeNext).
+    const uint64_t n = submitted_.load();
+    if (n < kSlots || written_.load() > n - kSlots) At(n).Clear();
+    else fillable_ = false;
+    // Whatever it has, the thread is to write it: the caller hands over no
+    // more before Written, where it would take the slots itself.
+    threadWaiter_.Wake();
+}
+
 bool WriteBehind::Finish(const Retry& retry) {
     // What the thread has not taken this thread writes itself: waiting for
     // the other to wake and write it would take longer. The last slot,
     // filled in part, is asked about at once when its write falls short.
     const uint64_t end = submitted_.load();
-    const bool ok = WriteUntil(end, retry) && WriteOut(At(end), retry);
-    if (!ok) {
-        // Dropped: the claim is this thread's, so the thread writes none of it.
-        claimed_.store(end);
-        written_.store(end);
-        failed_.store(false);
-    }
+    At(end).fd = fd_;
+    const bool ok = WriteUntil(end, retry) && (!fillable_ || WriteOut(At(end), retry));
+    if (!ok) Drop(end);
     At(end).Clear();
+    fillable_ = true;
     return ok;
 }
 
-bool WriteBehind::Submit(const Retry& retry) {
+bool WriteBehind::Written(const Retry& retry) {
+    const uint64_t end = submitted_.load();
+    const bool ok = WriteUntil(end, retry);
+    if (!ok) Drop(end);
+    if (!fillable_) {
+        At(end).Clear();
+        fillable_ = true;
+    }
+    return ok;
+}
+
+void WriteBehind::Drop(uint64_t end) {
+    // The claim is this thread's, so the thread writes none of it.
+    claimed_.store(end);
+    written_.store(end);
+    failed_.store(false);
+}
+
+void WriteBehind::HandOver() {
     const uint64_t n = submitted_.load();
+    At(n).fd = fd_;
     submitted_.store(n + 1);
     if (n + 1 - written_.load() >= kBatch) threadWaiter_.Wake();
+}
+
+bool WriteBehind::Submit(const Retry& retry) {
+    HandOver();
+    return TakeNext(retry);
+}
+
+bool WriteBehind::TakeNext(const Retry& retry) {
     // The slot filled next is the one handed over kSlots slots ago: it must
     // have been written first.
-    if (n + 1 >= kSlots && !WriteUntil(n + 2 - kSlots, retry)) return false;
-    At(n + 1).Clear();
+    const uint64_t n = submitted_.load();
+    fillable_ = false;
+    if (n >= kSlots && !WriteUntil(n + 1 - kSlots, retry)) return false;
+    At(n).Clear();
+    fillable_ = true;
     return true;
 }
 
@@ -129,7 +169,7 @@ bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
         } else if (Claim(&n)) {
             // As a slot the thread failed to write: written once more before
             // anyone is asked.
-            if (!At(n).WriteRest(fd_, write_) && !WriteOut(At(n), retry)) {
+            if (!At(n).WriteRest(write_) && !WriteOut(At(n), retry)) {
                 failed_.store(true);
                 return false;
             }
@@ -162,7 +202,7 @@ bool WriteBehind::Recover(const Retry& retry) {
 }
 
 bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
-    while (!slot.WriteRest(fd_, write_))
+    while (!slot.WriteRest(write_))
         if (!retry()) return false;
     return true;
 }
