@@ -3,7 +3,7 @@
 // ends with every byte once and in order after a Retry, or with exactly the
 // bytes before the failure after a cancel; and the ring serves the next file
 // after either.
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/chunk_expander.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +28,34 @@ unsigned UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
+struct Passing {
+    ChunkExpander* expander;
+    const ChunkExpander::Sink* sink;
+    bool refused;  // by the expander: the sink refused or an expansion failed
+};
+
+int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
+    auto* p = static_cast<Passing*>(app);
+    if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
+    p->refused = true;
+    return -1;
+}
+
 }  // namespace
+
+bool ChunkExpander::Read(PkgContext* context, const Sink& sink) {
+    Passing passing{this, &sink, false};
+    const bool read = PkgReadEntryChunks(context, TakeChunk, &passing);
+    const bool passed = !passing.refused && Finish(sink);
+    if (!passed) {
+        // A failed expansion is said here, unless the reading failed and
+        // said so already.
+        if (error_ != PKG_IDS_OK && (read || passing.refused))
+            PkgContextMessage(context, error_, PKG_MB_ICONHAND);
+        Drop();
+    }
+    return read && passed;
+}
 
 unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
