@@ -4,17 +4,19 @@
 //
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat is CreateFile with
-// its access and sharing, _hwrite remains; a new file is made where none
-// stands, and only where that fails is a file's existence asked of its
-// attributes; the read-only attribute is
-// cleared with SetFileAttributes, and the date and time are set with
-// DosDateTimeToFileTime, LocalFileTimeToFileTime and SetFileTime. Every file
-// call runs under the quiet error mode.
+// its access and sharing, _hwrite remains (on a thread of its own, behind
+// the driver: see ExtractFiles); a new file is made where none stands, and
+// only where that fails is a file's existence asked of its attributes; the
+// read-only attribute is cleared with SetFileAttributes, and the date and
+// time are set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
+// SetFileTime. Every file call runs under the quiet error mode.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "look/look.h"
+#include "platform/pipeline/pipeline.h"
 #include "platform/replace/replace.h"
 #include "unpack/internal.h"
 
@@ -46,6 +48,7 @@ void Advance(UnpackJob* job, uint32_t kilobytes) {
   job->pumpedAt = now;
   if (MeterWouldChange(job->meter, static_cast<LONG>(job->doneKB)))
     SetMeter(job, PMM_SETPOS, job->doneKB);
+  ShowOutputPath(job);
   PumpMessages(job);
 }
 
@@ -59,15 +62,24 @@ bool FileExists(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// _lcreat in its Win32 form, with the way of creation given: the same access
-// and sharing.
-HFILE CreateOutput(const char* path, DWORD creation) {
+// _hwrite, for the thread that writes behind the driver: under the quiet
+// error mode of its own thread. The run time's errno says nothing of it.
+long WriteQuietly(int file, const char* data, size_t length) {
   QuietErrorMode quiet;
-  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
-                                      : static_cast<HFILE>(reinterpret_cast<intptr_t>(file));
+  errno = 0;
+  return _hwrite(file, data, static_cast<long>(length));
+}
+
+// After a write fell short, on the driver's thread: with the package on a
+// fixed drive the run ends (said once); on a removable one the user may
+// make room and have the rest written.
+bool RetryWrite(UnpackJob* job) {
+  if (!PkgIsRemovable(job->context)) {
+    PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, job->outputPath);
+    return false;
+  }
+  return PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL,
+                           job->outputPath) == IDOK;
 }
 
 // The output path of a plain name of the list: false when the destination
@@ -100,9 +112,9 @@ class OutputFile {
   // Makes the file in its place when none stands there: true when it did.
   // One call both asks and creates, since under Wine each look-up of a name
   // that is not there reads the whole directory.
-  bool CreateNew() {
+  bool CreateNew(MakeAhead& maker) {
     target_ = writePath_ = job_->outputPath;
-    job_->outputFile = CreateOutput(target_.c_str(), CREATE_NEW);
+    job_->outputFile = maker.Take(target_.c_str());
     createdNew_ = job_->outputFile != HFILE_ERROR;
     return createdNew_;
   }
@@ -157,8 +169,8 @@ class OutputFile {
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
-bool WriteListedFile(UnpackJob* job, OutputFile& output, uint32_t index, const PkgFileItem& item,
-                     bool replacing) {
+bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, OutputFile& output, uint32_t index,
+                     const PkgFileItem& item, bool replacing) {
   if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
     output.Forget();
     return false;
@@ -169,7 +181,20 @@ bool WriteListedFile(UnpackJob* job, OutputFile& output, uint32_t index, const P
   }
   job->outputLeft = item.size;
   job->outputPastSize = false;
-  const bool read = PkgReadEntryData(job->context, WriteOutputBlock, job);
+  job->writer->Begin(job->outputFile);
+  bool refused = false;  // by the writer: a write failed, and the user was told
+  const bool read = expander.Read(job->context, [&](const char* data, unsigned length) {
+    if (WriteOutputBlock(job, data, length) >= 0) return true;
+    refused = !job->outputPastSize && !IsCancelled(job);
+    return false;
+  });
+  // The blocks handed over are written before the file is done with or
+  // anything more is said: a new file keeps what came before a failure. A
+  // write that failed once is not asked about again, nor one after an abort.
+  const bool quiet = refused || IsCancelled(job);
+  const bool written = quiet ? job->writer->Finish([] { return false; })
+                             : job->writer->Finish([job] { return RetryWrite(job); });
+  if (refused || !written) return false;
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
   if (job->outputPastSize || (read && job->outputLeft != 0)) {
@@ -195,6 +220,18 @@ void PumpMessages(UnpackJob* job) {
   }
 }
 
+void ShowOutputPath(UnpackJob* job) {
+  if (!job->pathLineBehind) return;
+  job->pathLineBehind = false;
+  SetWindowTextA(job->pathLine, job->outputPath);
+}
+
+int DriverHost::Host::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                                  const char* caption, unsigned style) {
+  if (job_ != nullptr && job_->statusWindow != nullptr) ShowOutputPath(job_);
+  return Win32Host::ShowMessage(owner, message, text, caption, style);
+}
+
 void SetStatusText(HWND dialog, int control, UINT stringId) {
   char text[512];
   if (LoadStringA(unpackModule.instance, stringId, text, sizeof text) > 0)
@@ -209,24 +246,9 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
     job->outputPastSize = true;
     return -1;
   }
-  // What a short write leaves is written on a retry, never the block again.
-  unsigned written = 0;
-  for (;;) {
-    long result;
-    {
-      QuietErrorMode quiet;
-      result = _hwrite(job->outputFile, data + written, static_cast<long>(length - written));
-    }
-    if (result > 0) written += static_cast<unsigned>(result);
-    if (written == length) break;
-    if (!PkgIsRemovable(job->context)) {
-      PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, job->outputPath);
-      return -1;
-    }
-    if (PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL,
-                          job->outputPath) != IDOK)
-      return -1;
-  }
+  // The block is written behind the driver. What a short write leaves is
+  // written on a retry, never the block again.
+  if (!job->writer->Write(data, length, [job] { return RetryWrite(job); })) return -1;
   job->outputLeft -= length;
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);
@@ -236,6 +258,7 @@ int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, u
                        uint16_t) {
   if (code != PKG_PROGRESS_WORKING) return 0;
   auto* job = static_cast<UnpackJob*>(PkgGetProgressData(context));
+  ShowOutputPath(job);
   PumpMessages(job);
   return IsCancelled(job) ? 1 : 0;
 }
@@ -253,6 +276,14 @@ void* ReadFileList(UnpackJob* job, uint32_t* length) {
 }
 
 bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination) {
+  // Reading the package, expanding its chunks and writing the files each
+  // take about as long as the others: on threads of their own they overlap.
+  // The driver's thread still does all that the user sees, in order: the
+  // meter, every question and message, each file made, dated and closed.
+  MakeAhead maker;
+  ChunkExpander expander(ChunkExpander::SpareProcessors());
+  WriteBehind writer(WriteQuietly);
+  job->writer = &writer;
   for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
   SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);
   SetMeter(job, PMM_SETPOS, 0);
@@ -264,15 +295,16 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
       return false;
     }
-    SetWindowTextA(job->pathLine, job->outputPath);
+    job->pathLineBehind = true;
 
     OutputFile output(job);
-    const bool exists = !output.CreateNew() && FileExists(job->outputPath);
+    const bool exists = !output.CreateNew(maker) && FileExists(job->outputPath);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
     } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
       SetMeter(job, PMM_SETPOS, job->doneKB);
+      ShowOutputPath(job);
       const int answer = AskOverwrite(job->statusWindow, job->outputPath);
       if (answer == -1) return false;
       job->overwriteAnswer = static_cast<int16_t>(answer);
@@ -282,17 +314,24 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       Advance(job, PkgKilobytes(item.size));
       continue;
     }
-    if (!WriteListedFile(job, output, i, item, exists)) return false;
+    // The next file is made while this one is written, once this one
+    // stands: a next file of the same name is then found to exist.
+    char next[PKG_PATH_SIZE];
+    if (i + 1 < files.size() && PkgIsPlainName(files[i + 1].name) &&
+        BuildOutputPath(destination, files[i + 1].name, next))
+      maker.Make(next);
+    if (!WriteListedFile(job, expander, output, i, item, exists)) return false;
   }
   SetMeter(job, PMM_SETPOS, job->totalKB);
+  ShowOutputPath(job);
   PumpMessages(job);
   return true;
 }
 
 BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination) {
   RegisterLookClasses();
-  DriverHost host;
   UnpackJob job = {};
+  DriverHost host(&job);
   job.ownerWindow = owner;
   job.outputFile = HFILE_ERROR;
   if (!CreateDestinationDirectory(owner, destination)) return FALSE;
