@@ -43,9 +43,11 @@ int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
 
 }  // namespace
 
-bool ChunkExpander::Read(PkgContext* context, const Sink& sink) {
+bool ChunkExpander::Read(PkgContext* context, const Sink& sink,
+                         const std::function<void()>& meanwhile) {
     Passing passing{this, &sink, false};
     const bool read = PkgReadEntryChunks(context, TakeChunk, &passing);
+    if (meanwhile) meanwhile();
     const bool passed = !passing.refused && Finish(sink);
     if (!passed) {
         // A failed expansion is said here, unless the reading failed and
@@ -114,7 +116,12 @@ void ChunkExpander::ExpandClaimed(uint64_t n) {
 
 void ChunkExpander::Run() {
     for (;;) {
-        workerWaiter_.WaitUntil([this] { return stop_.load() || claimed_.load() < taken_.load(); });
+        // A worker that caught up with the reader looks for a while before it
+        // sleeps: the next chunk is usually read within microseconds, and
+        // waking a sleeper costs the caller more than that (under Wine a call
+        // to its server, each time).
+        const auto work = [this] { return stop_.load() || claimed_.load() < taken_.load(); };
+        if (!PollBriefly(work, kWorkerPatience)) workerWaiter_.WaitUntil(work);
         if (stop_.load()) return;
         for (uint64_t n; Claim(&n);) {
             ExpandClaimed(n);

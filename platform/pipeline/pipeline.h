@@ -131,8 +131,11 @@ public:
     // order. True when every chunk came and was taken; when the reading fails
     // on its own (it has said why), the chunks read before it are still
     // passed on, as far as they expand, so that a file keeps what came before
-    // the damage. A failed expansion is said here.
-    bool Read(PkgContext* context, const Sink& sink);
+    // the damage. A failed expansion is said here. `meanwhile`, when given,
+    // is called once every chunk is read, while the last are still being
+    // expanded: work of the caller's that then overlaps with theirs.
+    bool Read(PkgContext* context, const Sink& sink,
+              const std::function<void()>& meanwhile = nullptr);
     // Takes one chunk as the package stores it and passes on to the sink the
     // chunks before it that are expanded. False when the sink refused or an
     // expansion failed (error() says with which message).
@@ -164,6 +167,9 @@ private:
     // The chunks no thread has taken that wake a sleeping worker: fewer are
     // left to the threads awake, and to the caller.
     static constexpr unsigned kWakeBacklog = 2;
+    // How long a worker with nothing to do looks for chunks before it sleeps:
+    // several chunks' reading.
+    static constexpr std::chrono::microseconds kWorkerPatience{200};
 
     void Start();
     void Run();
@@ -228,13 +234,29 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // The file the next bytes go to; the one before was finished.
+    // The file the next bytes go to; the one before was released or
+    // finished.
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
-    // Waits until every byte given is written; false when a write failed and
-    // `retry` gave up. What was not written is then dropped.
+    // Hands over the last bytes of the file without waiting for them: the
+    // caller may begin the next file while they are written. *mark is the
+    // point to wait for (Reached, Await) before the file is closed. False as
+    // Write.
+    bool Release(const Retry& retry, uint64_t* mark);
+    // Whether every byte handed over before `mark` is written.
+    bool Reached(uint64_t mark) const {
+        return !failed_.load() && written_.load() >= mark && !Dropped(mark);
+    }
+    // Waits until every byte handed over before `mark` is written; false when
+    // a write failed and `retry` gave up. Everything handed over, of every
+    // file, is then dropped (and a later Await of it is false too).
+    bool Await(uint64_t mark, const Retry& retry);
+    // Release and Await: every byte given is written.
     bool Finish(const Retry& retry);
+    // While `retry` is asked: the file whose write fell short (an earlier one
+    // than the caller's, when that was released).
+    int failedFile() const { return failedFile_; }
 
 private:
     static constexpr unsigned kSlots = 16;
@@ -246,11 +268,12 @@ private:
     static constexpr std::chrono::microseconds kPatience{200};
     struct Slot {
         std::unique_ptr<char[]> data{new char[kSlotSize]};
+        int fd = -1;         // the file its bytes go to
         size_t size = 0;     // bytes in it
         size_t written = 0;  // of them, written
         void Clear() { size = written = 0; }
-        // Writes what is left of it to the file; true when all of it is written.
-        bool WriteRest(int fd, const SystemWrite& write);
+        // Writes what is left of it to its file; true when all of it is written.
+        bool WriteRest(const SystemWrite& write);
     };
 
     void Run();
@@ -268,11 +291,18 @@ private:
     // Writes the rest of the slot on this thread, asking `retry` each time a
     // write falls short.
     bool WriteOut(Slot& slot, const Retry& retry);
+    // After `retry` gave up: drops every slot handed over.
+    void DropAll();
+    // Whether slots before `mark` were dropped.
+    bool Dropped(uint64_t mark) const { return mark > droppedFrom_ && mark <= droppedTo_; }
     Slot& At(uint64_t n) { return slots_[n % kSlots]; }
 
     SystemWrite write_;
     Slot slots_[kSlots];
     int fd_ = -1;
+    int failedFile_ = -1;
+    // The slots last dropped: from droppedFrom_ up to droppedTo_.
+    uint64_t droppedFrom_ = 0, droppedTo_ = 0;
     // Slots handed over, claimed for writing and written, counted from the
     // start; the caller fills slot `submitted_` meanwhile. A write that falls
     // short sets failed_ and keeps its slot claimed until the caller has

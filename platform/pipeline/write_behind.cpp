@@ -30,7 +30,7 @@ size_t WriteSome(const WriteBehind::SystemWrite& write, int fd, const char* data
 
 }  // namespace
 
-bool WriteBehind::Slot::WriteRest(int fd, const SystemWrite& write) {
+bool WriteBehind::Slot::WriteRest(const SystemWrite& write) {
     written += WriteSome(write, fd, data.get() + written, size - written);
     return written == size;
 }
@@ -65,7 +65,7 @@ void WriteBehind::Run() {
         for (uint64_t n; Claim(&n);) {
             // A write that falls short keeps the slot claimed: the caller
             // writes it and the rest.
-            if (At(n).WriteRest(fd_, write_)) written_.store(n + 1);
+            if (At(n).WriteRest(write_)) written_.store(n + 1);
             else failed_.store(true);
             callerWaiter_.Wake();
         }
@@ -77,6 +77,7 @@ void WriteBehind::Begin(int fd) { fd_ = fd; }
 bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     while (length > 0) {
         Slot& slot = At(submitted_.load());
+        if (slot.size == 0) slot.fd = fd_;
         const size_t n = std::min(length, kSlotSize - slot.size);
         std::memcpy(slot.data.get() + slot.size, data, n);
         slot.size += n;
@@ -87,20 +88,46 @@ bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     return true;
 }
 
+bool WriteBehind::Release(const Retry& retry, uint64_t* mark) {
+    if (At(submitted_.load()).size > 0 && !Submit(retry)) return false;
+    *mark = submitted_.load();
+    // The thread writes the rest while the caller goes on: fewer slots than
+    // a batch do not wait for more.
+    if (written_.load() < *mark) threadWaiter_.Wake();
+    return true;
+}
+
+bool WriteBehind::Await(uint64_t mark, const Retry& retry) {
+    // What the thread has not taken this thread writes itself: waiting for
+    // the other to wake and write it would take longer.
+    if (Dropped(mark)) return false;
+    if (WriteUntil(mark, retry)) return true;
+    DropAll();
+    return false;
+}
+
 bool WriteBehind::Finish(const Retry& retry) {
     // What the thread has not taken this thread writes itself: waiting for
     // the other to wake and write it would take longer. The last slot,
     // filled in part, is asked about at once when its write falls short.
     const uint64_t end = submitted_.load();
-    const bool ok = WriteUntil(end, retry) && WriteOut(At(end), retry);
-    if (!ok) {
-        // Dropped: the claim is this thread's, so the thread writes none of it.
-        claimed_.store(end);
-        written_.store(end);
-        failed_.store(false);
+    if (!WriteUntil(end, retry) || !WriteOut(At(end), retry)) {
+        DropAll();
+        return false;
     }
     At(end).Clear();
-    return ok;
+    return true;
+}
+
+void WriteBehind::DropAll() {
+    // Dropped: the claims are this thread's, so the thread writes none of it.
+    const uint64_t end = submitted_.load();
+    droppedFrom_ = written_.load();
+    droppedTo_ = end + 1;  // with the slot being filled
+    claimed_.store(end);
+    written_.store(end);
+    failed_.store(false);
+    At(end).Clear();
 }
 
 bool WriteBehind::Submit(const Retry& retry) {
@@ -122,7 +149,7 @@ bool WriteBehind::WriteUntil(uint64_t end, const Retry& retry) {
         } else if (Claim(&n)) {
             // As a slot the thread failed to write: written once more before
             // anyone is asked.
-            if (!At(n).WriteRest(fd_, write_) && !WriteOut(At(n), retry)) {
+            if (!At(n).WriteRest(write_) && !WriteOut(At(n), retry)) {
                 failed_.store(true);
                 return false;
             }
@@ -155,7 +182,11 @@ bool WriteBehind::Recover(const Retry& retry) {
 }
 
 bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
-    while (!slot.WriteRest(fd_, write_))
-        if (!retry()) return false;
+    while (!slot.WriteRest(write_)) {
+        failedFile_ = slot.fd;
+        const bool again = retry();
+        failedFile_ = -1;
+        if (!again) return false;
+    }
     return true;
 }

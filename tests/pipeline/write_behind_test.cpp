@@ -44,6 +44,10 @@ public:
         return long(length);
     }
     const std::string& File(int fd) { return files_[fd]; }
+    // The system's write of a writer on this disk.
+    WriteBehind::SystemWrite Writes() {
+        return [this](int fd, const char* data, size_t length) { return Write(fd, data, length); };
+    }
     // Room is made: no write fails from now on.
     void Heal() { fault_.at = -1; }
 
@@ -98,8 +102,7 @@ class WriteBehindTest : public ::testing::TestWithParam<Case> {};
 TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
     const Case& k = GetParam();
     Disk disk(k.fault);
-    WriteBehind writer(
-        [&disk](int fd, const char* data, size_t length) { return disk.Write(fd, data, length); });
+    WriteBehind writer(disk.Writes());
     int asked = 0;
     const WriteBehind::Retry retry = [&] {
         ++asked;
@@ -130,6 +133,63 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteBehindTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file released is written behind the next one, each byte to its own
+// file. A failure of its last slot is asked about while the next file is
+// written, naming the released file; given up, it drops the next file's
+// bytes too, and the released file's mark is never reached.
+struct ReleaseCase {
+    const char* name;
+    Fault fault;  // calls 0 and 1 are the released file's full slots, 2 its part one
+    bool retry;
+    bool ok;
+    int asked;
+};
+const ReleaseCase kReleaseCases[] = {
+    {"NoFault", {}, true, true, 0},
+    {"ItsLastSlotFailsAndIsRetried", {2, 0, 2}, true, true, 1},
+    {"ItsLastSlotFailsAndIsCancelled", {2, 0, 1000}, false, false, 1},
+};
+
+class WriteBehindReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(WriteBehindReleaseTest, TheReleasedFileIsWrittenBehindTheNext) {
+    const ReleaseCase& k = GetParam();
+    Disk disk(k.fault);
+    WriteBehind writer(disk.Writes());
+    int asked = 0;
+    int named = -1;
+    const WriteBehind::Retry retry = [&] {
+        ++asked;
+        named = writer.failedFile();
+        return k.retry;
+    };
+    const std::string first = Data(2 * kSlot + 100, 1), second = Data(3 * kSlot + 7, 2);
+    writer.Begin(3);
+    ASSERT_TRUE(writer.Write(first.data(), first.size(), retry));
+    uint64_t mark = 0;
+    ASSERT_TRUE(writer.Release(retry, &mark));
+    writer.Begin(4);
+    bool ok = writer.Write(second.data(), second.size(), retry);
+    ok = ok && writer.Finish(retry);
+    EXPECT_EQ(k.ok, ok);
+    EXPECT_EQ(k.ok, writer.Await(mark, retry));
+    EXPECT_EQ(k.ok, writer.Reached(mark));
+    EXPECT_EQ(k.asked, asked);
+    if (k.asked > 0) {
+        EXPECT_EQ(3, named);
+    }
+    if (k.ok) {
+        EXPECT_TRUE(first == disk.File(3));
+        EXPECT_TRUE(second == disk.File(4));
+    } else {
+        EXPECT_EQ(2 * kSlot, disk.File(3).size());
+        EXPECT_EQ(0u, disk.File(4).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteBehindReleaseTest, ::testing::ValuesIn(kReleaseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
