@@ -12,6 +12,7 @@
 // SetFileTime. Every file call runs under the quiet error mode.
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,17 +71,9 @@ long WriteQuietly(int file, const char* data, size_t length) {
   return _hwrite(file, data, static_cast<long>(length));
 }
 
-// After a write fell short, on the driver's thread: with the package on a
-// fixed drive the run ends (said once); on a removable one the user may
-// make room and have the rest written.
-bool RetryWrite(UnpackJob* job) {
-  if (!PkgIsRemovable(job->context)) {
-    PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, job->outputPath);
-    return false;
-  }
-  return PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL,
-                           job->outputPath) == IDOK;
-}
+// The files made ahead of the one being written: the later ones of a large
+// destination take longer to make (see MakeAhead) than one takes to write.
+constexpr uint32_t kMadeAhead = 2;
 
 // The output path of a plain name of the list: false when the destination
 // and the name together do not fit a path.
@@ -108,14 +101,16 @@ class OutputFile {
  public:
   explicit OutputFile(UnpackJob* job) : job_(job) {}
   ~OutputFile() { Close(false); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes the file in its place when none stands there: true when it did.
   // One call both asks and creates, since under Wine each look-up of a name
   // that is not there reads the whole directory.
-  bool CreateNew(MakeAhead& maker) {
+  bool CreateNew(MakeAhead& maker, uint32_t index) {
     target_ = writePath_ = job_->outputPath;
-    job_->outputFile = maker.Take(target_.c_str());
-    createdNew_ = job_->outputFile != HFILE_ERROR;
+    file_ = job_->outputFile = maker.Take(index, target_.c_str());
+    createdNew_ = file_ != HFILE_ERROR;
     return createdNew_;
   }
 
@@ -128,14 +123,15 @@ class OutputFile {
     writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
     // A read-only attribute of a file to be replaced goes with the old file
     // when the new one takes its place; a new file has none.
-    job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
-    return job_->outputFile != HFILE_ERROR;
+    file_ = job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
+    return file_ != HFILE_ERROR;
   }
 
-  // Before any data: a file that CreateNew made goes again, so that an entry
-  // that could not be begun leaves no file behind.
+  // When nothing of the entry's data was written (it could not be begun, or
+  // the file before it failed): a new file made for it goes again, so that
+  // it leaves no file behind; a temporary one goes as after any failure.
   void Forget() {
-    if (!createdNew_ || !Close(false)) return;
+    if (!Close(false) || replacing_) return;
     QuietErrorMode quiet;
     DeleteFileA(target_.c_str());
   }
@@ -146,17 +142,20 @@ class OutputFile {
   bool Finish(const PkgFileItem& item) {
     {
       QuietErrorMode quiet;
-      SetFileDate(job_->outputFile, item.date, item.time);
+      SetFileDate(file_, item.date, item.time);
     }
     return Close(true);
   }
 
+  HFILE file() const { return file_; }
+
  private:
   bool Close(bool complete) {
-    if (job_->outputFile == HFILE_ERROR) return false;
+    if (file_ == HFILE_ERROR) return false;
     QuietErrorMode quiet;
-    const bool closed = _lclose(job_->outputFile) != HFILE_ERROR;
-    job_->outputFile = HFILE_ERROR;
+    const bool closed = _lclose(file_) != HFILE_ERROR;
+    if (job_->outputFile == file_) job_->outputFile = HFILE_ERROR;
+    file_ = HFILE_ERROR;
     if (!replacing_) return closed;
     const bool placed = complete && closed && PutInPlace(writePath_, target_);
     if (!placed) DeleteFileA(writePath_.c_str());
@@ -164,49 +163,128 @@ class OutputFile {
   }
 
   UnpackJob* job_;
+  HFILE file_ = HFILE_ERROR;
   bool replacing_ = false, createdNew_ = false;
   std::string target_, writePath_;
 };
 
-// Writes one file of the list; false when the run ends (the user was told).
-bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, OutputFile& output, uint32_t index,
-                     const PkgFileItem& item, bool replacing) {
-  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
-    output.Forget();
+}  // namespace
+
+// A file whose data is all read and handed to the writer: its last blocks
+// are written behind the driver while it reads the next file, which is when
+// the writer has most to do. It is completed (dated, closed, put in place)
+// once they are written: at the end of the next file, or before anything
+// more is asked or said.
+struct ReleasedFile {
+  std::unique_ptr<OutputFile> output;
+  PkgFileItem item;
+  uint64_t mark;  // the writer's, for its last block
+  char path[PKG_PATH_SIZE];
+};
+
+namespace {
+
+using Released = std::unique_ptr<ReleasedFile>;
+
+// After a write fell short, on the driver's thread: with the package on a
+// fixed drive the run ends (said once); on a removable one the user may
+// make room and have the rest written. The file named is the one whose
+// write it was: the released one, when its last blocks were.
+bool RetryWrite(UnpackJob* job) {
+  const char* path = job->outputPath;
+  if (job->released && job->writer->failedFile() == job->released->output->file())
+    path = job->released->path;
+  if (!PkgIsRemovable(job->context)) {
+    PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, path);
     return false;
   }
-  if (!output.Create(replacing)) {
-    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
+  return PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL, path) ==
+         IDOK;
+}
+
+bool NoRetry() { return false; }
+
+// Completes the released file, if any, once its blocks are written; false
+// when that failed (the user was told, unless `quiet`: after an abort or a
+// write failure told already, the user is not asked again). A file whose
+// blocks could not all be written stays as a new file cut short does, or
+// leaves the old one as it was.
+bool CompleteReleased(UnpackJob* job, Released& released, bool quiet = false) {
+  if (!released) return true;
+  bool done = quiet ? job->writer->Await(released->mark, NoRetry)
+                    : job->writer->Await(released->mark, [job] { return RetryWrite(job); });
+  if (done && !released->output->Finish(released->item)) {
+    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, released->path);
+    done = false;
+  }
+  released.reset();
+  job->released = nullptr;
+  return done;
+}
+
+// Writes one file of the list, and releases it on success (see
+// ReleasedFile); false when the run ends (the user was told).
+bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
+                     uint32_t index, const PkgFileItem& item, bool replacing,
+                     Released& released) {
+  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
+    output->Forget();
+    CompleteReleased(job, released);
+    return false;
+  }
+  if (!output->Create(replacing)) {
+    if (CompleteReleased(job, released))
+      PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
   job->outputLeft = item.size;
   job->outputPastSize = false;
-  job->writer->Begin(job->outputFile);
+  job->writer->Begin(output->file());
   bool refused = false;  // by the writer: a write failed, and the user was told
-  const bool read = expander.Read(job->context, [&](const char* data, unsigned length) {
-    if (WriteOutputBlock(job, data, length) >= 0) return true;
-    refused = !job->outputPastSize && !IsCancelled(job);
-    return false;
-  });
-  // The blocks handed over are written before the file is done with or
-  // anything more is said: a new file keeps what came before a failure. A
-  // write that failed once is not asked about again, nor one after an abort.
-  const bool quiet = refused || IsCancelled(job);
-  const bool written = quiet ? job->writer->Finish([] { return false; })
-                             : job->writer->Finish([job] { return RetryWrite(job); });
-  if (refused || !written) return false;
+  // The file before is completed while the last chunks of this one are
+  // expanded: its last blocks were handed over a whole file ago. Should it
+  // fail, the run ends there.
+  bool beforeFailed = false;
+  const auto completeBefore = [&] {
+    beforeFailed = !CompleteReleased(job, released, refused || IsCancelled(job));
+  };
+  const bool read = expander.Read(
+      job->context,
+      [&](const char* data, unsigned length) {
+        if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
+        refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
+        return false;
+      },
+      completeBefore);
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  if (job->outputPastSize || (read && job->outputLeft != 0)) {
+  const bool corrupt = !refused && (job->outputPastSize || (read && job->outputLeft != 0));
+  const WriteBehind::Retry retry = [job] { return RetryWrite(job); };
+  if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
+      !IsCancelled(job)) {
+    uint64_t mark = 0;
+    refused = !job->writer->Release(retry, &mark);
+    if (!refused) {
+      released.reset(new ReleasedFile{std::move(output), item, mark, {}});
+      std::memcpy(released->path, job->outputPath, sizeof released->path);
+      job->released = released.get();
+      return true;
+    }
+  }
+  // The blocks handed over are written before anything more is said: a new
+  // file keeps what came before the failure, and the file before is whole.
+  // A write that failed once is not asked about again, nor one after an
+  // abort.
+  const bool quiet = refused || beforeFailed || IsCancelled(job);
+  const bool written = job->writer->Finish(quiet ? WriteBehind::Retry(NoRetry) : retry);
+  // When the file before failed, the run ends there: nothing of this file
+  // stays.
+  if (!CompleteReleased(job, released, quiet || !written) || beforeFailed) {
+    output->Forget();
+  } else if (written && corrupt) {
     PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
-    return false;
   }
-  if (!read || !PkgEndEntry(job->context) || IsCancelled(job)) return false;
-  if (!output.Finish(item)) {
-    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -281,6 +359,8 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   // The driver's thread still does all that the user sees, in order: the
   // meter, every question and message, each file made, dated and closed.
   MakeAhead maker;
+  // Before the writer: its thread is gone before the file is closed.
+  Released released;
   ChunkExpander expander(ChunkExpander::SpareProcessors());
   WriteBehind writer(WriteQuietly);
   job->writer = &writer;
@@ -292,17 +372,19 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   for (uint32_t i = 0; i < files.size(); ++i) {
     const PkgFileItem& item = files[i];
     if (!PkgIsPlainName(item.name) || !BuildOutputPath(destination, item.name, job->outputPath)) {
-      PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
+      if (CompleteReleased(job, released))
+        PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
       return false;
     }
     job->pathLineBehind = true;
 
-    OutputFile output(job);
-    const bool exists = !output.CreateNew(maker) && FileExists(job->outputPath);
+    auto output = std::make_unique<OutputFile>(job);
+    const bool exists = !output->CreateNew(maker, i) && FileExists(job->outputPath);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
     } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
+      if (!CompleteReleased(job, released)) return false;
       SetMeter(job, PMM_SETPOS, job->doneKB);
       ShowOutputPath(job);
       const int answer = AskOverwrite(job->statusWindow, job->outputPath);
@@ -314,14 +396,18 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       Advance(job, PkgKilobytes(item.size));
       continue;
     }
-    // The next file is made while this one is written, once this one
+    // The next files are made while this one is written, once this one
     // stands: a next file of the same name is then found to exist.
-    char next[PKG_PATH_SIZE];
-    if (i + 1 < files.size() && PkgIsPlainName(files[i + 1].name) &&
-        BuildOutputPath(destination, files[i + 1].name, next))
-      maker.Make(next);
-    if (!WriteListedFile(job, expander, output, i, item, exists)) return false;
+    for (uint32_t n = i + 1; n < files.size() && n <= i + kMadeAhead; ++n) {
+      char next[PKG_PATH_SIZE];
+      if (!maker.Asked(n) && PkgIsPlainName(files[n].name) &&
+          BuildOutputPath(destination, files[n].name, next))
+        maker.Make(n, next);
+    }
+    if (!WriteListedFile(job, expander, std::move(output), i, item, exists, released))
+      return false;
   }
+  if (!CompleteReleased(job, released)) return false;
   SetMeter(job, PMM_SETPOS, job->totalKB);
   ShowOutputPath(job);
   PumpMessages(job);

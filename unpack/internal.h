@@ -67,8 +67,9 @@ void SetStatusText(HWND dialog, int control, UINT stringId);
 // and sharing. Under the quiet error mode.
 HFILE CreateOutput(const char* path, DWORD creation);
 
-// Makes one file ahead of the driver, with CREATE_NEW, on a thread of its
-// own: the next one of the list, once the one before stands.
+// Makes files ahead of the driver, with CREATE_NEW, on a thread of its own:
+// the next ones of the list, in the order asked, once the one before them
+// stands.
 class MakeAhead {
  public:
   MakeAhead();
@@ -77,17 +78,19 @@ class MakeAhead {
   MakeAhead(const MakeAhead&) = delete;
   MakeAhead& operator=(const MakeAhead&) = delete;
 
-  // Begins making a new file at `path`; one made before and not taken is
-  // removed.
-  void Make(const char* path);
-  // The new file at `path`: the one made ahead when that was asked for, or
-  // else made now. HFILE_ERROR when none could be made (a file stands there,
-  // say).
-  HFILE Take(const char* path);
+  // Asks for a new file at `path` for file `index` of the list, after those
+  // asked before.
+  void Make(uint32_t index, const char* path);
+  // Whether file `index` was asked for and not taken.
+  bool Asked(uint32_t index) const;
+  // The new file at `path` for file `index`: the one made ahead when that
+  // was asked for, or else made now. HFILE_ERROR when none could be made (a
+  // file stands there, say). Those asked for files before it are removed.
+  HFILE Take(uint32_t index, const char* path);
 
  private:
-  // Removes the file made ahead and not taken.
-  void Drop();
+  // Removes the files made for files before `before` and not taken.
+  void Drop(uint32_t before);
 
   struct Shared;
   std::unique_ptr<Shared> shared_;

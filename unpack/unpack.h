@@ -27,6 +27,7 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
 class WriteBehind;
+struct ReleasedFile;
 
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
@@ -53,6 +54,9 @@ struct UnpackJob {
   // Writes the blocks to outputFile on a thread of its own, behind the
   // driver, while the driver reads and expands the next ones.
   WriteBehind* writer;
+  // The file before, whose last blocks the writer may still be writing;
+  // null when there is none.
+  ReleasedFile* released;
   bool pathLineBehind;  // status line 2 does not show outputPath yet
 };
 

@@ -646,29 +646,40 @@ TEST_F(DriverTest, AWriteErrorWithThePackageOnAFixedDriveIsShownOnce) {
   EXPECT_FALSE(fs::exists(WindowsPathOf(disk + "/LATER")));
 }
 
-TEST_F(DriverTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+// The file whose write fails is the only one, or one that a later file
+// follows: its last blocks are then written while the next is read, and the
+// question still names it.
+class FloppyRetryTest : public DriverTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FloppyRetryTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+  const bool followed = GetParam();
   std::string skip;
   const std::string disk = SmallDisk(&skip);
   if (disk.empty()) GTEST_SKIP() << skip;
   ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
   const std::string filler = WindowsPathOf(disk + "/FILLER");
   WriteBytes(filler, Bytes(40000, 1));
-  const std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  if (followed) files.push_back({"NEXT", Pattern(3000, 3)});
   fs::create_directories(root + "/floppy");
   WriteBytes(Win(root + "/floppy") + "\\DEMO.PKG", PackageVolumes(files).at(0));
   ASSERT_TRUE(DefineWineDrive('A', root + "/floppy", DRIVE_REMOVABLE));
   const BOOL done =
       Unpack("A:\\DEMO.PKG", "T:\\",
              {{"Unpackage", IDOK, [&](HWND) { EXPECT_TRUE(fs::remove(filler)); }}, kCompleted});
-  const Bytes written = ReadBytes(WindowsPathOf(disk + "/BIG"));
+  std::vector<Bytes> written;
+  for (const File& f : files) written.push_back(ReadBytes(WindowsPathOf(disk + "/" + f.name)));
   DefineWineDrive('T', "", 0);
   EXPECT_TRUE(done);
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ((Seen{"Unpackage", "Error occured when writing to file T:\\BIG.\r\nRetry?"}), seen[0]);
   EXPECT_TRUE(problems.empty()) << problems.front();
   // What the failed write had taken is not written twice.
-  EXPECT_EQ(files[0].data, written);
+  for (size_t n = 0; n < files.size(); ++n) EXPECT_EQ(files[n].data, written[n]) << files[n].name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FloppyRetryTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Followed" : "Alone"; });
 
 // --- The package summary ---------------------------------------------------
 
