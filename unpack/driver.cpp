@@ -5,8 +5,9 @@
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat is CreateFile with
 // its access and sharing, _hwrite remains (on a thread of its own, behind
-// the driver: see ExtractFiles); a new file is made where none stands, and
-// only where that fails is a file's existence asked of its attributes; the
+// the driver: see ExtractFiles); a new file is made where none stands (ahead
+// of the driver, on a thread of its own: see MakeAhead), and only where that
+// fails is a file's existence asked of its attributes; the
 // read-only attribute is cleared with SetFileAttributes, and the date and
 // time are set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
 // SetFileTime. Every file call runs under the quiet error mode.

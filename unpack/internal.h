@@ -5,7 +5,6 @@
 #include "unpack/unpack.h"
 
 #include <memory>
-#include <string>
 #include <thread>
 #include <vector>
 

@@ -51,8 +51,8 @@ struct UnpackJob {
   // data ran past that: a damaged package, never a file reported whole.
   uint32_t outputLeft;
   bool outputPastSize;
-  // Writes the blocks to outputFile on a thread of its own, behind the
-  // driver, while the driver reads and expands the next ones.
+  // Writes the files' blocks on a thread of its own, behind the driver,
+  // while the driver reads and expands the next ones.
   WriteBehind* writer;
   // The file before, whose last blocks the writer may still be writing;
   // null when there is none.

@@ -378,6 +378,36 @@ TEST_P(OverwriteTest, AnswersStandAsTheyWereGiven) {
 INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, testing::ValuesIn(kOverwriteCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A name that the list gives twice: the second time, the file written the
+// first time exists (though the later files were made ahead of it), and
+// is asked about like any other.
+class RepeatedNameTest : public DriverTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RepeatedNameTest, IsAskedAboutTheSecondTime) {
+  const int answer = GetParam();
+  const std::vector<File> files = {{"X", Pattern(3000, 1)}, {"Y", Pattern(20000, 2)},
+                                   {"X", Pattern(17000, 3)}, {"Z", Pattern(100, 4)}};
+  const std::string package = PutPackage(files);
+  EXPECT_TRUE(Unpack(package, Out(), {{"Unpackage", answer}, kCompleted}));
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File " + Out("X") +
+                                                 " already exists.\r\n\r\nWould you like to "
+                                                 "overwrite this file?"},
+                               kCompletedSeen}),
+            seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(answer == UNPACK_OVERWRITE_YES ? files[2].data : files[0].data, ReadBytes(Out("X")));
+  EXPECT_EQ(files[1].data, ReadBytes(Out("Y")));
+  EXPECT_EQ(files[3].data, ReadBytes(Out("Z")));
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RepeatedNameTest,
+                         testing::Values(UNPACK_OVERWRITE_YES, UNPACK_OVERWRITE_NO),
+                         [](const auto& info) {
+                           return info.param == UNPACK_OVERWRITE_YES ? "Yes" : "No";
+                         });
+
 // --- Names that would not name a file inside the destination --------------
 
 struct NameCase {
