@@ -180,8 +180,12 @@ bool MakeDestination(TerminalPrompter& prompter, const std::string& destination,
     return false;
 }
 
+// Salvaging, a file written in part is counted apart, neither written nor
+// failed, and its kilobytes with those written, so that the counts agree
+// with the salvage summary: written files are the whole ones, failed the
+// lost.
 struct Counts {
-    unsigned written = 0, skipped = 0, failed = 0;
+    unsigned written = 0, partial = 0, skipped = 0, failed = 0;
     uint64_t writtenKB = 0;
 };
 
@@ -523,10 +527,13 @@ int RunExtract(const Arguments& args) {
             } else if (!salvage) {
                 note(item, path, "failed");
                 ++counts.failed;
+            } else if (!salvaging.written.empty()) {
+                note(item, salvaging.written, "partial");
+                ++counts.partial;
+                counts.writtenKB += Kilobytes(uint32_t(salvaging.data.bytes));
             } else if (salvaging.begun) {
                 // A file never begun is noted once it is passed over.
-                note(item, salvaging.written.empty() ? path : salvaging.written,
-                     salvaging.written.empty() ? "lost" : "partial");
+                note(item, path, "lost");
                 ++counts.failed;
             }
             if (ok && salvage && !salvaging.data.read)
@@ -544,19 +551,23 @@ int RunExtract(const Arguments& args) {
         ok = ok && !report.AnythingLost();
     }
     // What this run did, also when it failed.
-    if (json)
-        JsonObject()
-            .Add("files", records)
-            .Add("written", counts.written)
-            .Add("skipped", counts.skipped)
+    if (json) {
+        JsonObject summary;
+        summary.Add("files", records).Add("written", counts.written);
+        if (session.salvage()) summary.Add("partial", counts.partial);
+        summary.Add("skipped", counts.skipped)
             .Add("failed", counts.failed)
             .Add("writtenKB", counts.writtenKB)
             .Flag("complete", ok)
             .Print();
-    else if (!pipe && (!quiet || !ok || !matched))
+    } else if (!pipe && (!quiet || !ok || !matched)) {
+        const std::string partial =
+            session.salvage() ? std::to_string(counts.partial) + " partial, " : std::string();
         PrintLine((ok && matched ? StringTableText(kIdsCompleted) + " " : std::string()) +
-                  Count(counts.written, "file") + " written, " + std::to_string(counts.skipped) +
-                  " skipped, " + std::to_string(counts.failed) + " failed, " +
+                  Count(counts.written, "file") + " written, " + partial +
+                  std::to_string(counts.skipped) + " skipped, " + std::to_string(counts.failed) +
+                  (session.salvage() ? " lost, " : " failed, ") +
                   std::to_string(counts.writtenKB) + " KB written.");
+    }
     return ok && matched ? kExitOk : kExitFailed;
 }

@@ -189,6 +189,10 @@ bool VolumeHost::NameFirstVolume(std::string* operand) {
     if (file == PKG_FILE_ERROR) return SayOpenFailed(*operand);
     Close(file);
     volumes_->SetVolumeName(name);
+    // An image named by one letter alone would read as a drive where paths
+    // have drive letters ("F:DEMO.PKG", a file in drive F's current
+    // directory): it is named in the current directory instead.
+    if (image.size() == 1) image = PkgPathIn(".", image);
     *operand = image + ":" + name;
     return true;
 }

@@ -22,16 +22,6 @@ namespace {
 int Fd(PkgFile file) { return int(file) - 1; }
 PkgFile Handle(int fd) { return fd < 0 ? PKG_FILE_ERROR : PkgFile(fd) + 1; }
 
-constexpr size_t kReadBufferSize = 65536;
-// What the refill after a move reads: the records that follow a chunk's
-// data (data end, chunk header, data start and piece: 108 bytes) and, for
-// an imploded chunk, mostly the next chunk and its records too, which saves
-// a system call for about every second chunk passed over (measured on the
-// benchmark package: 5,700 reads instead of 12,900 with a refill of 512
-// bytes; against 1,300 reads of the whole buffer, half the bytes
-// copied).
-constexpr size_t kRefillAfterMove = 8192;
-
 uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
 
 // Converts between character sets; a character the target lacks, or a byte
@@ -70,13 +60,22 @@ std::string Convert(const char* from, const char* to, const char* text) {
 
 }  // namespace
 
+// One pread: the file's position stays where it was, since the buffer
+// keeps the position of a file read through it.
+static int32_t ReadAt(PkgFile file, char* out, uint32_t count, int64_t at) {
+    for (;;) {
+        const ssize_t n = ::pread(Fd(file), out, count, off_t(at));
+        if (n >= 0 || errno != EINTR) return int32_t(n);
+    }
+}
+
 PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
-    : prompter_(prompter), options_(options) {}
+    : prompter_(prompter), options_(options), reads_(ReadAt) {}
 
 PkgFile PosixHost::Open(const char* path, unsigned mode) {
     const int flags = mode == PKG_OF_WRITE ? O_WRONLY : mode == PKG_OF_READWRITE ? O_RDWR : O_RDONLY;
     const int fd = ::open(path, flags | O_CLOEXEC);
-    if (fd >= 0 && flags == O_RDONLY) readBuffers_[fd].bytes.resize(kReadBufferSize);
+    if (fd >= 0 && flags == O_RDONLY) reads_.Add(Handle(fd));
     return Handle(fd);
 }
 
@@ -85,18 +84,16 @@ PkgFile PosixHost::Create(const char* path, unsigned) {
 }
 
 int PosixHost::Close(PkgFile file) {
-    readBuffers_.erase(Fd(file));
+    reads_.Drop(file);
     return ::close(Fd(file)) == 0 ? 0 : -1;
 }
 
-// Reads all of count that the file holds, or -1 when nothing could be read:
-// from the file's position, or with `at` from there (which leaves the
-// file's position alone).
-static int32_t ReadFully(int fd, char* out, uint32_t count, int64_t at = -1) {
+// Reads all of count that the file holds from its position, or -1 when
+// nothing could be read.
+static int32_t ReadFully(int fd, char* out, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = at < 0 ? ::read(fd, out + done, count - done)
-                                 : ::pread(fd, out + done, count - done, off_t(at + done));
+        const ssize_t n = ::read(fd, out + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done > 0 ? int32_t(done) : -1;
         if (n == 0) break;
@@ -105,38 +102,9 @@ static int32_t ReadFully(int fd, char* out, uint32_t count, int64_t at = -1) {
     return int32_t(done);
 }
 
-int32_t PosixHost::ReadBuffered(int fd, ReadBuffer& b, char* out, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        if (b.used == b.length) {
-            // Large reads go straight to the caller; small ones refill.
-            b.start += int64_t(b.length);
-            b.used = b.length = 0;
-            if (count - done >= b.bytes.size()) {
-                const int32_t n = ReadFully(fd, out + done, count - done, b.start);
-                if (n < 0) return done > 0 ? int32_t(done) : -1;
-                b.start += n;
-                return int32_t(done + uint32_t(n));
-            }
-            const size_t refill = b.refill != 0 ? b.refill : b.bytes.size();
-            b.refill = 0;
-            const int32_t n = ReadFully(fd, b.bytes.data(), uint32_t(refill), b.start);
-            if (n < 0) return done > 0 ? int32_t(done) : -1;
-            if (n == 0) break;
-            b.length = size_t(n);
-        }
-        const size_t n = std::min<size_t>(count - done, b.length - b.used);
-        std::memcpy(out + done, b.bytes.data() + b.used, n);
-        b.used += n;
-        done += uint32_t(n);
-    }
-    return int32_t(done);
-}
-
 int32_t PosixHost::Read(PkgFile file, void* buffer, uint32_t count) {
     if (count > INT32_MAX) return -1;
-    auto it = readBuffers_.find(Fd(file));
-    if (it != readBuffers_.end()) return ReadBuffered(it->first, it->second, static_cast<char*>(buffer), count);
+    if (reads_.Holds(file)) return reads_.Read(file, buffer, count);
     return ReadFully(Fd(file), static_cast<char*>(buffer), count);
 }
 
@@ -159,26 +127,9 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int32_t PosixHost::Seek(PkgFile file, int32_t offset, int origin) {
-    auto it = readBuffers_.find(Fd(file));
-    if (it == readBuffers_.end()) {
-        const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
-        return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
-    }
-    // A move within the buffered bytes (such as stepping back over a record
-    // just read) stays in the buffer; any other drops it.
-    ReadBuffer& b = it->second;
-    const int64_t target = (origin == PKG_SEEK_CUR ? b.start + int64_t(b.used) : 0) + offset;
-    if (target < 0 || target > INT32_MAX) return -1;
-    if (target >= b.start && target <= b.start + int64_t(b.length)) {
-        b.used = size_t(target - b.start);
-        return int32_t(target);
-    }
-    // The buffer's own position is where the file is read next (every read
-    // of a buffered file says where): a move needs no system call.
-    b.start = target;
-    b.used = b.length = 0;
-    b.refill = kRefillAfterMove;
-    return int32_t(target);
+    if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
+    const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
+    return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
 }
 
 int PosixHost::Truncate(PkgFile file) {

@@ -5,9 +5,9 @@
 #define TAV_PLATFORM_POSIX_HOST_H
 
 #include "package/package.h"
+#include "platform/read_buffer/read_buffer.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,27 +57,9 @@ public:
     uint32_t Now() override;
 
 private:
-    // Volume files opened for reading are read through a buffer: a package
-    // is read as many small records, and a system call for each would cost
-    // more than the records' bytes.
-    //
-    // A move away from the buffered bytes is how the library passes over
-    // the data of a chunk it does not want: the refill after it reads only
-    // a little (the records that follow, see kRefillAfterMove), and the
-    // reading of a whole buffer starts again once that has been read
-    // through. Entries passed over then cost about their records, not their
-    // data.
-    struct ReadBuffer {
-        std::vector<char> bytes;
-        int64_t start = 0;  // file position of bytes[0]
-        size_t used = 0, length = 0;
-        size_t refill = 0;  // bytes the next refill reads; 0: the whole buffer
-    };
-    int32_t ReadBuffered(int fd, ReadBuffer& b, char* out, uint32_t count);
-
     PosixPrompter* prompter_;
     PosixHostOptions options_;
-    std::map<int, ReadBuffer> readBuffers_;
+    BufferedReads reads_;  // the volume files opened for reading
 };
 
 // Text of the package in `codePage` (as iconv names it: "CP1252", the

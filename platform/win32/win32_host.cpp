@@ -66,6 +66,24 @@ unsigned NumberAfter(const std::string& text, const char* prefix) {
     return unsigned(std::stoul(text.substr(at)));
 }
 
+// One read at a file position, as the shared buffer asks for it: a move
+// there and a read. (ReadFile with the position in an OVERLAPPED structure
+// would be one call, but under Wine it made passing over the entries of
+// the benchmark package slower than reading every record unbuffered, where
+// these two calls make it about twice as fast.) The end of the file is 0
+// bytes, as _hread gives it.
+int32_t ReadAt(PkgFile file, char* out, uint32_t count, int64_t at) {
+    QuietErrorMode quiet;
+    const HANDLE handle = HANDLE(intptr_t(file));
+    LARGE_INTEGER where;
+    where.QuadPart = at;
+    DWORD got = 0;
+    if (!SetFilePointerEx(handle, where, nullptr, FILE_BEGIN) ||
+        !ReadFile(handle, out, count, &got, nullptr))
+        return -1;
+    return int32_t(got);
+}
+
 }  // namespace
 
 std::string Win32FromPackageText(const char* text, unsigned codePage) {
@@ -99,11 +117,15 @@ unsigned Win32CodePageOf(const std::string& name) {
 }
 
 Win32Host::Win32Host(HINSTANCE strings)
-    : strings_(strings ? strings : GetModuleHandleA(nullptr)), showMessage_(LookMessageBox) {}
+    : strings_(strings ? strings : GetModuleHandleA(nullptr)),
+      showMessage_(LookMessageBox),
+      reads_(ReadAt) {}
 
 PkgFile Win32Host::Open(const char* path, unsigned mode) {
     QuietErrorMode quiet;
-    return Result(_lopen(path, int(mode)));
+    const PkgFile file = Result(_lopen(path, int(mode)));
+    if (file != PKG_FILE_ERROR && mode == PKG_OF_READ) reads_.Add(file);
+    return file;
 }
 
 PkgFile Win32Host::Create(const char* path, unsigned attribute) {
@@ -113,12 +135,14 @@ PkgFile Win32Host::Create(const char* path, unsigned attribute) {
 
 int Win32Host::Close(PkgFile file) {
     QuietErrorMode quiet;
+    reads_.Drop(file);
     return _lclose(Hfile(file)) == HFILE_ERROR ? -1 : 0;
 }
 
 int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
-    QuietErrorMode quiet;
     if (count > INT32_MAX) return -1;
+    if (reads_.Holds(file)) return reads_.Read(file, buffer, count);
+    QuietErrorMode quiet;
     return int32_t(_hread(Hfile(file), buffer, LONG(count)));
 }
 
@@ -135,6 +159,7 @@ int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int32_t Win32Host::Seek(PkgFile file, int32_t offset, int origin) {
+    if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
     QuietErrorMode quiet;
     return int32_t(_llseek(Hfile(file), offset, origin == PKG_SEEK_CUR ? FILE_CURRENT : FILE_BEGIN));
 }

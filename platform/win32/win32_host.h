@@ -6,6 +6,7 @@
 #define TAV_PLATFORM_WIN32_HOST_H
 
 #include "package/package.h"
+#include "platform/read_buffer/read_buffer.h"
 
 #include <functional>
 #include <string>
@@ -74,6 +75,7 @@ private:
     HINSTANCE strings_;
     MessageBoxFn showMessage_;
     Answerer answer_;
+    BufferedReads reads_;  // the volume files opened for reading
 };
 
 // Text of a package in code page `codePage` as the Windows character set

@@ -271,13 +271,8 @@ struct WindowsPathCase {
 
 class WindowsPathTest : public CreateTest, public ::testing::WithParamInterface<WindowsPathCase> {
 protected:
-    // The test's directory as Wine names it: the Unix root is drive Z:.
-    std::string Windows(const std::string& relative) const {
-        std::string path = "Z:" + dir + "/" + relative;
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        return path;
-    }
+    // A path of the test's directory as Wine names it.
+    std::string Windows(const std::string& relative) const { return ProgramPath(Path(relative)); }
 };
 
 TEST_P(WindowsPathTest, NameFilesPackagesAndDestinations) {

@@ -64,6 +64,20 @@ bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\
 
 std::string NoSuchFileText() { return UnderWine() ? "File not found" : "No such file or directory"; }
 
+std::string ProgramPath(const std::string& path) {
+    if (!UnderWine()) return path;
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+std::string ProgramJsonPath(const std::string& path) {
+    std::string json;
+    for (char c : ProgramPath(path)) json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return json;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

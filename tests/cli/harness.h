@@ -31,6 +31,11 @@ bool UnderWine();
     if (!UnderWine()) GTEST_SKIP() << "Windows paths only: " << why
 // The system's words for a file that is not there.
 std::string NoSuchFileText();
+// A path (absolute, as the test's directory is) as the program run spells it
+// in its messages: under Wine the Unix root is drive Z: and the separator
+// '\\'. And the same inside a JSON string, where a backslash is doubled.
+std::string ProgramPath(const std::string& path);
+std::string ProgramJsonPath(const std::string& path);
 
 // Runs tavpkg with the arguments in `directory`; standard input is `input`,
 // neither stream a terminal. A `fileSizeLimit` (bytes, 0 for none) makes every

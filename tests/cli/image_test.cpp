@@ -200,7 +200,8 @@ TEST_F(ImageTest, APackageOverThreeImagesInAnyOrder) {
     }
     const RunResult info = Run({"info", "d1.img", "d2.img", "d3.img", "--json"});
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find("\"package\":\"" + dir + "/d1.img:DEMO.PKG\""), std::string::npos)
+    EXPECT_NE(info.out.find("\"package\":\"" + ProgramJsonPath(Path("d1.img:DEMO.PKG")) + "\""),
+              std::string::npos)
         << info.out;
     EXPECT_NE(info.out.find("\"volumes\":3,"), std::string::npos) << info.out;
 }
@@ -257,7 +258,7 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
         {"dat.img", 0, "dat.img:SHOW.DAT"},
         {"text.img", 1, "text.img: its root directory holds no package file"},
         {"text.img:DEMO.PKG", 1, "text.img: its root directory holds no file DEMO.PKG"},
-        {"volume.img", 0, "\"package\":\"" + dir + "/volume.img\""},
+        {"volume.img", 0, "\"package\":\"" + ProgramJsonPath(Path("volume.img")) + "\""},
     };
     for (const auto& c : cases) {
         const RunResult r = Run({"info", c.image, "--json"});
@@ -268,21 +269,34 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
 }
 
 // The disk prompt says which file it wants and where the run looks for it
-// again: the directory of the volume file, or the image.
+// again: the directory of the volume file, or the image. Where paths have
+// drive letters (under Wine) it is the library's own: the full path of the
+// volume file and its drive.
 TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
     PutThreeImages();
-    const RunResult plain = Run({"test", "demo.pkg"});
-    EXPECT_NE(plain.err.find("Insert disk #2 containing file demo.pkg into drive " + dir + "."),
-              std::string::npos)
-        << plain.err;
-    const RunResult image = Run({"test", "d1.img"});
-    EXPECT_NE(image.err.find("Insert disk #2 containing file DEMO.PKG into drive " + dir +
-                             "/d1.img."),
-              std::string::npos)
-        << image.err;
-    EXPECT_EQ(image.err.find("drive /."), std::string::npos) << image.err;
+    const struct {
+        const char* operand;
+        std::string file, drive;  // natively
+        std::string full;         // under Wine
+    } cases[] = {
+        {"demo.pkg", "demo.pkg", dir, Path("demo.pkg")},
+        {"d1.img", "DEMO.PKG", Path("d1.img"), Path("d1.img:DEMO.PKG")},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run({"test", c.operand});
+        const std::string prompt =
+            UnderWine() ? "Insert disk #2 containing file " + ProgramPath(c.full) + " into drive Z."
+                        : "Insert disk #2 containing file " + c.file + " into drive " + c.drive + ".";
+        EXPECT_NE(r.err.find(prompt), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("drive /."), std::string::npos) << r.err;
+    }
+}
 
-    // On a terminal: the wrong image, a damaged one, then the right ones.
+// On a terminal, the disk prompt takes an image typed: the wrong image, a
+// damaged one, then the right ones.
+TEST_F(ImageTest, AtTheDiskPromptAnImageIsTyped) {
+    if (UnderWine()) GTEST_SKIP() << "Wine takes no pseudo-terminal for a console";
+    PutThreeImages();
     Fat12 damaged(ReadFile(Path("d2.img")));
     damaged.SetNext(damaged.Cluster(9), damaged.Cluster(9));
     WriteFile(Path("bad.img"), damaged.bytes);

@@ -174,17 +174,24 @@ TEST_P(SalvageTest, ExtractWritesWholeAndPartialFilesOnly) {
     const std::vector<std::string> contents = Contents();
     std::vector<std::string> expected;
     size_t partial = 0;
+    // The counts line agrees with the summary: the partial files apart,
+    // their kilobytes with those written.
+    unsigned counts[3] = {};
+    size_t kilobytes = 0;
     for (size_t i = 0; i < contents.size(); ++i) {
         const std::string name = kNames[i];
         const Fate f = GetParam().fates[i];
+        ++counts[int(f)];
         if (f == W) {
             expected.push_back(name);
             EXPECT_EQ(ReadFile(Path("out/" + name)), contents[i]) << name;
+            kilobytes += (contents[i].size() + 1023) / 1024;
         } else if (f == P) {
             expected.push_back(name + ".partial");
-            EXPECT_EQ(ReadFile(Path("out/" + name + ".partial")),
-                      contents[i].substr(0, GetParam().partialBytes[partial++]))
+            const size_t kept = GetParam().partialBytes[partial++];
+            EXPECT_EQ(ReadFile(Path("out/" + name + ".partial")), contents[i].substr(0, kept))
                 << name;
+            kilobytes += (kept + 1023) / 1024;
         }
     }
     std::vector<std::string> written;
@@ -192,9 +199,13 @@ TEST_P(SalvageTest, ExtractWritesWholeAndPartialFilesOnly) {
     std::sort(expected.begin(), expected.end());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, expected);
-    const std::string summary = Summary([](size_t i, Fate f) {
-        return "out/" + std::string(kNames[i]) + (f == P ? ".partial" : "");
-    });
+    const std::string summary =
+        Summary([](size_t i, Fate f) {
+            return "out/" + std::string(kNames[i]) + (f == P ? ".partial" : "");
+        }) +
+        std::to_string(counts[0]) + (counts[0] == 1 ? " file" : " files") + " written, " +
+        std::to_string(counts[1]) + " partial, 0 skipped, " + std::to_string(counts[2]) +
+        " lost, " + std::to_string(kilobytes) + " KB written.\n";
     if (AnythingLost())
         EXPECT_NE(r.out.find(summary), std::string::npos) << r.out;
     else
@@ -232,7 +243,8 @@ TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
                                "\"path\":\"out/THREE.TXT\"},"),
               std::string::npos)
         << extract.out;
-    EXPECT_NE(extract.out.find("\"written\":2,\"skipped\":0,\"failed\":3,"), std::string::npos)
+    EXPECT_NE(extract.out.find("\"written\":2,\"partial\":1,\"skipped\":0,\"failed\":2,"),
+              std::string::npos)
         << extract.out;
 
     const RunResult filtered =

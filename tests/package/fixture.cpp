@@ -1,5 +1,8 @@
 #include "tests/package/fixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavtest {
 
 Bytes TextBytes(size_t n, uint32_t seed) {
@@ -88,6 +91,38 @@ bool PackageTest::ReadWhole(PkgContext* c, uint32_t entryId, Bytes* data,
     data->clear();
     Sink sink{data, chunkLengths};
     return PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, Collect, &sink) && PkgEndEntry(c);
+}
+
+void ExpectReadsFollowEveryMove(PkgHost* host, PkgFile file, const Bytes& bytes) {
+    struct Step {
+        int32_t move;  // before the read: from here, or with `absolute` from the start
+        bool absolute;
+        uint32_t read;
+    };
+    const Step steps[] = {
+        {0, false, 28},      {0, false, 24},     {5000, false, 28},  // within the buffer
+        {70000, false, 28},  {0, false, 100},    {400, false, 28},   // past it, then just past the refill
+        {1000, false, 28},   {0, false, 24},     {900, false, 28},   // short moves, read through
+        {-24, false, 24},    {-600, false, 600}, {0, false, 70000},  // back, and longer than the buffer
+        {0, false, 28},      {200000, true, 512}, {1000, true, 28},
+        {299990, true, 28},  {0, false, 28},     {400000, true, 28}, // the end, and past it
+    };
+    int64_t at = 0;
+    std::vector<uint8_t> got(70000);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        if (s.move != 0 || s.absolute) {
+            at = (s.absolute ? 0 : at) + s.move;
+            EXPECT_EQ(at, host->Seek(file, s.move, s.absolute ? PKG_SEEK_SET : PKG_SEEK_CUR));
+        }
+        const int64_t left = std::max<int64_t>(0, int64_t(bytes.size()) - at);
+        const int32_t expected = int32_t(std::min<int64_t>(s.read, left));
+        ASSERT_EQ(expected, host->Read(file, got.data(), s.read));
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + expected, bytes.begin() + at));
+        at += expected;
+        EXPECT_EQ(at, host->Seek(file, 0, PKG_SEEK_CUR));
+    }
 }
 
 }  // namespace tavtest

@@ -51,6 +51,14 @@ struct SimulatedDisks {
 std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
                                        const std::function<void(const char* path)>& make);
 
+// A volume file of `bytes`, open for reading through `host`, read in the
+// steps the library takes: records, moves over data forward (past the
+// buffer, within it, and short ones that the refill after a move reads
+// through), back over a record, to a place, and reads longer than the
+// buffer. Every read gives the file's bytes at the position the moves said,
+// up to its end. For the hosts that read through a buffer of their own.
+void ExpectReadsFollowEveryMove(PkgHost* host, PkgFile file, const Bytes& bytes);
+
 class PackageTest : public ::testing::Test, public SimulatedDisks {
 protected:
     PkgScopedHost current{&host};

@@ -130,10 +130,6 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     EXPECT_EQ(std::vector<unsigned>(volumes - 1, PKG_IDS_INSERT_DISK_FILE), prompter.asked);
 }
 
-// A volume file read through the host's buffer, in the steps the library
-// takes: records, moves over data forward (past the buffer and within it),
-// back over a record, to a place, and reads longer than the buffer. Every
-// read gives the file's bytes at the position the moves said, up to its end.
 TEST(PosixHostTest, BufferedReadsFollowEveryMove) {
     const fs::path file = fs::path(TAV_BINARY_DIR) / "tests/package/posix-moves.bin";
     fs::create_directories(file.parent_path());
@@ -142,38 +138,10 @@ TEST(PosixHostTest, BufferedReadsFollowEveryMove) {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    Prompter prompter;
-    PosixHost host(&prompter);
+    PosixHost host(nullptr);
     const PkgFile f = host.Open(file.string().c_str(), PKG_OF_READ);
     ASSERT_NE(PKG_FILE_ERROR, f);
-    struct Step {
-        int32_t move;  // before the read: from here, or with `absolute` from the start
-        bool absolute;
-        uint32_t read;
-    };
-    const Step steps[] = {
-        {0, false, 28},        {0, false, 24},       {5000, false, 28},  // within the buffer
-        {70000, false, 28},    {0, false, 100},      {400, false, 28},   // past it, then just past the refill
-        {-24, false, 24},      {-600, false, 600},   {0, false, 70000},  // back, and longer than the buffer
-        {0, false, 28},        {200000, true, 512},  {1000, true, 28},
-        {299990, true, 28},    {0, false, 28},       {400000, true, 28}, // the end, and past it
-    };
-    int64_t at = 0;
-    std::vector<uint8_t> got(70000);
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(i);
-        const Step& s = steps[i];
-        if (s.move != 0 || s.absolute) {
-            at = (s.absolute ? 0 : at) + s.move;
-            EXPECT_EQ(at, host.Seek(f, s.move, s.absolute ? PKG_SEEK_SET : PKG_SEEK_CUR));
-        }
-        const int64_t left = std::max<int64_t>(0, int64_t(bytes.size()) - at);
-        const int32_t expected = int32_t(std::min<int64_t>(s.read, left));
-        ASSERT_EQ(expected, host.Read(f, got.data(), s.read));
-        EXPECT_TRUE(std::equal(got.begin(), got.begin() + expected, bytes.begin() + at));
-        at += expected;
-        EXPECT_EQ(at, host.Seek(f, 0, PKG_SEEK_CUR));
-    }
+    ExpectReadsFollowEveryMove(&host, f, bytes);
     EXPECT_EQ(0, host.Close(f));
 }
 

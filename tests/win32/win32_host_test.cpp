@@ -1,7 +1,8 @@
 // The Win32 host under Wine: its string table against the compiled one, a
-// package created and read on a fixed drive, a package read from a drive
-// typed floppy whose disks are changed at the library's prompts, and a
-// package created across real small disks until each is full.
+// package created and read on a fixed drive, a file read through the
+// host's buffer, a package read from a drive typed floppy whose disks are
+// changed at the library's prompts, and a package created across real
+// small disks until each is full.
 #include "package/package.h"
 #include "platform/win32/win32_host.h"
 #include "resources/string_table.h"
@@ -156,6 +157,16 @@ TEST_F(Win32HostTest, CreatesAndReadsOnAFixedDrive) {
     EXPECT_EQ(nullptr, PkgOpen(nullptr, missing.c_str(), 1992, 0));
     ASSERT_EQ(std::vector<unsigned>{PKG_IDS_OPEN}, ShownIds());
     EXPECT_EQ("Unable to open file " + missing + ".", shown[0].text);
+}
+
+TEST_F(Win32HostTest, BufferedReadsFollowEveryMove) {
+    const std::string path = WindowsPathOf(Scratch("moves")) + "\\MOVES.BIN";
+    const Bytes bytes = tavtest::NoiseBytes(300000);
+    WriteFile(path, bytes);
+    const PkgFile f = host.Open(path.c_str(), PKG_OF_READ);
+    ASSERT_NE(PKG_FILE_ERROR, f);
+    tavtest::ExpectReadsFollowEveryMove(&host, f, bytes);
+    EXPECT_EQ(0, host.Close(f));
 }
 
 // The volumes of a package made in memory, on disks of the given capacity.
