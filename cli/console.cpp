@@ -217,6 +217,13 @@ int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
     return PKG_IDOK;
 }
 
+int UnansweredMessage(const PkgMessageInfo& message, unsigned style) {
+    const unsigned buttons = style & PKG_MB_TYPEMASK;
+    if (buttons == PKG_MB_OKCANCEL) return PKG_IDCANCEL;
+    if (buttons == PKG_MB_YESNO) return message.kind == PKG_MSG_ABORT ? PKG_IDYES : PKG_IDNO;
+    return PKG_IDOK;
+}
+
 int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const char*,
                           unsigned style) {
     // Without a terminal, or once the user has cancelled, the question
@@ -253,10 +260,9 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
     if (buttons == PKG_MB_YESNO) {
         // Asked to abort, a run that cannot ask gives up; every other
         // question without an answer is declined.
-        const bool giveUp = abort;
-        if (!interactive_ || Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
+        if (!interactive_ || Interrupted()) return UnansweredMessage(message, style);
         const bool yes = AskYesNo("", (style & PKG_MB_DEFMASK) != PKG_MB_DEFBUTTON2);
-        if (Interrupted()) return giveUp ? PKG_IDYES : PKG_IDNO;
+        if (Interrupted()) return UnansweredMessage(message, style);
         return yes ? PKG_IDYES : PKG_IDNO;
     }
     return PKG_IDOK;

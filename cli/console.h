@@ -45,6 +45,10 @@ void ClearStatusLine();
 // line breaks of the string table made the terminal's.
 void PrintMessage(const std::string& text);
 
+// The answer to a message of the library that nobody answers: Cancel to a
+// request, No to a question, Yes to whether to give up.
+int UnansweredMessage(const PkgMessageInfo& message, unsigned style);
+
 // Answers the package library's messages: on a terminal by asking; without
 // one by policy (no Retry, give up where asked to abort, "No" otherwise).
 // The disk questions (insert disk, wrong disk, not a package, wrong time

@@ -100,6 +100,7 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
     Abandon();
     path_ = path;
     replacing_ = replacing;
+    ended_ = false;
     if (!replacing) {
         fd_ = ::open(path.c_str(), kCreateFlags, 0666);
     } else {
@@ -117,7 +118,7 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
 
 bool OutputFile::Write(const char* data, size_t length) { return writer_.Write(data, length, retry_); }
 
-bool OutputFile::Flush() { return writer_.Finish(retry_); }
+bool OutputFile::Flush() { return WaitWritten(retry_); }
 
 bool OutputFile::Commit(std::time_t modified) {
     // A date that cannot be set is left as it is, as the unpack run does.
@@ -135,9 +136,16 @@ void OutputFile::Abandon() {
     if (fd_ < 0) return;
     // A new file keeps what it was given; the thread is done with the file
     // before it is closed.
-    writer_.Finish([] { return false; });
+    WaitWritten([] { return false; });
     ::close(fd_);
     fd_ = -1;
     if (replacing_) ::unlink(temp_.c_str());
     temp_.clear();
+}
+
+void OutputFile::Discard() {
+    // A file is removed once closed: Windows removes no open file.
+    const bool made = fd_ >= 0 && !replacing_;
+    Abandon();
+    if (made) ::unlink(path_.c_str());
 }

@@ -44,6 +44,14 @@ public:
     bool Open(const std::string& path, bool replacing);
     // False when a write failed and was not to be tried again.
     bool Write(const char* data, size_t length);
+    // Whether the bytes would only be gathered by the writer (see WriteBehind).
+    bool Gathers(size_t length) const { return writer_.Gathers(length); }
+    // Hands the last bytes to the writer without waiting: Flush waits for
+    // them (and the writer gathers the next file's bytes meanwhile).
+    void End() {
+        writer_.End();
+        ended_ = true;
+    }
     // Waits until every byte is written; false as Write.
     bool Flush();
     // Once flushed, gives the file its time of last change (unless it is -1)
@@ -52,6 +60,9 @@ public:
     bool Commit(std::time_t modified);
     // Stops writing: see above for what stays.
     void Abandon();
+    // Abandons a file of which nothing was given, and removes it if it was
+    // made: the run ended before the file was begun.
+    void Discard();
     // Commit puts the file at `path` rather than where it was opened for; of
     // a file opened as replacing, the temporary file (a file in part goes
     // beside its name so, never into it).
@@ -62,6 +73,11 @@ private:
     WriteBehind::Retry retry_;
     int fd_ = -1;
     bool replacing_ = false;
+    bool ended_ = false;
+    // Waits for the bytes given, or after End for those handed over.
+    bool WaitWritten(const WriteBehind::Retry& retry) {
+        return ended_ ? writer_.Written(retry) : writer_.Finish(retry);
+    }
     std::string path_;
     std::string temp_;
 };

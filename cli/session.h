@@ -67,6 +67,8 @@ public:
     PkgContext* context() const { return context_; }
     // The system's reason for a failure that is about to be reported.
     void NoteFailure(int error) { host_.NoteFailure(error); }
+    // See VolumeHost::SetBeforeMessage.
+    void SetBeforeMessage(std::function<bool()> first) { host_.SetBeforeMessage(std::move(first)); }
     TerminalPrompter& prompter() { return prompter_; }
 
 private:

@@ -14,6 +14,9 @@
 #include "platform/pipeline/pipeline.h"
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -223,13 +226,64 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
     return true;
 }
 
+// The file read last, whose last bytes are still being written while the
+// next file is read and expanded: waiting for them at each file's end would
+// cost a wait (or a wake-up) a file. It is finished (written, its date set,
+// put in place) before anything else the run says or asks, so that a failed
+// write's question comes where it would have come without the overlap: at
+// the next file's first data, before any message (set as the session's
+// BeforeMessage) or line of the run, and at the run's end.
+class FileBehind {
+public:
+    // Told whether the file was written and put in place.
+    using Done = std::function<void(bool written)>;
+
+    // Takes the file whose every byte was given; the one before was finished.
+    void Take(std::unique_ptr<OutputFile> output, PkgContext* context, std::string path,
+              std::time_t modified, Done done) {
+        output->End();
+        output_ = std::move(output);
+        context_ = context;
+        path_ = std::move(path);
+        modified_ = modified;
+        done_ = std::move(done);
+    }
+    // Finishes the file, if there is one; false when it or one before it
+    // failed (said): the run ends.
+    bool Finish() {
+        if (output_ == nullptr) return !failed_;
+        // Taken out first: a message it shows finds nothing left to finish.
+        const std::unique_ptr<OutputFile> output = std::move(output_);
+        bool written = output->Flush();
+        if (written && !output->Commit(modified_)) {
+            PkgContextMessage(context_, PKG_IDS_CREATE, PKG_MB_ICONHAND, path_.c_str());
+            written = false;
+        }
+        failed_ = !written;
+        done_(written);
+        return written;
+    }
+    // A file behind failed: the files after it are not begun.
+    bool failed() const { return failed_; }
+
+private:
+    std::unique_ptr<OutputFile> output_;
+    PkgContext* context_ = nullptr;
+    std::string path_;
+    std::time_t modified_ = 0;
+    Done done_;
+    bool failed_ = false;
+};
+
 // Writes one file of the list; false when the run ends (the user was told).
-// A file whose data is damaged goes into *damaged, and ends the run unless
-// salvaging: then the file is written as far as it is good (see KeepPartial),
-// and *salvage says what was found.
-bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, const PkgFileItem& item,
-                 const std::string& path, bool replacing, Progress& progress,
-                 std::vector<Damaged>* damaged, Salvaging* salvage) {
+// A whole file is left to `behind` to finish, which tells `done` (see
+// FileBehind). A file whose data is damaged goes into *damaged, and ends the
+// run unless salvaging: then the file is written as far as it is good (see
+// KeepPartial), finished here, and *salvage says what was found.
+bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, uint32_t index,
+                 const PkgFileItem& item, const std::string& path, bool replacing,
+                 Progress& progress, std::vector<Damaged>* damaged, Salvaging* salvage,
+                 FileBehind::Done done) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -237,12 +291,13 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
     }
     // The package is read as from a removable drive: a failed write may be
     // tried again once the user has made room.
-    OutputFile output(writer, [&] {
+    auto file = std::make_unique<OutputFile>(writer, [&session, context, path] {
         // Asked on the thread whose write fell short, straight after it.
         session.NoteFailure(LastSystemError());
         return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
                                  path.c_str()) == PKG_IDOK;
     });
+    OutputFile& output = *file;
     if (!session.BeginFile(index)) return salvage != nullptr;
     if (salvage != nullptr) salvage->begun = true;
     // Salvaging, a file is written beside its place until it is known whole.
@@ -252,13 +307,23 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
     }
     bool writeFailed = false;
     const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
-        if (!output.Write(data, length)) {
+        // The file behind is written by now, as a rule: it is finished
+        // before this file's bytes are handed to the thread.
+        if ((!output.Gathers(length) && !behind.Finish()) || !output.Write(data, length)) {
             writeFailed = true;
             return false;
         }
         progress.Add(Kilobytes(length));
         return true;
     });
+    // Also when this file's reading stopped before its data: the file
+    // behind is finished before this one may be abandoned, which would drop
+    // what is left to write. Begun after a file that failed, this one never
+    // was, for the user.
+    if (!behind.Finish()) {
+        output.Discard();
+        return false;
+    }
     if (Interrupted() || writeFailed) return false;
     if (salvage != nullptr) {
         salvage->data = r;
@@ -267,15 +332,18 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, uint32_t index, cons
         // What a new file got stays; an existing one is left as it was.
         return false;
     }
+    if (salvage == nullptr) {
+        behind.Take(std::move(file), context, path, DosToLocalTime(item.date, item.time),
+                    std::move(done));
+        return true;
+    }
     if (!output.Flush()) return false;
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
         return false;
     }
-    if (salvage != nullptr) {
-        salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);
-        salvage->written = path;
-    }
+    salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);
+    salvage->written = path;
     return true;
 }
 
@@ -462,10 +530,22 @@ int RunExtract(const Arguments& args) {
     Counts counts;
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
+    WriteBehind writer;
+    FileBehind behind;
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.
         if (json) records.push_back(path.empty() ? FileRecord(item, status)
                                                  : FileRecord(item, status).Add("path", path));
+    };
+    // A file extracted, whole or failed.
+    const auto record = [&](const PkgFileItem& item, const std::string& path, bool whole) {
+        note(item, path, whole ? "written" : "failed");
+        if (!whole) {
+            ++counts.failed;
+            return;
+        }
+        ++counts.written;
+        counts.writtenKB += Kilobytes(item.size);
     };
     SalvageReport report;
     session.SetSalvageFiles(taken);
@@ -478,7 +558,7 @@ int RunExtract(const Arguments& args) {
     std::set<std::string> lowered;
     uint32_t lastRead = kNoneRead;
     bool ok = true;
-    WriteBehind writer;
+    session.SetBeforeMessage([&behind] { return behind.Finish(); });
     for (size_t k = 0; k < taken.size() && ok && !Interrupted();) {
         const uint32_t i = taken[k];
         const PkgFileItem& item = files[i];
@@ -490,6 +570,15 @@ int RunExtract(const Arguments& args) {
             continue;
         }
         const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
+        const bool exists = !path.empty() && PathExists(path);
+        // Only a file read at once, of which nothing is said before its data,
+        // is read while the one before is still being written: whatever the
+        // run says or notes of a file comes after what became of that one.
+        const bool atOnce = !path.empty() && !lines && (!exists || policy == Overwrite::kYesToAll);
+        if (!atOnce && !behind.Finish()) {
+            ok = false;
+            break;
+        }
         if (path.empty()) {
             ++counts.failed;
             note(item, path, "failed");
@@ -499,7 +588,6 @@ int RunExtract(const Arguments& args) {
             k = next;
             continue;
         }
-        const bool exists = PathExists(path);
         Overwrite answer = Overwrite::kYes;
         if (exists) {
             answer = policy == Overwrite::kAsk ? AskOverwrite(session.prompter(), path) : policy;
@@ -518,15 +606,15 @@ int RunExtract(const Arguments& args) {
             lastRead = i;
             Salvaging salvaging{policy == Overwrite::kYesToAll, &report, false, {}, {}};
             Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
-            ok = ExtractFile(session, writer, i, item, path, exists, progress, &damaged, salvage);
-            const bool whole = ok && (!salvage || (salvaging.begun && salvaging.data.Whole(item.size)));
-            if (whole) {
-                note(item, path, "written");
-                ++counts.written;
-                counts.writtenKB += Kilobytes(item.size);
-            } else if (!salvage) {
-                note(item, path, "failed");
-                ++counts.failed;
+            const auto written = [&record, &item, path](bool whole) { record(item, path, whole); };
+            ok = ExtractFile(session, writer, behind, i, item, path, exists, progress, &damaged,
+                             salvage, written);
+            if (!salvage) {
+                // A whole file is recorded once finished; a file begun
+                // after one that failed, not at all.
+                if (!ok && behind.Finish()) record(item, path, false);
+            } else if (ok && salvaging.begun && salvaging.data.Whole(item.size)) {
+                record(item, path, true);
             } else if (!salvaging.written.empty()) {
                 note(item, salvaging.written, "partial");
                 ++counts.partial;
@@ -541,6 +629,9 @@ int RunExtract(const Arguments& args) {
         }
         k = next;
     }
+    // Before the run's end is said.
+    if (!behind.Finish()) ok = false;
+    session.SetBeforeMessage(nullptr);
     ClearStatusLine();
     if (Interrupted()) return Cancelled();
     SayDamaged(damaged);

@@ -304,6 +304,14 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     if (message.kind == PKG_MSG_INSERT_DISK &&
         (!volumes_->reading() || volumes_->Known(message.disk - 1)))
         return PKG_IDOK;
+    if (beforeMessage_) {
+        // What it says may be a failure with its reason noted already.
+        std::string noted = std::move(failure_);
+        failure_.clear();
+        const bool goesOn = beforeMessage_();
+        failure_ = std::move(noted);
+        if (!goesOn) return UnansweredMessage(message, style);
+    }
     if (message.id == PKG_IDS_INSERT_DISK_FILE && volumes_->context() != nullptr &&
         !HasDriveLetter(volumes_->context()->path))
         return inner_->ShowMessage(owner, message, InsertDiskText(message.disk).c_str(), caption,

@@ -130,6 +130,10 @@ public:
     // The system's reason for a failure about to be reported (0: none); it
     // goes on the line after the next report of a failed file operation.
     void NoteFailure(int error) { failure_ = error != 0 ? SystemErrorText(error) : std::string(); }
+    // Runs before each message is shown, for what must be said first;
+    // false when the run ends meanwhile: the message is then answered as
+    // nobody being there to answer it, without being shown.
+    void SetBeforeMessage(std::function<bool()> first) { beforeMessage_ = std::move(first); }
 
     // Reading, before the package is opened: the first operand as the
     // library is to name the package, an image's as IMAGE:NAME with the
@@ -171,6 +175,7 @@ private:
     std::vector<Created> volumesCreated_;
     std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
     std::string failure_;  // the reason of the last failure, for the next report
+    std::function<bool()> beforeMessage_;
 };
 
 #endif  // TAV_CLI_VOLUME_HOST_H

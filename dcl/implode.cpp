@@ -82,11 +82,20 @@ constexpr uint64_t kUnreached = Step(kInfinity / 2, 0, 0).packed;
 using Pos = uint16_t;
 static_assert(kBufferSize <= 65536, "buffer positions fit a Pos");
 
+// A position's slot in the chain: the two positions before it with the same
+// head, the nearer first. A walk reads one slot for every two candidates,
+// so that it waits on the loads of its links half as often. `after` is
+// copied from the slot of `next` when the position is entered, so it holds
+// while `next` is in reach.
+struct Link {
+  Pos next, after;
+};
+
 struct Work {
   Pos pairs[kPairCount];
   Pos triples[kTripleCount];
   Pos heads[kHeadCount];
-  Pos chain[kChainSlots];  // per position: the one before it with the same head
+  Link chain[kChainSlots];
   Step path[kBlock + 1 + kShortLength];  // past the end: short lengths relaxed blindly
   uint8_t data[kBufferSize];
   uint8_t out[kOutSize];
@@ -282,6 +291,9 @@ class Imploder {
     std::memset(w_.pairs, 0, sizeof w_.pairs);
     std::memset(w_.triples, 0, sizeof w_.triples);
     std::memset(w_.heads, 0, sizeof w_.heads);
+    // A position entered in front of no other still copies a link from the
+    // slot of position 0: zeros, not whatever the work buffer held.
+    std::memset(w_.chain, 0, sizeof w_.chain);
     for (unsigned b = 0; b < 256; ++b)
       litCost_[b] = static_cast<uint8_t>(mode == kAscii ? 1 + kLitBits[b] : 9);
     ascii_ = mode == kAscii;
@@ -321,7 +333,7 @@ class Imploder {
     std::for_each(std::begin(w_.pairs), std::end(w_.pairs), down);
     std::for_each(std::begin(w_.triples), std::end(w_.triples), down);
     std::for_each(std::begin(w_.heads), std::end(w_.heads), down);
-    std::for_each(std::begin(w_.chain), std::end(w_.chain), down);
+    for (Link& link : w_.chain) down(link.next), down(link.after);
     firstValid_ = kDataStart;
   }
 
@@ -334,15 +346,22 @@ class Imploder {
     return static_cast<unsigned>((word & 0xFFFFFFFF) * 0x9E3779B1u) >> 18;
   }
 
+  // Puts `pos` in front of the chain that `head` starts; returns the
+  // position that was in front.
+  unsigned push(unsigned pos, Pos& head) {
+    const unsigned first = head;
+    w_.chain[pos & (kChainSlots - 1)] = {head, w_.chain[first & (kChainSlots - 1)].next};
+    head = static_cast<Pos>(pos);
+    return first;
+  }
+
   // Enters `pos` in the tables and its chain, and nothing more.
   void enter(unsigned pos) {
     const uint8_t* d = w_.data;
     const uint64_t word = load64(d + pos);
     w_.pairs[word & 0xFFFF] = static_cast<Pos>(pos);
     w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
-    Pos& head = w_.heads[headOf(word)];
-    w_.chain[pos & (kChainSlots - 1)] = head;
-    head = static_cast<Pos>(pos);
+    push(pos, w_.heads[headOf(word)]);
   }
 
   // Enters `pos` in the tables and its chain, and lists in `found` the
@@ -382,18 +401,21 @@ class Imploder {
     best = three ? 3 : best;
     ends |= three << 3;
 
-    const unsigned head = headOf(word);
-    unsigned cand = w_.heads[head];
-    w_.heads[head] = static_cast<Pos>(pos);
-    w_.chain[pos & (kChainSlots - 1)] = static_cast<Pos>(cand);
     const uint8_t* const here = d + pos;
-    for (unsigned depth = depthLimit; cand >= lowest && depth;
-         --depth, cand = w_.chain[cand & (kChainSlots - 1)]) {
+    unsigned depth = depthLimit;
+    // One candidate of the walk; true when its match reaches the limit,
+    // which ends the walk.
+    auto visit = [&](unsigned cand)
+#if defined(__GNUC__)
+                     __attribute__((always_inline))
+#endif
+    {
+      --depth;
       const uint8_t* const there = d + cand;
       uint64_t diff = word ^ load64(there);
       // Shorter than best + 1: decided on the first word while best < 8.
       if (best < 8 ? (diff << (56 - 8 * best)) != 0 : (diff != 0) | (there[best] != here[best]))
-        continue;
+        return false;
       unsigned len = 0;
       while (diff == 0 && len + 8 < limit) {
         len += 8;
@@ -404,9 +426,15 @@ class Imploder {
         best = std::min(len, limit);
         found[count++] = {best, distPart(pos - cand)};
         ends |= 1u << std::min(best, 15u);
-        if (best == limit) break;
-        if (best >= kGoodLength) depth = std::min(depth, kGoodDepth);
+        if (best == limit) return true;
+        if (best >= kGoodLength) depth = std::min(depth, kGoodDepth - 1);
       }
+      return false;
+    };
+    for (unsigned cand = push(pos, w_.heads[headOf(word)]); cand >= lowest && depth;) {
+      const Link link = w_.chain[cand & (kChainSlots - 1)];
+      if (visit(cand) || link.next < lowest || !depth || visit(link.next)) break;
+      cand = link.after;
     }
     return {count, ends, best};
   }

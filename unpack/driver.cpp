@@ -169,32 +169,23 @@ class OutputFile {
   std::string target_, writePath_;
 };
 
-}  // namespace
-
-// A file whose data is all read and handed to the writer: its last blocks
-// are written behind the driver while it reads the next file, which is when
-// the writer has most to do. It is completed (dated, closed, put in place)
-// once they are written: at the end of the next file, or before anything
-// more is asked or said.
+// A file whose data is all read and handed to the writer (End): its last
+// blocks are written behind the driver while it reads the next file. It is
+// completed (dated, closed, put in place) once they are written: before the
+// writer has a block of the next file to hand over, once the next file is
+// read, or before anything more is asked or said.
 struct ReleasedFile {
   std::unique_ptr<OutputFile> output;
   PkgFileItem item;
-  uint64_t mark;  // the writer's, for its last block
   char path[PKG_PATH_SIZE];
 };
 
-namespace {
-
 using Released = std::unique_ptr<ReleasedFile>;
 
-// After a write fell short, on the driver's thread: with the package on a
-// fixed drive the run ends (said once); on a removable one the user may
-// make room and have the rest written. The file named is the one whose
-// write it was: the released one, when its last blocks were.
-bool RetryWrite(UnpackJob* job) {
-  const char* path = job->outputPath;
-  if (job->released && job->writer->failedFile() == job->released->output->file())
-    path = job->released->path;
+// After a write of the file at `path` fell short, on the driver's thread:
+// with the package on a fixed drive the run ends (said once); on a removable
+// one the user may make room and have the rest written.
+bool RetryWrite(UnpackJob* job, const char* path) {
   if (!PkgIsRemovable(job->context)) {
     PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, path);
     return false;
@@ -212,14 +203,14 @@ bool NoRetry() { return false; }
 // leaves the old one as it was.
 bool CompleteReleased(UnpackJob* job, Released& released, bool quiet = false) {
   if (!released) return true;
-  bool done = quiet ? job->writer->Await(released->mark, NoRetry)
-                    : job->writer->Await(released->mark, [job] { return RetryWrite(job); });
+  const char* path = released->path;
+  bool done = quiet ? job->writer->Written(NoRetry)
+                    : job->writer->Written([job, path] { return RetryWrite(job, path); });
   if (done && !released->output->Finish(released->item)) {
     PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, released->path);
     done = false;
   }
   released.reset();
-  job->released = nullptr;
   return done;
 }
 
@@ -246,12 +237,15 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // expanded: its last blocks were handed over a whole file ago. Should it
   // fail, the run ends there.
   bool beforeFailed = false;
+  // The writer gathers this file's first blocks until then; one that it
+  // would have to hand over waits for it.
   const auto completeBefore = [&] {
     beforeFailed = !CompleteReleased(job, released, refused || IsCancelled(job));
   };
   const bool read = expander.Read(
       job->context,
       [&](const char* data, unsigned length) {
+        if (released && !job->writer->Gathers(length)) completeBefore();
         if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
         refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
         return false;
@@ -260,27 +254,25 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
   const bool corrupt = !refused && (job->outputPastSize || (read && job->outputLeft != 0));
-  const WriteBehind::Retry retry = [job] { return RetryWrite(job); };
   if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
       !IsCancelled(job)) {
-    uint64_t mark = 0;
-    refused = !job->writer->Release(retry, &mark);
-    if (!refused) {
-      released.reset(new ReleasedFile{std::move(output), item, mark, {}});
-      std::memcpy(released->path, job->outputPath, sizeof released->path);
-      job->released = released.get();
-      return true;
-    }
+    job->writer->End();
+    released.reset(new ReleasedFile{std::move(output), item, {}});
+    std::memcpy(released->path, job->outputPath, sizeof released->path);
+    return true;
   }
-  // The blocks handed over are written before anything more is said: a new
-  // file keeps what came before the failure, and the file before is whole.
-  // A write that failed once is not asked about again, nor one after an
-  // abort.
-  const bool quiet = refused || beforeFailed || IsCancelled(job);
-  const bool written = job->writer->Finish(quiet ? WriteBehind::Retry(NoRetry) : retry);
+  // Before anything more is said: the file before is whole (or its failure
+  // said), and then the blocks of this one handed over are written, so that
+  // a new file keeps what came before the failure. A write that failed once
+  // is not asked about again, nor one after an abort.
+  bool quiet = refused || beforeFailed || IsCancelled(job);
+  if (!CompleteReleased(job, released, quiet)) beforeFailed = quiet = true;
+  const char* path = job->outputPath;
+  const bool written = quiet ? job->writer->Finish(NoRetry)
+                             : job->writer->Finish([job, path] { return RetryWrite(job, path); });
   // When the file before failed, the run ends there: nothing of this file
   // stays.
-  if (!CompleteReleased(job, released, quiet || !written) || beforeFailed) {
+  if (beforeFailed) {
     output->Forget();
   } else if (written && corrupt) {
     PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
@@ -327,7 +319,8 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
   }
   // The block is written behind the driver. What a short write leaves is
   // written on a retry, never the block again.
-  if (!job->writer->Write(data, length, [job] { return RetryWrite(job); })) return -1;
+  const char* path = job->outputPath;
+  if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
   job->outputLeft -= length;
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);

@@ -27,7 +27,6 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
 class WriteBehind;
-struct ReleasedFile;
 
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
@@ -54,9 +53,6 @@ struct UnpackJob {
   // Writes the files' blocks on a thread of its own, behind the driver,
   // while the driver reads and expands the next ones.
   WriteBehind* writer;
-  // The file before, whose last blocks the writer may still be writing;
-  // null when there is none.
-  ReleasedFile* released;
   bool pathLineBehind;  // status line 2 does not show outputPath yet
 };
 

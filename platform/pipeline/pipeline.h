@@ -202,23 +202,26 @@ private:
 
 // Writes files' bytes on a thread of its own, one file after another, so
 // that expanding the next chunks and the system's writing of the last ones
-// overlap. The bytes are copied into a ring of fixed buffers (kSlots of
+// overlap, also across files: a file's last bytes are handed over (End) and
+// written while the next file's first bytes are gathered, and the caller
+// waits for them (Written) only once it has a slot of the next file to hand
+// over. The bytes are copied into a ring of fixed buffers (kSlots of
 // kSlotSize: memory stays bounded whatever the file's size) and written in
-// the order given.
+// the order given; each slot keeps the file it goes to.
 //
 // A write that fails is not retried on the writing thread: the caller sees
-// it when it next has to write (a full ring, the end of the file), and writes
-// what is left on its own thread, asking `Retry` (which may ask the user to
-// make room) each time a write falls short, as an unbuffered writer would. A
-// slot handed over is written once more before anyone is asked, whichever
-// thread's write failed.
+// it when it next has to wait for the thread (a full ring, Written, Finish),
+// and writes what is left on its own thread, asking `Retry` (which may ask
+// the user to make room) each time a write falls short, as an unbuffered
+// writer would. A slot handed over is written once more before anyone is
+// asked, whichever thread's write failed.
 //
-// The thread is woken for a batch of slots and writes until it has caught
-// up; the caller writes slots itself whenever it would otherwise wait for
-// the thread (a full ring, the end of a file): on a busy machine a thread
-// that sleeps may get a processor again only after other programs' time
-// slices. Whichever of the two writes, the slots go out one at a time and in
-// order, each claimed by one of them.
+// The thread is woken for a batch of slots, and at a file's end, and writes
+// until it has caught up; the caller writes the slots the thread has not
+// taken whenever it has to wait for them (a full ring, Written, Finish): on
+// a busy machine a thread that sleeps may get a processor again only after
+// other programs' time slices. Whichever of the two writes, the slots go out
+// one at a time and in order, each claimed by one of them.
 
 class WriteBehind {
 public:
@@ -234,29 +237,23 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // The file the next bytes go to; the one before was released or
-    // finished.
+    // The file the next bytes go to; the one before was finished.
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
-    // Hands over the last bytes of the file without waiting for them: the
-    // caller may begin the next file while they are written. *mark is the
-    // point to wait for (Reached, Await) before the file is closed. False as
-    // Write.
-    bool Release(const Retry& retry, uint64_t* mark);
-    // Whether every byte handed over before `mark` is written.
-    bool Reached(uint64_t mark) const {
-        return !failed_.load() && written_.load() >= mark && !Dropped(mark);
+    // Whether the bytes would only be gathered: nothing handed to the thread.
+    bool Gathers(size_t length) const {
+        return fillable_ && slots_[submitted_.load() % kSlots].size + length < kSlotSize;
     }
-    // Waits until every byte handed over before `mark` is written; false when
-    // a write failed and `retry` gave up. Everything handed over, of every
-    // file, is then dropped (and a later Await of it is false too).
-    bool Await(uint64_t mark, const Retry& retry);
-    // Release and Await: every byte given is written.
+    // Hands the file's last bytes to the thread without waiting for them to
+    // be written: Written waits. Until then the bytes given (the next
+    // file's) are only gathered (see Gathers).
+    void End();
+    // After End: waits until the bytes handed over are written; false when
+    // a write failed and `retry` gave up. What was not written is then dropped.
+    bool Written(const Retry& retry);
+    // Waits until every byte given is written; false as Written.
     bool Finish(const Retry& retry);
-    // While `retry` is asked: the file whose write fell short (an earlier one
-    // than the caller's, when that was released).
-    int failedFile() const { return failedFile_; }
 
 private:
     static constexpr unsigned kSlots = 16;
@@ -268,11 +265,11 @@ private:
     static constexpr std::chrono::microseconds kPatience{200};
     struct Slot {
         std::unique_ptr<char[]> data{new char[kSlotSize]};
-        int fd = -1;         // the file its bytes go to
         size_t size = 0;     // bytes in it
         size_t written = 0;  // of them, written
+        int fd = -1;         // the file they go to
         void Clear() { size = written = 0; }
-        // Writes what is left of it to its file; true when all of it is written.
+        // Writes what is left of it to the file; true when all of it is written.
         bool WriteRest(const SystemWrite& write);
     };
 
@@ -281,7 +278,14 @@ private:
     // writing one; false otherwise.
     bool Claim(uint64_t* n);
     // Hands the slot being filled to the thread and takes the next one.
+    void HandOver();
+    // HandOver, then TakeNext.
     bool Submit(const Retry& retry);
+    // Makes the slot after those handed over the one being filled, once the
+    // bytes it held are written; false as Write.
+    bool TakeNext(const Retry& retry);
+    // After a failure: what was handed over, up to `end`, is dropped.
+    void Drop(uint64_t end);
     // Until `end` slots are written: writes them on this thread, or waits for
     // the one the thread is writing; false when a write failed and `retry`
     // gave up.
@@ -291,18 +295,14 @@ private:
     // Writes the rest of the slot on this thread, asking `retry` each time a
     // write falls short.
     bool WriteOut(Slot& slot, const Retry& retry);
-    // After `retry` gave up: drops every slot handed over.
-    void DropAll();
-    // Whether slots before `mark` were dropped.
-    bool Dropped(uint64_t mark) const { return mark > droppedFrom_ && mark <= droppedTo_; }
     Slot& At(uint64_t n) { return slots_[n % kSlots]; }
 
     SystemWrite write_;
     Slot slots_[kSlots];
-    int fd_ = -1;
-    int failedFile_ = -1;
-    // The slots last dropped: from droppedFrom_ up to droppedTo_.
-    uint64_t droppedFrom_ = 0, droppedTo_ = 0;
+    int fd_ = -1;  // of the bytes given next
+    // The slot being filled, slot `submitted_`, may take bytes: after End,
+    // not until the bytes it held kSlots slots ago are written.
+    bool fillable_ = true;
     // Slots handed over, claimed for writing and written, counted from the
     // start; the caller fills slot `submitted_` meanwhile. A write that falls
     // short sets failed_ and keeps its slot claimed until the caller has

@@ -76,8 +76,8 @@ void WriteBehind::Begin(int fd) { fd_ = fd; }
 
 bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     while (length > 0) {
+        if (!fillable_ && !TakeNext(retry)) return false;
         Slot& slot = At(submitted_.load());
-        if (slot.size == 0) slot.fd = fd_;
         const size_t n = std::min(length, kSlotSize - slot.size);
         std::memcpy(slot.data.get() + slot.size, data, n);
         slot.size += n;
@@ -88,22 +88,16 @@ bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     return true;
 }
 
-bool WriteBehind::Release(const Retry& retry, uint64_t* mark) {
-    if (At(submitted_.load()).size > 0 && !Submit(retry)) return false;
-    *mark = submitted_.load();
-    // The thread writes the rest while the caller goes on: fewer slots than
-    // a batch do not wait for more.
-    if (written_.load() < *mark) threadWaiter_.Wake();
-    return true;
-}
-
-bool WriteBehind::Await(uint64_t mark, const Retry& retry) {
-    // What the thread has not taken this thread writes itself: waiting for
-    // the other to wake and write it would take longer.
-    if (Dropped(mark)) return false;
-    if (WriteUntil(mark, retry)) return true;
-    DropAll();
-    return false;
+void WriteBehind::End() {
+    if (At(submitted_.load()).size != 0) HandOver();
+    // The next file's bytes go to the next slot at once when it is written
+    // already; otherwise when the caller can wait (TakeNext).
+    const uint64_t n = submitted_.load();
+    if (n < kSlots || written_.load() > n - kSlots) At(n).Clear();
+    else fillable_ = false;
+    // Whatever it has, the thread is to write it: the caller hands over no
+    // more before Written, where it would take the slots itself.
+    threadWaiter_.Wake();
 }
 
 bool WriteBehind::Finish(const Retry& retry) {
@@ -111,33 +105,52 @@ bool WriteBehind::Finish(const Retry& retry) {
     // the other to wake and write it would take longer. The last slot,
     // filled in part, is asked about at once when its write falls short.
     const uint64_t end = submitted_.load();
-    if (!WriteUntil(end, retry) || !WriteOut(At(end), retry)) {
-        DropAll();
-        return false;
-    }
+    At(end).fd = fd_;
+    const bool ok = WriteUntil(end, retry) && (!fillable_ || WriteOut(At(end), retry));
+    if (!ok) Drop(end);
     At(end).Clear();
-    return true;
+    fillable_ = true;
+    return ok;
 }
 
-void WriteBehind::DropAll() {
-    // Dropped: the claims are this thread's, so the thread writes none of it.
+bool WriteBehind::Written(const Retry& retry) {
     const uint64_t end = submitted_.load();
-    droppedFrom_ = written_.load();
-    droppedTo_ = end + 1;  // with the slot being filled
+    const bool ok = WriteUntil(end, retry);
+    if (!ok) Drop(end);
+    if (!fillable_) {
+        At(end).Clear();
+        fillable_ = true;
+    }
+    return ok;
+}
+
+void WriteBehind::Drop(uint64_t end) {
+    // The claim is this thread's, so the thread writes none of it.
     claimed_.store(end);
     written_.store(end);
     failed_.store(false);
-    At(end).Clear();
+}
+
+void WriteBehind::HandOver() {
+    const uint64_t n = submitted_.load();
+    At(n).fd = fd_;
+    submitted_.store(n + 1);
+    if (n + 1 - written_.load() >= kBatch) threadWaiter_.Wake();
 }
 
 bool WriteBehind::Submit(const Retry& retry) {
-    const uint64_t n = submitted_.load();
-    submitted_.store(n + 1);
-    if (n + 1 - written_.load() >= kBatch) threadWaiter_.Wake();
+    HandOver();
+    return TakeNext(retry);
+}
+
+bool WriteBehind::TakeNext(const Retry& retry) {
     // The slot filled next is the one handed over kSlots slots ago: it must
     // have been written first.
-    if (n + 1 >= kSlots && !WriteUntil(n + 2 - kSlots, retry)) return false;
-    At(n + 1).Clear();
+    const uint64_t n = submitted_.load();
+    fillable_ = false;
+    if (n >= kSlots && !WriteUntil(n + 1 - kSlots, retry)) return false;
+    At(n).Clear();
+    fillable_ = true;
     return true;
 }
 
@@ -182,11 +195,7 @@ bool WriteBehind::Recover(const Retry& retry) {
 }
 
 bool WriteBehind::WriteOut(Slot& slot, const Retry& retry) {
-    while (!slot.WriteRest(write_)) {
-        failedFile_ = slot.fd;
-        const bool again = retry();
-        failedFile_ = -1;
-        if (!again) return false;
-    }
+    while (!slot.WriteRest(write_))
+        if (!retry()) return false;
     return true;
 }

@@ -194,27 +194,46 @@ INSTANTIATE_TEST_SUITE_P(
 // A write that fails, as on a full disk, asks whether to try again; without
 // a terminal the answer is Cancel and the run ends there. An existing file
 // stays as it was and no temporary file is left; a new file stays as far as
-// it was written; the files after it are not begun.
-class FailedWriteTest : public ExtractTest, public ::testing::WithParamInterface<bool> {};
+// it was written; the files after it are not begun. Also when the write
+// that fails is of the file's last bytes, found while the next file is
+// read (-q: nothing is said between the two): the next file is then not
+// left behind, nor said to be written.
+struct FailedWriteCase {
+    bool existing;
+    uint32_t size;  // the write past 100000 bytes fails: in the middle, or in the last bytes
+    bool quiet;
+};
+
+class FailedWriteTest : public ExtractTest,
+                        public ::testing::WithParamInterface<FailedWriteCase> {};
 
 TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
     constexpr size_t kLimit = 100000;
-    const bool existing = GetParam();
-    const std::string content = SampleText(300000);
+    const FailedWriteCase& c = GetParam();
+    const std::string content = SampleText(c.size);
     ::mkdir(Path("out").c_str(), 0777);
-    if (existing) WriteFile(Path("out/BIG.DAT"), "the old content");
-    PutVolumes("demo.pkg", Package({{"BIG.DAT", kDate, kTime, 300000}, {"NEXT.TXT", kDate, kTime, 4}},
+    if (c.existing) WriteFile(Path("out/BIG.DAT"), "the old content");
+    PutVolumes("demo.pkg", Package({{"BIG.DAT", kDate, kTime, c.size}, {"NEXT.TXT", kDate, kTime, 4}},
                                    {content, "next"}));
-    const RunResult r =
-        RunTavpkg({"extract", "demo.pkg", "-C", "out", "--overwrite=always"}, dir, "", kLimit);
+    std::vector<std::string> args = {"extract", "demo.pkg", "-C", "out", "--overwrite=always"};
+    if (c.quiet) args.push_back("-q");
+    const RunResult r = RunTavpkg(args, dir, "", kLimit);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error occured when writing to file out/BIG.DAT."), std::string::npos)
         << r.err;
+    EXPECT_EQ((r.out + r.err).find("NEXT.TXT"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 files written, 0 skipped, 1 failed"), std::string::npos) << r.out;
     EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
-    EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), existing ? "the old content" : content.substr(0, kLimit));
+    EXPECT_EQ(ReadFile(Path("out/BIG.DAT")),
+              c.existing ? "the old content" : content.substr(0, kLimit));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest,
+                         ::testing::Values(FailedWriteCase{false, 300000, false},
+                                           FailedWriteCase{true, 300000, false},
+                                           FailedWriteCase{false, 120000, false},
+                                           FailedWriteCase{false, 120000, true},
+                                           FailedWriteCase{true, 120000, true}));
 
 // A replaced file keeps its permission bits, less its being read-only.
 TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
