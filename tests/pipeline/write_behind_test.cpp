@@ -4,7 +4,7 @@
 // bytes before the failure after a cancel; and the ring serves the next file
 // after either, also when the next file's first bytes are gathered before
 // the last ones of this file are written (End, then Written).
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 

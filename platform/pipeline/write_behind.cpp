@@ -1,4 +1,4 @@
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
