@@ -14,6 +14,7 @@ constexpr uint32_t kRawByte = 0x110000;
 
 std::vector<uint32_t> Decode(const std::string& text) {
     std::vector<uint32_t> out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
         const unsigned lead = byte(i);
@@ -128,10 +129,8 @@ bool Matches(const std::vector<uint32_t>& pattern, size_t patternLength,
     return p == patternLength;
 }
 
-}  // namespace
-
-bool NameMatches(const std::string& pattern, const std::string& name) {
-    const std::vector<uint32_t> p = Folded(pattern), n = Folded(name);
+// A folded pattern against a folded name.
+bool FoldedMatches(const std::vector<uint32_t>& p, const std::vector<uint32_t>& n) {
     if (Matches(p, p.size(), n)) return true;
     const bool dotStar = p.size() >= 2 && p[p.size() - 2] == '.' && p.back() == '*';
     bool extension = false;
@@ -139,15 +138,22 @@ bool NameMatches(const std::string& pattern, const std::string& name) {
     return dotStar && !extension && Matches(p, p.size() - 2, n);
 }
 
+}  // namespace
+
 std::string LowerCaseName(const std::string& name) { return Encode(Folded(name)); }
 
 NameFilter::NameFilter(std::vector<std::string> patterns)
-    : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {}
+    : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {
+    for (const std::string& pattern : patterns_) folded_.push_back(Folded(pattern));
+}
 
 bool NameFilter::Takes(const std::string& name) {
-    bool taken = patterns_.empty();
+    if (patterns_.empty()) return true;
+    // Each name is folded once, whatever the number of patterns.
+    const std::vector<uint32_t> folded = Folded(name);
+    bool taken = false;
     for (size_t i = 0; i < patterns_.size(); ++i) {
-        if (NameMatches(patterns_[i], name)) {
+        if (FoldedMatches(folded_[i], folded)) {
             matched_[i] = true;
             taken = true;
         }

@@ -8,20 +8,19 @@
 #ifndef TAV_CLI_NAME_PATTERN_H
 #define TAV_CLI_NAME_PATTERN_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-// `*` stands for any run of characters (none too), `?` for one character;
-// every other character for itself in either case. As on MS-DOS, a pattern
-// that ends in ".*" also takes a name without an extension: "*.*" takes
-// every name, "README.*" takes README.
-bool NameMatches(const std::string& pattern, const std::string& name);
 
 // The name with every capital letter that has a small one made small.
 std::string LowerCaseName(const std::string& name);
 
 // The patterns of --filter: a name is taken when any of them matches it (all
-// names when there are none). Remembers which patterns matched a name.
+// names when there are none). Remembers which patterns matched a name. In a
+// pattern `*` stands for any run of characters (none too), `?` for one
+// character; every other character for itself in either case. As on MS-DOS,
+// a pattern that ends in ".*" also takes a name without an extension: "*.*"
+// takes every name, "README.*" takes README.
 class NameFilter {
 public:
     explicit NameFilter(std::vector<std::string> patterns);
@@ -32,6 +31,7 @@ public:
 
 private:
     std::vector<std::string> patterns_;
+    std::vector<std::vector<uint32_t>> folded_;  // the patterns, case folded once
     std::vector<bool> matched_;
 };
 

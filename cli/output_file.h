@@ -12,7 +12,7 @@
 #ifndef TAV_CLI_OUTPUT_FILE_H
 #define TAV_CLI_OUTPUT_FILE_H
 
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 #include "platform/replace/replace.h"
 
 #include <cstddef>

@@ -17,21 +17,8 @@ int32_t StopWhenInterrupted(PkgContext*, uint16_t, uint16_t, uint16_t, uint16_t,
     return Interrupted() ? 1 : 0;
 }
 
-struct Passing {
-    ChunkExpander* expander;
-    const ChunkSink* sink;
-    bool refused;  // by the expander: the sink refused or an expansion failed
-};
-
 int PassChunk(void* app, const char* data, unsigned length) {
     return (*static_cast<const ChunkSink*>(app))(data, length) ? int(length) : -1;
-}
-
-int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
-    auto* p = static_cast<Passing*>(app);
-    if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
-    p->refused = true;
-    return -1;
 }
 
 }  // namespace
@@ -50,8 +37,10 @@ std::string StringTableText(unsigned id, ...) {
 
 std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter) {
     std::vector<uint32_t> taken;
+    taken.reserve(files.size());
+    // Without patterns every file is taken, and no name need be converted.
     for (uint32_t i = 0; i < files.size(); ++i)
-        if (filter.Takes(FromPackageText(files[i].name))) taken.push_back(i);
+        if (!filter.filtering() || filter.Takes(FromPackageText(files[i].name))) taken.push_back(i);
     return taken;
 }
 
@@ -139,21 +128,9 @@ size_t ReadSession::SalvageNext(size_t failed) {
 }
 
 bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
-    Passing passing{&expander_, &sink, false};
-    const bool read = PkgReadEntryChunks(context_, TakeChunk, &passing);
-    // When the reading fails on its own (it has said why), the chunks read
-    // before it are still passed on, as far as they expand: the file keeps
-    // what came before the damage.
-    const bool passed = !passing.refused && expander_.Finish(sink);
-    if (!passed) {
-        // A failed expansion is said here, unless the reading failed and
-        // said so already.
-        if (expander_.error() != PKG_IDS_OK && (read || passing.refused))
-            PkgContextMessage(context_, expander_.error(), PKG_MB_ICONHAND);
-        expander_.Drop();
-    }
-    if (dataWhole != nullptr) *dataWhole = read && passed;
-    return read && passed && PkgEndEntry(context_);
+    const bool whole = expander_.Read(context_, sink);
+    if (dataWhole != nullptr) *dataWhole = whole;
+    return whole && PkgEndEntry(context_);
 }
 
 bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {

@@ -3,7 +3,7 @@
 #ifndef TAV_CLI_SESSION_H
 #define TAV_CLI_SESSION_H
 
-#include "cli/chunk_expander.h"
+#include "platform/pipeline/pipeline.h"
 #include "cli/console.h"
 #include "cli/volume_host.h"
 

@@ -25,10 +25,10 @@ bool UseCodePage(const std::string& name) {
     return true;
 }
 
-}  // namespace
+std::string ConvertFromPackage(const char* text) { return Win32FromPackageText(text, packageCodePage); }
+std::string ConvertToPackage(const char* text) { return Win32ToPackageText(text, packageCodePage); }
 
-std::string FromPackageText(const char* text) { return Win32FromPackageText(text, packageCodePage); }
-std::string ToPackageText(const char* text) { return Win32ToPackageText(text, packageCodePage); }
+}  // namespace
 
 int LastSystemError() { return int(GetLastError()); }
 
@@ -95,12 +95,14 @@ bool UseCodePage(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-std::string FromPackageText(const char* text) {
+std::string ConvertFromPackage(const char* text) {
     return PosixFromPackageText(text, packageCodePage.c_str());
 }
-std::string ToPackageText(const char* text) { return PosixToPackageText(text, packageCodePage.c_str()); }
+std::string ConvertToPackage(const char* text) {
+    return PosixToPackageText(text, packageCodePage.c_str());
+}
+
+}  // namespace
 
 int LastSystemError() { return errno; }
 std::string SystemErrorText(int error) { return std::strerror(error); }
@@ -116,8 +118,29 @@ bool SetPackageCodePage(const std::string& name) {
     if (!UseCodePage(name)) return false;
     std::string ascii;
     for (char c = 0x20; c < 0x7F; ++c) ascii += c;
-    if (FromPackageText(ascii.c_str()) == ascii && ToPackageText(ascii.c_str()) == ascii)
+    if (ConvertFromPackage(ascii.c_str()) == ascii && ConvertToPackage(ascii.c_str()) == ascii)
         return true;
     packageCodePage = before;
     return false;
+}
+
+namespace {
+
+// Printable ASCII alone, which every code page taken spells as ASCII.
+bool IsPrintableAscii(const char* text) {
+    for (; *text != '\0'; ++text)
+        if (*text < 0x20 || *text > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+// A name of printable ASCII is the same in the package's code page and in
+// ours, and most of the thousands a file list may hold are: they need no
+// conversion.
+std::string FromPackageText(const char* text) {
+    return IsPrintableAscii(text) ? std::string(text) : ConvertFromPackage(text);
+}
+std::string ToPackageText(const char* text) {
+    return IsPrintableAscii(text) ? std::string(text) : ConvertToPackage(text);
 }

@@ -11,7 +11,7 @@
 #include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <cstdio>
 #include <ctime>

@@ -45,7 +45,7 @@ bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app,
                         PkgEntryHeader* found);
 // Passes over the rest of the entry being read, up to and with its end.
 bool PkgSkipEntryChunks(PkgContext* context);
-bool PkgSkipData(PkgContext* context, uint32_t storedLength);
+bool PkgSkipData(PkgContext* context, uint32_t storedLength, PkgRecord* after, bool* held);
 // Reads the stored bytes of the chunk whose header has just been read into
 // buffer, which holds at least storedLength bytes; the number read or -1.
 int32_t PkgReadData(PkgContext* context, uint8_t* buffer, uint32_t storedLength);

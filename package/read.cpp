@@ -95,16 +95,49 @@ bool PkgFindWantedEntry(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHe
     }
 }
 
+namespace {
+
+// Reads the record, and in the same read the record of `nextSize` after it
+// when the volume holds both (*both then says so): passing over a chunk
+// reads four small records, and each read costs more than its bytes. When
+// the two are not there whole, the record is read alone, as ever.
+bool ReadRecordAndNext(PkgContext* c, PkgRecord* r, uint32_t size, PkgRecord* next,
+                       uint32_t nextSize, bool* both) {
+    uint8_t bytes[2 * PKG_LONG_RECORD_SIZE];
+    const int32_t got = PkgRead(c, bytes, size + nextSize, false);
+    *both = got >= 0 && uint32_t(got) == size + nextSize;
+    if (*both) {
+        std::memcpy(r->bytes, bytes, size);
+        std::memcpy(next->bytes, bytes + size, nextSize);
+        c->lastRecordSize = nextSize;
+        return true;
+    }
+    if (got > 0 && PkgSeek(c, -got, PKG_SEEK_CUR, true) == -1) return false;
+    return PkgReadRecord(c, r, size);
+}
+
+// Gives back the record read with the one before it: the reading stands
+// after that one, as if it had been read alone.
+bool GiveBack(PkgContext* c, uint32_t size, uint32_t nextSize, bool* both) {
+    *both = false;
+    if (PkgSeek(c, -int32_t(nextSize), PKG_SEEK_CUR, true) == -1) return false;
+    c->lastRecordSize = size;
+    return true;
+}
+
+}  // namespace
+
 bool PkgSkipEntryChunks(PkgContext* c) {
     // Chunk by chunk, letting the application serve its windows (and stop
     // the search) after each.
+    PkgRecord r;
+    bool held = false;  // r is the record read with the chunk's data end
     for (;;) {
-        PkgRecord r;
-        if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
+        if (!held && !PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
         const uint16_t type = PkgRecordType(r);
         if (type == PKG_REC_ENTRY_END) return true;
         if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
-        if (!PkgSkipData(c, PkgChunkStoredLength(r))) return false;
+        if (!PkgSkipData(c, PkgChunkStoredLength(r), &r, &held)) return false;
         if (PkgCallProgress(c, PKG_PROGRESS_WORKING) != 0) return false;
     }
 }
@@ -116,20 +149,35 @@ static bool PieceFits(uint32_t sum, uint32_t piece, uint32_t storedLength) {
     return storedLength <= PKG_MAX_CHUNK && piece <= storedLength - sum;
 }
 
-bool PkgSkipData(PkgContext* c, uint32_t storedLength) {
-    PkgRecord r;
-    if (!ReadTyped(c, &r, PKG_LONG_RECORD_SIZE, PKG_REC_DATA_START)) return false;
+bool PkgSkipData(PkgContext* c, uint32_t storedLength, PkgRecord* after, bool* held) {
+    // The data start comes with the record after it, a piece or the end;
+    // the data's end with the record after it, the next chunk's header or
+    // the entry's end, which goes to *after.
+    *held = false;
+    PkgRecord start, r;
+    bool inHand = false;
+    if (!ReadRecordAndNext(c, &start, PKG_LONG_RECORD_SIZE, &r, PKG_LONG_RECORD_SIZE, &inHand))
+        return false;
+    if (PkgRecordType(start) != PKG_REC_DATA_START) {
+        if (inHand && !GiveBack(c, PKG_LONG_RECORD_SIZE, PKG_LONG_RECORD_SIZE, &inHand)) return false;
+        return PkgReportCorrupt(c);
+    }
     uint32_t sum = 0;
     for (;;) {
-        if (!PkgReadRecord(c, &r, PKG_LONG_RECORD_SIZE)) return false;
+        if (!inHand && !PkgReadRecord(c, &r, PKG_LONG_RECORD_SIZE)) return false;
         const uint16_t type = PkgRecordType(r);
         if (type == PKG_REC_DATA_END) return true;
+        // Data follows a piece, not a record.
+        if (*held && !GiveBack(c, PKG_LONG_RECORD_SIZE, PKG_SHORT_RECORD_SIZE, held)) return false;
         if (type != PKG_REC_DATA_PIECE) return PkgReportCorrupt(c);
         const uint32_t piece = PkgDataLength(r);
         if (!PieceFits(sum, piece, storedLength)) return PkgReportCorrupt(c);
         sum += piece;
         // Moving past a volume's end is found by the next record read.
         if (PkgSeek(c, int32_t(piece), PKG_SEEK_CUR, true) == -1) return false;
+        if (!ReadRecordAndNext(c, &r, PKG_LONG_RECORD_SIZE, after, PKG_SHORT_RECORD_SIZE, held))
+            return false;
+        inHand = true;
     }
 }
 

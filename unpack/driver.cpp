@@ -4,17 +4,21 @@
 //
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat is CreateFile with
-// its access and sharing, _hwrite remains; a new file is made where none
-// stands, and only where that fails is a file's existence asked of its
-// attributes; the read-only attribute is
-// cleared with SetFileAttributes, and the date and time are set with
-// DosDateTimeToFileTime, LocalFileTimeToFileTime and SetFileTime. Every file
-// call runs under the quiet error mode.
+// its access and sharing, _hwrite remains (on a thread of its own, behind
+// the driver: see ExtractFiles); a new file is made where none stands (ahead
+// of the driver, on a thread of its own: see MakeAhead), and only where that
+// fails is a file's existence asked of its attributes; the
+// read-only attribute is cleared with SetFileAttributes, and the date and
+// time are set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
+// SetFileTime. Every file call runs under the quiet error mode.
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "look/look.h"
+#include "platform/pipeline/pipeline.h"
 #include "platform/replace/replace.h"
 #include "unpack/internal.h"
 
@@ -46,6 +50,7 @@ void Advance(UnpackJob* job, uint32_t kilobytes) {
   job->pumpedAt = now;
   if (MeterWouldChange(job->meter, static_cast<LONG>(job->doneKB)))
     SetMeter(job, PMM_SETPOS, job->doneKB);
+  ShowOutputPath(job);
   PumpMessages(job);
 }
 
@@ -59,16 +64,17 @@ bool FileExists(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// _lcreat in its Win32 form, with the way of creation given: the same access
-// and sharing.
-HFILE CreateOutput(const char* path, DWORD creation) {
+// _hwrite, for the thread that writes behind the driver: under the quiet
+// error mode of its own thread. The run time's errno says nothing of it.
+long WriteQuietly(int file, const char* data, size_t length) {
   QuietErrorMode quiet;
-  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
-                                      : static_cast<HFILE>(reinterpret_cast<intptr_t>(file));
+  errno = 0;
+  return _hwrite(file, data, static_cast<long>(length));
 }
+
+// The files made ahead of the one being written: the later ones of a large
+// destination take longer to make (see MakeAhead) than one takes to write.
+constexpr uint32_t kMadeAhead = 2;
 
 // The output path of a plain name of the list: false when the destination
 // and the name together do not fit a path.
@@ -96,14 +102,16 @@ class OutputFile {
  public:
   explicit OutputFile(UnpackJob* job) : job_(job) {}
   ~OutputFile() { Close(false); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes the file in its place when none stands there: true when it did.
   // One call both asks and creates, since under Wine each look-up of a name
   // that is not there reads the whole directory.
-  bool CreateNew() {
+  bool CreateNew(MakeAhead& maker, uint32_t index) {
     target_ = writePath_ = job_->outputPath;
-    job_->outputFile = CreateOutput(target_.c_str(), CREATE_NEW);
-    createdNew_ = job_->outputFile != HFILE_ERROR;
+    file_ = job_->outputFile = maker.Take(index, target_.c_str());
+    createdNew_ = file_ != HFILE_ERROR;
     return createdNew_;
   }
 
@@ -116,14 +124,15 @@ class OutputFile {
     writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
     // A read-only attribute of a file to be replaced goes with the old file
     // when the new one takes its place; a new file has none.
-    job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
-    return job_->outputFile != HFILE_ERROR;
+    file_ = job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
+    return file_ != HFILE_ERROR;
   }
 
-  // Before any data: a file that CreateNew made goes again, so that an entry
-  // that could not be begun leaves no file behind.
+  // When nothing of the entry's data was written (it could not be begun, or
+  // the file before it failed): a new file made for it goes again, so that
+  // it leaves no file behind; a temporary one goes as after any failure.
   void Forget() {
-    if (!createdNew_ || !Close(false)) return;
+    if (!Close(false) || replacing_) return;
     QuietErrorMode quiet;
     DeleteFileA(target_.c_str());
   }
@@ -134,17 +143,20 @@ class OutputFile {
   bool Finish(const PkgFileItem& item) {
     {
       QuietErrorMode quiet;
-      SetFileDate(job_->outputFile, item.date, item.time);
+      SetFileDate(file_, item.date, item.time);
     }
     return Close(true);
   }
 
+  HFILE file() const { return file_; }
+
  private:
   bool Close(bool complete) {
-    if (job_->outputFile == HFILE_ERROR) return false;
+    if (file_ == HFILE_ERROR) return false;
     QuietErrorMode quiet;
-    const bool closed = _lclose(job_->outputFile) != HFILE_ERROR;
-    job_->outputFile = HFILE_ERROR;
+    const bool closed = _lclose(file_) != HFILE_ERROR;
+    if (job_->outputFile == file_) job_->outputFile = HFILE_ERROR;
+    file_ = HFILE_ERROR;
     if (!replacing_) return closed;
     const bool placed = complete && closed && PutInPlace(writePath_, target_);
     if (!placed) DeleteFileA(writePath_.c_str());
@@ -152,36 +164,120 @@ class OutputFile {
   }
 
   UnpackJob* job_;
+  HFILE file_ = HFILE_ERROR;
   bool replacing_ = false, createdNew_ = false;
   std::string target_, writePath_;
 };
 
-// Writes one file of the list; false when the run ends (the user was told).
-bool WriteListedFile(UnpackJob* job, OutputFile& output, uint32_t index, const PkgFileItem& item,
-                     bool replacing) {
-  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
-    output.Forget();
+// A file whose data is all read and handed to the writer (End): its last
+// blocks are written behind the driver while it reads the next file. It is
+// completed (dated, closed, put in place) once they are written: before the
+// writer has a block of the next file to hand over, once the next file is
+// read, or before anything more is asked or said.
+struct ReleasedFile {
+  std::unique_ptr<OutputFile> output;
+  PkgFileItem item;
+  char path[PKG_PATH_SIZE];
+};
+
+using Released = std::unique_ptr<ReleasedFile>;
+
+// After a write of the file at `path` fell short, on the driver's thread:
+// with the package on a fixed drive the run ends (said once); on a removable
+// one the user may make room and have the rest written.
+bool RetryWrite(UnpackJob* job, const char* path) {
+  if (!PkgIsRemovable(job->context)) {
+    PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, path);
     return false;
   }
-  if (!output.Create(replacing)) {
-    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
+  return PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL, path) ==
+         IDOK;
+}
+
+bool NoRetry() { return false; }
+
+// Completes the released file, if any, once its blocks are written; false
+// when that failed (the user was told, unless `quiet`: after an abort or a
+// write failure told already, the user is not asked again). A file whose
+// blocks could not all be written stays as a new file cut short does, or
+// leaves the old one as it was.
+bool CompleteReleased(UnpackJob* job, Released& released, bool quiet = false) {
+  if (!released) return true;
+  const char* path = released->path;
+  bool done = quiet ? job->writer->Written(NoRetry)
+                    : job->writer->Written([job, path] { return RetryWrite(job, path); });
+  if (done && !released->output->Finish(released->item)) {
+    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, released->path);
+    done = false;
+  }
+  released.reset();
+  return done;
+}
+
+// Writes one file of the list, and releases it on success (see
+// ReleasedFile); false when the run ends (the user was told).
+bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
+                     uint32_t index, const PkgFileItem& item, bool replacing,
+                     Released& released) {
+  if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
+    output->Forget();
+    CompleteReleased(job, released);
+    return false;
+  }
+  if (!output->Create(replacing)) {
+    if (CompleteReleased(job, released))
+      PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
   job->outputLeft = item.size;
   job->outputPastSize = false;
-  const bool read = PkgReadEntryData(job->context, WriteOutputBlock, job);
+  job->writer->Begin(output->file());
+  bool refused = false;  // by the writer: a write failed, and the user was told
+  // The file before is completed while the last chunks of this one are
+  // expanded: its last blocks were handed over a whole file ago. Should it
+  // fail, the run ends there.
+  bool beforeFailed = false;
+  // The writer gathers this file's first blocks until then; one that it
+  // would have to hand over waits for it.
+  const auto completeBefore = [&] {
+    beforeFailed = !CompleteReleased(job, released, refused || IsCancelled(job));
+  };
+  const bool read = expander.Read(
+      job->context,
+      [&](const char* data, unsigned length) {
+        if (released && !job->writer->Gathers(length)) completeBefore();
+        if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
+        refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
+        return false;
+      },
+      completeBefore);
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  if (job->outputPastSize || (read && job->outputLeft != 0)) {
+  const bool corrupt = !refused && (job->outputPastSize || (read && job->outputLeft != 0));
+  if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
+      !IsCancelled(job)) {
+    job->writer->End();
+    released.reset(new ReleasedFile{std::move(output), item, {}});
+    std::memcpy(released->path, job->outputPath, sizeof released->path);
+    return true;
+  }
+  // Before anything more is said: the file before is whole (or its failure
+  // said), and then the blocks of this one handed over are written, so that
+  // a new file keeps what came before the failure. A write that failed once
+  // is not asked about again, nor one after an abort.
+  bool quiet = refused || beforeFailed || IsCancelled(job);
+  if (!CompleteReleased(job, released, quiet)) beforeFailed = quiet = true;
+  const char* path = job->outputPath;
+  const bool written = quiet ? job->writer->Finish(NoRetry)
+                             : job->writer->Finish([job, path] { return RetryWrite(job, path); });
+  // When the file before failed, the run ends there: nothing of this file
+  // stays.
+  if (beforeFailed) {
+    output->Forget();
+  } else if (written && corrupt) {
     PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
-    return false;
   }
-  if (!read || !PkgEndEntry(job->context) || IsCancelled(job)) return false;
-  if (!output.Finish(item)) {
-    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -193,6 +289,18 @@ void PumpMessages(UnpackJob* job) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+void ShowOutputPath(UnpackJob* job) {
+  if (!job->pathLineBehind) return;
+  job->pathLineBehind = false;
+  SetWindowTextA(job->pathLine, job->outputPath);
+}
+
+int DriverHost::Host::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                                  const char* caption, unsigned style) {
+  if (job_ != nullptr && job_->statusWindow != nullptr) ShowOutputPath(job_);
+  return Win32Host::ShowMessage(owner, message, text, caption, style);
 }
 
 void SetStatusText(HWND dialog, int control, UINT stringId) {
@@ -209,24 +317,10 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
     job->outputPastSize = true;
     return -1;
   }
-  // What a short write leaves is written on a retry, never the block again.
-  unsigned written = 0;
-  for (;;) {
-    long result;
-    {
-      QuietErrorMode quiet;
-      result = _hwrite(job->outputFile, data + written, static_cast<long>(length - written));
-    }
-    if (result > 0) written += static_cast<unsigned>(result);
-    if (written == length) break;
-    if (!PkgIsRemovable(job->context)) {
-      PkgContextMessage(job->context, PKG_IDS_WRITE, MB_ICONHAND, job->outputPath);
-      return -1;
-    }
-    if (PkgContextMessage(job->context, PKG_IDS_WRITE_RETRY, MB_ICONHAND | MB_OKCANCEL,
-                          job->outputPath) != IDOK)
-      return -1;
-  }
+  // The block is written behind the driver. What a short write leaves is
+  // written on a retry, never the block again.
+  const char* path = job->outputPath;
+  if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
   job->outputLeft -= length;
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);
@@ -236,6 +330,7 @@ int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, u
                        uint16_t) {
   if (code != PKG_PROGRESS_WORKING) return 0;
   auto* job = static_cast<UnpackJob*>(PkgGetProgressData(context));
+  ShowOutputPath(job);
   PumpMessages(job);
   return IsCancelled(job) ? 1 : 0;
 }
@@ -253,6 +348,16 @@ void* ReadFileList(UnpackJob* job, uint32_t* length) {
 }
 
 bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination) {
+  // Reading the package, expanding its chunks and writing the files each
+  // take about as long as the others: on threads of their own they overlap.
+  // The driver's thread still does all that the user sees, in order: the
+  // meter, every question and message, each file made, dated and closed.
+  MakeAhead maker;
+  // Before the writer: its thread is gone before the file is closed.
+  Released released;
+  ChunkExpander expander(ChunkExpander::SpareProcessors());
+  WriteBehind writer(WriteQuietly);
+  job->writer = &writer;
   for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
   SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);
   SetMeter(job, PMM_SETPOS, 0);
@@ -261,18 +366,21 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   for (uint32_t i = 0; i < files.size(); ++i) {
     const PkgFileItem& item = files[i];
     if (!PkgIsPlainName(item.name) || !BuildOutputPath(destination, item.name, job->outputPath)) {
-      PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
+      if (CompleteReleased(job, released))
+        PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
       return false;
     }
-    SetWindowTextA(job->pathLine, job->outputPath);
+    job->pathLineBehind = true;
 
-    OutputFile output(job);
-    const bool exists = !output.CreateNew() && FileExists(job->outputPath);
+    auto output = std::make_unique<OutputFile>(job);
+    const bool exists = !output->CreateNew(maker, i) && FileExists(job->outputPath);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
     } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
+      if (!CompleteReleased(job, released)) return false;
       SetMeter(job, PMM_SETPOS, job->doneKB);
+      ShowOutputPath(job);
       const int answer = AskOverwrite(job->statusWindow, job->outputPath);
       if (answer == -1) return false;
       job->overwriteAnswer = static_cast<int16_t>(answer);
@@ -282,17 +390,28 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
       Advance(job, PkgKilobytes(item.size));
       continue;
     }
-    if (!WriteListedFile(job, output, i, item, exists)) return false;
+    // The next files are made while this one is written, once this one
+    // stands: a next file of the same name is then found to exist.
+    for (uint32_t n = i + 1; n < files.size() && n <= i + kMadeAhead; ++n) {
+      char next[PKG_PATH_SIZE];
+      if (!maker.Asked(n) && PkgIsPlainName(files[n].name) &&
+          BuildOutputPath(destination, files[n].name, next))
+        maker.Make(n, next);
+    }
+    if (!WriteListedFile(job, expander, std::move(output), i, item, exists, released))
+      return false;
   }
+  if (!CompleteReleased(job, released)) return false;
   SetMeter(job, PMM_SETPOS, job->totalKB);
+  ShowOutputPath(job);
   PumpMessages(job);
   return true;
 }
 
 BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination) {
   RegisterLookClasses();
-  DriverHost host;
   UnpackJob job = {};
+  DriverHost host(&job);
   job.ownerWindow = owner;
   job.outputFile = HFILE_ERROR;
   if (!CreateDestinationDirectory(owner, destination)) return FALSE;

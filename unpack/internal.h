@@ -4,6 +4,8 @@
 #include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 // Set once by InitUnpackWindows.
@@ -20,13 +22,24 @@ BOOL RegisterMeterClass(HINSTANCE instance);
 bool MeterWouldChange(HWND meter, LONG position);
 
 // The package library's host for one call of the driver: the Win32 host, with
-// the strings of the module, current for as long as the scope lives.
+// the strings of the module, current for as long as the scope lives. With a
+// job, each message first shows in the status window the file it is about
+// (see ShowOutputPath).
 class DriverHost {
  public:
-  DriverHost() : host_(unpackModule.instance), current_(&host_) {}
+  explicit DriverHost(UnpackJob* job = nullptr) : host_(job), current_(&host_) {}
 
  private:
-  Win32Host host_;
+  class Host : public Win32Host {
+   public:
+    explicit Host(UnpackJob* job) : Win32Host(unpackModule.instance), job_(job) {}
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
+
+   private:
+    UnpackJob* job_;
+  };
+  Host host_;
   PkgScopedHost current_;
 };
 
@@ -40,6 +53,45 @@ int WriteOutputBlock(void* app, const char* data, unsigned length);
 int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t v1, uint16_t v2, uint16_t v3,
                        uint16_t v4);
 void PumpMessages(UnpackJob* job);
+// Brings status line 2 up to the file being written. Each file's path is set
+// there only when the window system next shows anything (a pump, a question,
+// a message): setting a static's text paints it at once, and under Wine that
+// costs as much as writing a small file.
+void ShowOutputPath(UnpackJob* job);
 // Loads the string through a 512-byte buffer and sets it as the control's
 // text; the text stays as it was when the string cannot be loaded.
 void SetStatusText(HWND dialog, int control, UINT stringId);
+
+// _lcreat in its Win32 form, with the way of creation given: the same access
+// and sharing. Under the quiet error mode.
+HFILE CreateOutput(const char* path, DWORD creation);
+
+// Makes files ahead of the driver, with CREATE_NEW, on a thread of its own:
+// the next ones of the list, in the order asked, once the one before them
+// stands.
+class MakeAhead {
+ public:
+  MakeAhead();
+  // A file made and never taken is removed.
+  ~MakeAhead();
+  MakeAhead(const MakeAhead&) = delete;
+  MakeAhead& operator=(const MakeAhead&) = delete;
+
+  // Asks for a new file at `path` for file `index` of the list, after those
+  // asked before.
+  void Make(uint32_t index, const char* path);
+  // Whether file `index` was asked for and not taken.
+  bool Asked(uint32_t index) const;
+  // The new file at `path` for file `index`: the one made ahead when that
+  // was asked for, or else made now. HFILE_ERROR when none could be made (a
+  // file stands there, say). Those asked for files before it are removed.
+  HFILE Take(uint32_t index, const char* path);
+
+ private:
+  // Removes the files made for files before `before` and not taken.
+  void Drop(uint32_t before);
+
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+  std::thread thread_;
+};

@@ -26,6 +26,8 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
 // message shown): true on success; on failure the user has been told.
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
+class WriteBehind;
+
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
   HWND ownerWindow;         // started the run; disabled during it
@@ -48,6 +50,10 @@ struct UnpackJob {
   // data ran past that: a damaged package, never a file reported whole.
   uint32_t outputLeft;
   bool outputPastSize;
+  // Writes the files' blocks on a thread of its own, behind the driver,
+  // while the driver reads and expands the next ones.
+  WriteBehind* writer;
+  bool pathLineBehind;  // status line 2 does not show outputPath yet
 };
 
 // Resources of the unpacking windows.

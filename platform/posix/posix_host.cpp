@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iconv.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -24,12 +25,40 @@ PkgFile Handle(int fd) { return fd < 0 ? PKG_FILE_ERROR : PkgFile(fd) + 1; }
 
 uint32_t Cap32(unsigned long long n) { return n > UINT32_MAX ? UINT32_MAX : uint32_t(n); }
 
+// A conversion opened once for each pair of character sets, and kept for
+// the thread's later names: opening one costs many times what converting a
+// name costs, and a package's file list has thousands. The pairs are those
+// of the code pages used, a few at most.
+class Conversions {
+public:
+    ~Conversions() {
+        for (const auto& kept : open_) iconv_close(kept.second);
+    }
+    // The conversion from `from` to `to`, in its initial state; iconv_t(-1)
+    // when the system has none.
+    iconv_t Get(const char* from, const char* to) {
+        const auto key = std::make_pair(std::string(from), std::string(to));
+        auto kept = open_.find(key);
+        if (kept == open_.end()) {
+            const iconv_t cd = iconv_open(to, from);
+            if (cd == iconv_t(-1)) return cd;
+            kept = open_.emplace(key, cd).first;
+        }
+        iconv(kept->second, nullptr, nullptr, nullptr, nullptr);
+        return kept->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+
 // Converts between character sets; a character the target lacks, or a byte
 // that is not one of the source, becomes '?'.
 std::string Convert(const char* from, const char* to, const char* text) {
     const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
     std::string out;
-    iconv_t cd = iconv_open(to, from);
+    thread_local Conversions conversions;
+    const iconv_t cd = conversions.Get(from, to);
     if (cd == iconv_t(-1)) return text;
     std::string in(text);
     char* src = &in[0];
@@ -54,7 +83,6 @@ std::string Convert(const char* from, const char* to, const char* text) {
             break;
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -74,7 +102,16 @@ PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
 
 PkgFile PosixHost::Open(const char* path, unsigned mode) {
     const int flags = mode == PKG_OF_WRITE ? O_WRONLY : mode == PKG_OF_READWRITE ? O_RDWR : O_RDONLY;
-    const int fd = ::open(path, flags | O_CLOEXEC);
+    int fd = -1;
+#ifdef O_NOATIME
+    // Reading a volume leaves its access time as it was: a rescued disk is
+    // not written to, and passing over a package's records costs a system
+    // call per chunk, each of which would otherwise see to the time. The
+    // system allows it only to the file's owner; others read as usual.
+    if (flags == O_RDONLY) fd = ::open(path, flags | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && flags == O_RDONLY && errno != EPERM) return Handle(fd);
+#endif
+    if (fd < 0) fd = ::open(path, flags | O_CLOEXEC);
     if (fd >= 0 && flags == O_RDONLY) reads_.Add(Handle(fd));
     return Handle(fd);
 }

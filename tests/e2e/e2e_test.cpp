@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -341,21 +342,37 @@ class E2ETest : public ::testing::Test {
     Press(box, IDOK);
   }
 
-  // Run 1: the sample package named on the command line; `destination`
-  // does not exist yet.
+  // A run of a package in the floppy drive, A:\<package> named on the
+  // command line: disk 1 put in, the program started and the run begun into
+  // "out" of the scratch, which does not exist yet (see BeginRun). `main` is
+  // null when a step failed.
+  struct FloppyRun {
+    std::string out;
+    Program program;
+    HWND main;
+  };
+  std::unique_ptr<FloppyRun> BeginFloppyRun(const std::string& package) {
+    InsertDisk(1);
+    std::unique_ptr<FloppyRun> run(
+        new FloppyRun{Scratch("out"), Program("A:\\" + package), nullptr});
+    EXPECT_TRUE(run->program.started());
+    if (!HasFatalFailure() && run->program.started())
+      run->main = BeginRun(run->program, run->out);
+    return run;
+  }
+
+  // Run 1: the sample package named on the command line.
   void CommandLineRun() {
     const std::string reference = SampleDisks();
-    InsertDisk(1);
-    const std::string out = Scratch("out");
-    Program program("A:\\SAMPLE.PKG");
-    ASSERT_TRUE(program.started());
-    HWND main = BeginRun(program, out);
-    ASSERT_TRUE(main);
+    const auto run = BeginFloppyRun("SAMPLE.PKG");
+    ASSERT_TRUE(run->main);
+    const Program& program = run->program;
+    HWND main = run->main;
     HWND status = Await(program, "Package Status", IDCANCEL, "status");
     ChangeDisk(program, 2, "disk-2");
     EndOfRun(program, main, kCompleted);
     EXPECT_TRUE(!status || !IsWindow(status)) << "the status window stayed";
-    ExpectSameFiles(out, reference);
+    ExpectSameFiles(run->out, reference);
     Exit(program, main);
   }
 
@@ -526,11 +543,10 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
   for (int disk = 1; disk <= 3; ++disk)
     volumes.push_back(Scratch("disk" + std::to_string(disk)) + "\\THREE.PKG");
   const std::string reference = Reference(volumes[0], {volumes[1], volumes[2]});
-  InsertDisk(1);
-  const std::string out = Scratch("out");
-  Program program("A:\\THREE.PKG");
-  HWND main = BeginRun(program, out);
-  ASSERT_TRUE(main);
+  const auto run = BeginFloppyRun("THREE.PKG");
+  ASSERT_TRUE(run->main);
+  const Program& program = run->program;
+  HWND main = run->main;
   // Disk 3 where disk 2 is asked for: the program says which disk it has
   // and asks again; then the right disks.
   HWND box = AwaitDiskPrompt(program, 2, "disk-2");
@@ -545,7 +561,7 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
   Press(box, IDOK);
   ChangeDisk(program, 3, "disk-3");
   EndOfRun(program, main, kCompleted);
-  ExpectSameFiles(out, reference);
+  ExpectSameFiles(run->out, reference);
   Exit(program, main);
 }
 
@@ -553,11 +569,10 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
 
 TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   const std::string reference = SampleDisks();
-  InsertDisk(1);
-  const std::string out = Scratch("out");
-  Program first("A:\\SAMPLE.PKG");
-  HWND main = BeginRun(first, out);
-  ASSERT_TRUE(main);
+  const auto run = BeginFloppyRun("SAMPLE.PKG");
+  ASSERT_TRUE(run->main);
+  const Program& first = run->program;
+  HWND main = run->main;
   // The first stands at its disk prompt, behind a window of another program.
   HWND box = AwaitDiskPrompt(first, 2, "disk-2");
   ASSERT_TRUE(box);
@@ -575,7 +590,7 @@ TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {
   InsertDisk(2);
   Press(box, IDOK);
   EndOfRun(first, main, kCompleted);
-  ExpectSameFiles(out, reference);
+  ExpectSameFiles(run->out, reference);
   Exit(first, main);
 }
 

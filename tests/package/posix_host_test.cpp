@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavtest {
@@ -143,6 +145,29 @@ TEST(PosixHostTest, BufferedReadsFollowEveryMove) {
     ASSERT_NE(PKG_FILE_ERROR, f);
     ExpectReadsFollowEveryMove(&host, f, bytes);
     EXPECT_EQ(0, host.Close(f));
+}
+
+// A volume read, as from a disk being rescued, is not written to: its
+// access time stays, even where the system would renew one older than the
+// last change (relatime).
+TEST(PosixHostTest, ReadingAVolumeLeavesItsAccessTime) {
+    const fs::path file = fs::path(TAV_BINARY_DIR) / "tests/package/posix-atime.bin";
+    fs::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "a volume's bytes";
+    }
+    const struct timespec times[2] = {{1000000000, 0}, {0, UTIME_NOW}};  // access, change
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.c_str(), times, 0));
+    PosixHost host(nullptr);
+    const PkgFile f = host.Open(file.string().c_str(), PKG_OF_READ);
+    ASSERT_NE(PKG_FILE_ERROR, f);
+    char bytes[8];
+    EXPECT_EQ(8, host.Read(f, bytes, sizeof bytes));
+    EXPECT_EQ(0, host.Close(f));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(1000000000, st.st_atime);
 }
 
 }  // namespace

@@ -89,9 +89,10 @@ struct Step {
   int button;
   std::function<void(HWND window)> before = nullptr;
   bool ends = true;  // the button ends the window (not so the status window's Cancel)
-  // When given, the button is pressed while the driver is held (see kHold),
-  // at the first hold at which this holds of the window.
-  std::function<bool(HWND window)> heldUntil = nullptr;
+  // When given, the button is pressed the first time the driver moves the
+  // meter with no question up and this holding of the window: the person
+  // watches every move (see WatchMeter).
+  std::function<bool(HWND window)> pressWhen = nullptr;
 };
 
 // The texts of a look window: the message box's text or the overwrite
@@ -108,27 +109,39 @@ HWND FindQuestion() {
   return nullptr;
 }
 
-// The main window of the run: a plain top-level window that the driver
-// disables and enables again. Its thread is the driver's: a kHold posted to
-// it holds the driver where it next handles its messages (between two blocks
-// of a file), until the person lets it go on; what the person did meanwhile
-// waits in its queue. So a person acts inside a file however fast the file
-// is written.
-const UINT kHold = RegisterWindowMessageA("UnpackDriverTestHold");
-HANDLE held = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-HANDLE goOn = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+// A person watching the status window for the moment to act (a step with
+// pressWhen): each time the driver moves the meter (between two blocks of a
+// file), a hook on the driver's thread looks whether that moment has come,
+// and presses the button then, before the driver goes on; the press is
+// handled where the driver next handles its messages, straight after. So a
+// person acts inside a file however fast the file is written, and never has
+// to be quick.
+struct Watch {
+  std::function<bool(HWND window)> when;
+  int button = 0;
+  std::atomic<bool> pressed{false};
+};
+Watch* watch = nullptr;  // the driver's thread's, while a run is watched
 
-LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != kHold) return DefWindowProcA(hwnd, message, wParam, lParam);
-  SetEvent(held);
-  WaitForSingleObject(goOn, person::kTimeoutMs);
-  return 0;
+LRESULT CALLBACK WatchMeter(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && sent->message == PMM_SETPOS && watch && !watch->pressed) {
+    HWND status = person::FindTopWindow(kLookDialog, "Package Status", GetCurrentProcessId());
+    if (status && !FindQuestion() && watch->when(status)) {
+      person::Click(GetDlgItem(status, watch->button));
+      watch->pressed = true;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+// The main window of the run: a plain top-level window that the driver
+// disables and enables again; its thread is the driver's.
 
 HWND MainWindow() {
   static const ATOM atom = [] {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainWindowProc;
+    wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "UnpackDriverTestMain";
     return RegisterClassA(&wc);
@@ -137,16 +150,6 @@ HWND MainWindow() {
   HWND w = CreateWindowA("UnpackDriverTestMain", "Driver test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                          10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   return w;
-}
-
-// Holds the driver of the main window, does `act`, and lets the driver go
-// on; false when the driver was never held.
-bool WhileHeld(HWND main, const std::function<void()>& act) {
-  PostMessageA(main, kHold, 0, 0);
-  const bool wasHeld = WaitForSingleObject(held, person::kTimeoutMs) == WAIT_OBJECT_0;
-  act();
-  SetEvent(goOn);
-  return wasHeld;
 }
 
 class DriverTest : public testing::Test {
@@ -183,6 +186,14 @@ class DriverTest : public testing::Test {
   // Cancel, OK), so that a run that asks more than expected still ends.
   void WithPerson(const std::vector<Step>& steps, const std::function<void()>& run) {
     std::atomic<bool> finished{false};
+    Watch watching;
+    for (const Step& step : steps)
+      if (step.pressWhen) watching.when = step.pressWhen, watching.button = step.button;
+    HHOOK hook = nullptr;
+    if (watching.when) {
+      watch = &watching;
+      hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchMeter, nullptr, GetCurrentThreadId());
+    }
     std::thread person([&] {
       for (const Step& step : steps) {
         std::string error;
@@ -197,17 +208,13 @@ class DriverTest : public testing::Test {
         }
         if (step.before) step.before(w);
         if (!step.ends) {
-          if (!step.heldUntil) {
+          if (!step.pressWhen) {
             person::Click(GetDlgItem(w, step.button));
             continue;
           }
-          bool pressed = false;
-          const bool held = person::WaitUntil([&] {
-            return !WhileHeld(main, [&] {
-              if (step.heldUntil(w)) person::Click(GetDlgItem(w, step.button)), pressed = true;
-            }) || pressed;
-          });
-          if (!held || !pressed) problems.push_back("the driver was never held where wanted");
+          if (!person::WaitUntil([&] { return watching.pressed || finished; }) ||
+              !watching.pressed)
+            problems.push_back("the moment to press was never seen");
           continue;
         }
         person::WaitUntil([&] { return person::FocusOf(w) != nullptr; });
@@ -231,6 +238,8 @@ class DriverTest : public testing::Test {
       }
     });
     run();
+    if (hook) UnhookWindowsHookEx(hook);
+    watch = nullptr;
     finished = true;
     person.join();
   }
@@ -378,6 +387,36 @@ TEST_P(OverwriteTest, AnswersStandAsTheyWereGiven) {
 INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, testing::ValuesIn(kOverwriteCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A name that the list gives twice: the second time, the file written the
+// first time exists (though the later files were made ahead of it), and
+// is asked about like any other.
+class RepeatedNameTest : public DriverTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RepeatedNameTest, IsAskedAboutTheSecondTime) {
+  const int answer = GetParam();
+  const std::vector<File> files = {{"X", Pattern(3000, 1)}, {"Y", Pattern(20000, 2)},
+                                   {"X", Pattern(17000, 3)}, {"Z", Pattern(100, 4)}};
+  const std::string package = PutPackage(files);
+  EXPECT_TRUE(Unpack(package, Out(), {{"Unpackage", answer}, kCompleted}));
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File " + Out("X") +
+                                                 " already exists.\r\n\r\nWould you like to "
+                                                 "overwrite this file?"},
+                               kCompletedSeen}),
+            seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(answer == UNPACK_OVERWRITE_YES ? files[2].data : files[0].data, ReadBytes(Out("X")));
+  EXPECT_EQ(files[1].data, ReadBytes(Out("Y")));
+  EXPECT_EQ(files[3].data, ReadBytes(Out("Z")));
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()))
+      << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RepeatedNameTest,
+                         testing::Values(UNPACK_OVERWRITE_YES, UNPACK_OVERWRITE_NO),
+                         [](const auto& info) {
+                           return info.param == UNPACK_OVERWRITE_YES ? "Yes" : "No";
+                         });
+
 // --- Names that would not name a file inside the destination --------------
 
 struct NameCase {
@@ -481,19 +520,21 @@ class CancelTest : public DriverTest, public testing::WithParamInterface<bool> {
 
 TEST_P(CancelTest, LeavesANewFilePartialAndAnOldOneAsItWas) {
   const bool existing = GetParam();
-  // Quiet data: a long file from few stored bytes, so that the run is still
-  // inside it when the person's Cancel arrives.
-  const std::vector<File> files = {{"BIG", Bytes(48u << 20, 0)}, {"LATER", Pattern(10, 1)}};
+  // Text: a file long enough to take the driver several of its times for
+  // messages to expand, so that the meter moves inside it.
+  const std::vector<File> files = {{"BIG", tavtest::TextBytes(16u << 20, 5)},
+                                   {"LATER", Pattern(10, 1)}};
   const std::string package = PutPackage(files);
   const Bytes old = Pattern(700, 7);
   if (existing) WriteBytes(Out("BIG"), old);
 
   std::vector<Step> steps;
   if (existing) steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES});
-  // Cancel once the meter shows part of the file written, pressed while the
-  // driver is held inside the file (the meter read as it stands there).
-  steps.push_back({"Package Status", IDCANCEL, nullptr, false, [](HWND status) {
-                     return GetWindowLongA(GetDlgItem(status, UNPACK_METER), PMW_POS) >= 16;
+  // Cancel once the meter shows part of the file written, while the status
+  // window names it.
+  steps.push_back({"Package Status", IDCANCEL, nullptr, false, [this](HWND status) {
+                     return GetWindowLongA(GetDlgItem(status, UNPACK_METER), PMW_POS) >= 16 &&
+                            person::TextOf(GetDlgItem(status, UNPACK_STATUS_LINE2)) == Out("BIG");
                    }});
   steps.push_back({"Unpackage", IDYES});
   steps.push_back({"Unpackage", IDOK});
@@ -646,29 +687,40 @@ TEST_F(DriverTest, AWriteErrorWithThePackageOnAFixedDriveIsShownOnce) {
   EXPECT_FALSE(fs::exists(WindowsPathOf(disk + "/LATER")));
 }
 
-TEST_F(DriverTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+// The file whose write fails is the only one, or one that a later file
+// follows: its last blocks are then written while the next is read, and the
+// question still names it.
+class FloppyRetryTest : public DriverTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FloppyRetryTest, AWriteErrorWithThePackageOnAFloppyIsRetriedAfterRoomIsMade) {
+  const bool followed = GetParam();
   std::string skip;
   const std::string disk = SmallDisk(&skip);
   if (disk.empty()) GTEST_SKIP() << skip;
   ASSERT_TRUE(DefineWineDrive('T', disk, DRIVE_FIXED));
   const std::string filler = WindowsPathOf(disk + "/FILLER");
   WriteBytes(filler, Bytes(40000, 1));
-  const std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  std::vector<File> files = {{"BIG", tavtest::NoiseBytes(40000, 2)}};
+  if (followed) files.push_back({"NEXT", Pattern(3000, 3)});
   fs::create_directories(root + "/floppy");
   WriteBytes(Win(root + "/floppy") + "\\DEMO.PKG", PackageVolumes(files).at(0));
   ASSERT_TRUE(DefineWineDrive('A', root + "/floppy", DRIVE_REMOVABLE));
   const BOOL done =
       Unpack("A:\\DEMO.PKG", "T:\\",
              {{"Unpackage", IDOK, [&](HWND) { EXPECT_TRUE(fs::remove(filler)); }}, kCompleted});
-  const Bytes written = ReadBytes(WindowsPathOf(disk + "/BIG"));
+  std::vector<Bytes> written;
+  for (const File& f : files) written.push_back(ReadBytes(WindowsPathOf(disk + "/" + f.name)));
   DefineWineDrive('T', "", 0);
   EXPECT_TRUE(done);
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ((Seen{"Unpackage", "Error occured when writing to file T:\\BIG.\r\nRetry?"}), seen[0]);
   EXPECT_TRUE(problems.empty()) << problems.front();
   // What the failed write had taken is not written twice.
-  EXPECT_EQ(files[0].data, written);
+  for (size_t n = 0; n < files.size(); ++n) EXPECT_EQ(files[n].data, written[n]) << files[n].name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FloppyRetryTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Followed" : "Alone"; });
 
 // --- The package summary ---------------------------------------------------
 

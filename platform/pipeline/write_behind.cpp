@@ -1,4 +1,4 @@
-#include "cli/write_behind.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,10 +36,11 @@ bool WriteBehind::Slot::WriteRest(const SystemWrite& write) {
 }
 
 WriteBehind::WriteBehind(SystemWrite write)
-    : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)), thread_([this] { Run(); }) {}
+    : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)) {}
 
 WriteBehind::~WriteBehind() {
     // Every file was finished: nothing is left to write.
+    if (!thread_.joinable()) return;
     stop_.store(true);
     threadWaiter_.Wake();
     thread_.join();
@@ -72,7 +73,13 @@ void WriteBehind::Run() {
     }
 }
 
-void WriteBehind::Begin(int fd) { fd_ = fd; }
+void WriteBehind::Begin(int fd) {
+    fd_ = fd;
+    // The thread starts with the first file: a run that passes over most of
+    // a package reads it as a process of one thread, whose system calls
+    // cost less.
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+}
 
 bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
     while (length > 0) {

@@ -1,4 +1,4 @@
-#include "cli/chunk_expander.h"
+#include "platform/pipeline/pipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +28,36 @@ unsigned UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
+struct Passing {
+    ChunkExpander* expander;
+    const ChunkExpander::Sink* sink;
+    bool refused;  // by the expander: the sink refused or an expansion failed
+};
+
+int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
+    auto* p = static_cast<Passing*>(app);
+    if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
+    p->refused = true;
+    return -1;
+}
+
 }  // namespace
+
+bool ChunkExpander::Read(PkgContext* context, const Sink& sink,
+                         const std::function<void()>& meanwhile) {
+    Passing passing{this, &sink, false};
+    const bool read = PkgReadEntryChunks(context, TakeChunk, &passing);
+    if (meanwhile) meanwhile();
+    const bool passed = !passing.refused && Finish(sink);
+    if (!passed) {
+        // A failed expansion is said here, unless the reading failed and
+        // said so already.
+        if (error_ != PKG_IDS_OK && (read || passing.refused))
+            PkgContextMessage(context, error_, PKG_MB_ICONHAND);
+        Drop();
+    }
+    return read && passed;
+}
 
 unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
@@ -87,7 +116,12 @@ void ChunkExpander::ExpandClaimed(uint64_t n) {
 
 void ChunkExpander::Run() {
     for (;;) {
-        workerWaiter_.WaitUntil([this] { return stop_.load() || claimed_.load() < taken_.load(); });
+        // A worker that caught up with the reader looks for a while before it
+        // sleeps: the next chunk is usually read within microseconds, and
+        // waking a sleeper costs the caller more than that (under Wine a call
+        // to its server, each time).
+        const auto work = [this] { return stop_.load() || claimed_.load() < taken_.load(); };
+        if (!PollBriefly(work, kWorkerPatience)) workerWaiter_.WaitUntil(work);
         if (stop_.load()) return;
         for (uint64_t n; Claim(&n);) {
             ExpandClaimed(n);

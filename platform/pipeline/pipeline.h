@@ -1,0 +1,332 @@
+// Work on threads beside the one that reads a package, shared by tavpkg and
+// the unpack driver: its chunks expanded ahead of the reader, several at a
+// time, and the files' bytes written behind it. Both use the processors the
+// process may run on, and keep memory bounded whatever the package holds.
+#ifndef TAV_PLATFORM_PIPELINE_H
+#define TAV_PLATFORM_PIPELINE_H
+
+#include "package/package.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
+// How threads wait for others that hand them work, or take work from them:
+// asleep, so that a thread with nothing to do takes no processor time from
+// the threads that have work (ours, or other programs' on a busy machine).
+// The side that makes the wait's condition true wakes a sleeper, and only
+// when one sleeps: with several pieces in flight a thread rarely has to wait
+// at all.
+
+// Polls `ready` for at most `patience`, letting the other hardware thread of
+// the core run meanwhile; whether it became true. For a wait known to be
+// shorter than a sleep and a wake-up: another thread busy with a piece of
+// work that takes microseconds.
+template <typename Ready>
+bool PollBriefly(Ready ready, std::chrono::microseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!ready()) {
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() > until) return ready();
+    }
+    return true;
+}
+
+class Waiter {
+public:
+    // Returns once `ready()` is true; the side that makes it true calls Wake
+    // (or WakeAll) after the change.
+    template <typename Ready>
+    void WaitUntil(Ready ready) {
+        if (ready()) return;
+        // The other side looks at sleepers_ after changing what `ready` reads,
+        // and this side at what `ready` reads after counting itself in: one
+        // of the two sees the other's change.
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, ready);
+        sleepers_.fetch_sub(1);
+    }
+
+    // Wakes one sleeper, if any.
+    void Wake() {
+        if (sleepers_.load() == 0) return;
+        Reached();
+        wake_.notify_one();
+    }
+
+    void WakeAll() {
+        if (sleepers_.load() == 0) return;
+        Reached();
+        wake_.notify_all();
+    }
+
+private:
+    // Once the mutex is free, a sleeper counted in is waiting; it is woken
+    // after the mutex is let go, so that it does not wake only to wait for
+    // the mutex.
+    void Reached() { std::lock_guard<std::mutex> lock(mutex_); }
+
+    std::atomic<unsigned> sleepers_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+};
+
+// Expands an entry's chunks on worker threads and on the caller's, several
+// chunks at a time, and passes their data on in the order the chunks came, on
+// the caller's thread: reading the package, expanding and writing the files
+// then overlap, and expanding, the most of the work, is shared out. The
+// threads start when an entry first has a second chunk (a
+// package of small files never needs them); with no threads to spare, each
+// chunk is expanded as it comes.
+//
+// Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
+// flight (and one the caller expands apart), each held in a slot whose
+// buffers grow to the longest chunk seen (65535 bytes at most).
+//
+// The caller does not wait for a thread that may not be running. On a busy
+// machine a thread that was asleep, or that the system put aside, may get a
+// processor again only after other programs' time slices, and the chunks are
+// passed on in order: one late thread would hold up the run. So the workers
+// take the chunks one at a time from a common queue, in order, and the caller
+// takes them too when it must pass on a chunk that is not expanded: the first
+// one no thread has taken, or, when the workers have them all, the one it
+// waits for, expanded once more on its own thread after a short wait (the
+// worker's copy is then thrown away). The caller sleeps only for a slot to
+// reuse that a worker still holds a whole ring later. Sleeping workers are
+// woken when chunks wait for them.
+
+class ChunkExpander {
+public:
+    // Takes one chunk's data; false stops the reading (it has said why).
+    using Sink = std::function<bool(const char* data, unsigned length)>;
+
+    // The threads the processors this process may use have to spare beside
+    // the caller and the writer, at most kMostWorkers.
+    static unsigned SpareProcessors();
+    static constexpr unsigned kMostWorkers = 1;
+
+    explicit ChunkExpander(unsigned workers);
+    ~ChunkExpander();
+    ChunkExpander(const ChunkExpander&) = delete;
+    ChunkExpander& operator=(const ChunkExpander&) = delete;
+
+    // Reads the chunks of the entry begun in `context` (up to its end, which
+    // is left to PkgEndEntry) and passes each one's data to the sink, in
+    // order. True when every chunk came and was taken; when the reading fails
+    // on its own (it has said why), the chunks read before it are still
+    // passed on, as far as they expand, so that a file keeps what came before
+    // the damage. A failed expansion is said here. `meanwhile`, when given,
+    // is called once every chunk is read, while the last are still being
+    // expanded: work of the caller's that then overlaps with theirs.
+    bool Read(PkgContext* context, const Sink& sink,
+              const std::function<void()>& meanwhile = nullptr);
+    // Takes one chunk as the package stores it and passes on to the sink the
+    // chunks before it that are expanded. False when the sink refused or an
+    // expansion failed (error() says with which message).
+    bool Take(const char* stored, unsigned length, bool imploded, const Sink& sink);
+    // Passes on every chunk taken; false as Take.
+    bool Finish(const Sink& sink);
+    // After a failure: drops the chunks in flight.
+    void Drop();
+    // PKG_IDS_OK, or the message of the expansion that failed.
+    unsigned error() const { return error_; }
+
+private:
+    struct Slot {
+        std::vector<char> stored;
+        bool imploded = false;
+        PkgChunkBlock block;
+        unsigned errorId = 0;
+        // The number of the chunk last expanded in it (or dropped), counted
+        // from 1: until it is the chunk's, the slot is the expanding thread's.
+        std::atomic<uint64_t> done{0};
+        ~Slot() { PkgFreeBlock(block.bytes); }
+        // Expands the chunk into `into`: PKG_IDS_OK or the message.
+        unsigned ExpandInto(PkgChunkBlock* into) const;
+        // The chunk's data, once expanded into `from`.
+        const char* data(const PkgChunkBlock& from) const;
+        unsigned length(const PkgChunkBlock& from) const;
+    };
+    static constexpr unsigned kSlotsPerWorker = 8;
+    // The chunks no thread has taken that wake a sleeping worker: fewer are
+    // left to the threads awake, and to the caller.
+    static constexpr unsigned kWakeBacklog = 2;
+    // How long a worker with nothing to do looks for chunks before it sleeps:
+    // several chunks' reading.
+    static constexpr std::chrono::microseconds kWorkerPatience{200};
+
+    void Start();
+    void Run();
+    // Takes the next chunk no thread has taken, in order; false when there is none.
+    bool Claim(uint64_t* n);
+    void ExpandClaimed(uint64_t n);
+    bool IsDone(uint64_t n) { return At(n).done.load() == n + 1; }
+    // Waits a little for a worker to finish chunk n; true when it has.
+    bool AwaitBriefly(uint64_t n);
+    // Passes on the next chunk in order, expanding it here when it must.
+    bool PassNext(const Sink& sink);
+    Slot& At(uint64_t n) { return slots_[n % slots_.size()]; }
+
+    std::vector<Slot> slots_;
+    std::vector<std::thread> workers_;
+    unsigned wanted_;      // workers to start
+    unsigned ofEntry_ = 0; // chunks taken of the entry
+    // Chunks counted from the start: taken (only the caller adds to it),
+    // claimed for expanding (by any thread), passed on or dropped (the
+    // caller's alone).
+    std::atomic<uint64_t> taken_{0};
+    std::atomic<uint64_t> claimed_{0};
+    uint64_t passed_ = 0;
+    PkgChunkBlock spare_;     // the caller's expansion of a chunk a worker has
+    Waiter workerWaiter_;     // the workers, for chunks to claim
+    Waiter callerWaiter_;     // the caller, for a slot to reuse
+    unsigned error_ = PKG_IDS_OK;
+    std::atomic<bool> stop_{false};
+};
+
+// Writes files' bytes on a thread of its own, one file after another, so
+// that expanding the next chunks and the system's writing of the last ones
+// overlap, also across files: a file's last bytes are handed over (End) and
+// written while the next file's first bytes are given, and the caller waits
+// for them (Written) once the next file is read, or sooner when the ring is
+// full (Waits): waiting at the next file's first slot would cost a wait a
+// file, where by the next file's end its bytes are written. The bytes are
+// copied into a ring of fixed buffers (kSlots of kSlotSize: memory stays
+// bounded whatever the file's size) and written in the order given; each
+// slot keeps the file it goes to.
+//
+// A write that fails is not retried on the writing thread: the caller sees
+// it when it next has to wait for the thread (a full ring, Written, Finish),
+// and writes what is left on its own thread, asking `Retry` (which may ask
+// the user to make room) each time a write falls short, as an unbuffered
+// writer would. A slot handed over is written once more before anyone is
+// asked, whichever thread's write failed.
+//
+// The thread is woken for a batch of slots, and at a file's end, and writes
+// until it has caught up; the caller writes the slots the thread has not
+// taken whenever it has to wait for them (a full ring, Written, Finish): on
+// a busy machine a thread that sleeps may get a processor again only after
+// other programs' time slices. Whichever of the two writes, the slots go out
+// one at a time and in order, each claimed by one of them.
+
+class WriteBehind {
+public:
+    // Asked on the caller's thread after a write fell short: true to try the
+    // rest again.
+    using Retry = std::function<bool()>;
+    // The system's write: the bytes taken, 0 or -1 (with errno) for none.
+    // Tests put writes that fail in its place.
+    using SystemWrite = std::function<long(int fd, const char* data, size_t length)>;
+
+    explicit WriteBehind(SystemWrite write = nullptr);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    // The file the next bytes go to; the one before was finished. The
+    // thread starts with the first file.
+    void Begin(int fd);
+    // Takes the bytes; false when a write failed and `retry` gave up.
+    bool Write(const char* data, size_t length, const Retry& retry);
+    // Whether the bytes would only be gathered: nothing handed to the
+    // thread (a caller may finish the file ended before any is).
+    bool Gathers(size_t length) const {
+        return fillable_ && slots_[submitted_.load() % kSlots].size + length < kSlotSize;
+    }
+    // Whether giving the bytes may wait for the thread: the ring is full.
+    // After End, Written comes first, so that only the file ended is asked
+    // about with its `retry`.
+    bool Waits(size_t length) const;
+    // Hands the file's last bytes to the thread without waiting for them to
+    // be written: Written waits. Meanwhile the next file's bytes are given
+    // while the ring does not wait (see Waits).
+    void End();
+    // After End: waits until the file's bytes are written (not the next
+    // file's given since); false when a write failed and `retry` gave up.
+    // What was not written of it is then dropped.
+    bool Written(const Retry& retry);
+    // Waits until every byte given is written; false as Written.
+    bool Finish(const Retry& retry);
+
+private:
+    static constexpr unsigned kSlots = 16;
+    static constexpr size_t kSlotSize = 64 * 1024;
+    // The slots handed over that wake the thread.
+    static constexpr unsigned kBatch = 2;
+    // How long the caller polls for the slot the thread is writing before
+    // it sleeps: longer than a slot takes to write.
+    static constexpr std::chrono::microseconds kPatience{200};
+    struct Slot {
+        std::unique_ptr<char[]> data{new char[kSlotSize]};
+        size_t size = 0;     // bytes in it
+        size_t written = 0;  // of them, written
+        int fd = -1;         // the file they go to
+        void Clear() { size = written = 0; }
+        // Writes what is left of it to the file; true when all of it is written.
+        bool WriteRest(const SystemWrite& write);
+    };
+
+    void Run();
+    // Takes the next slot to write, when it was handed over and nobody is
+    // writing one; false otherwise.
+    bool Claim(uint64_t* n);
+    // Hands the slot being filled to the thread and takes the next one.
+    void HandOver();
+    // HandOver, then TakeNext.
+    bool Submit(const Retry& retry);
+    // Makes the slot after those handed over the one being filled, once the
+    // bytes it held are written; false as Write.
+    bool TakeNext(const Retry& retry);
+    // After a failure: what was handed over, up to `end`, is dropped.
+    void Drop(uint64_t end);
+    // Until `end` slots are written: writes them on this thread, or waits for
+    // the one the thread is writing; false when a write failed and `retry`
+    // gave up.
+    bool WriteUntil(uint64_t end, const Retry& retry);
+    // After a failed write: writes what is left until `end`, on this
+    // thread; the slots after it are the thread's again.
+    bool Recover(uint64_t end, const Retry& retry);
+    // Writes the rest of the slot on this thread, asking `retry` each time a
+    // write falls short.
+    bool WriteOut(Slot& slot, const Retry& retry);
+    Slot& At(uint64_t n) { return slots_[n % kSlots]; }
+
+    SystemWrite write_;
+    Slot slots_[kSlots];
+    int fd_ = -1;  // of the bytes given next
+    // The slot being filled, slot `submitted_`, may take bytes: after End,
+    // not until the bytes it held kSlots slots ago are written.
+    bool fillable_ = true;
+    // The slots handed over when End came: what Written waits for.
+    uint64_t ended_ = 0;
+    // Slots handed over, claimed for writing and written, counted from the
+    // start; the caller fills slot `submitted_` meanwhile. A write that falls
+    // short sets failed_ and keeps its slot claimed until the caller has
+    // recovered.
+    std::atomic<uint64_t> submitted_{0};
+    std::atomic<uint64_t> claimed_{0};
+    std::atomic<uint64_t> written_{0};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> stop_{false};
+    Waiter threadWaiter_;  // the thread, for a slot to write
+    Waiter callerWaiter_;  // the caller, for a slot to be written
+    std::thread thread_;
+};
+
+#endif  // TAV_PLATFORM_PIPELINE_H

@@ -1,0 +1,133 @@
+// The next files of the list made ahead, on a thread of their own, while the
+// driver writes the one before them. Under Wine the making of a file that is
+// not there reads the whole directory (to find a name that differs only in
+// case), and the destination grows with every file: on the driver's thread
+// that cost as much as reading and expanding the package, and later files
+// take longer to make than to write.
+#include <deque>
+
+#include "platform/pipeline/pipeline.h"
+#include "unpack/internal.h"
+
+HFILE CreateOutput(const char* path, DWORD creation) {
+  QuietErrorMode quiet;
+  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
+                                      : static_cast<HFILE>(reinterpret_cast<intptr_t>(file));
+}
+
+struct MakeAhead::Shared {
+  struct Asked {
+    uint32_t index;
+    std::string path;
+    bool made = false;
+    HFILE file = HFILE_ERROR;
+  };
+  Waiter waiter;
+  std::mutex mutex;          // guards the fields below
+  std::deque<Asked> asked;   // in the order asked; the thread makes them in turn
+  bool stop = false;
+
+  // The first one asked that is not made yet; null when there is none.
+  Asked* Next() {
+    for (Asked& a : asked)
+      if (!a.made) return &a;
+    return nullptr;
+  }
+};
+
+MakeAhead::MakeAhead() : shared_(new Shared) {
+  thread_ = std::thread([s = shared_.get()] {
+    for (;;) {
+      std::string path;
+      s->waiter.WaitUntil([s] {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        return s->stop || s->Next() != nullptr;
+      });
+      {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->stop) return;
+        path = s->Next()->path;
+      }
+      const HFILE file = CreateOutput(path.c_str(), CREATE_NEW);
+      {
+        // Only this thread takes away what is not made: the first not made
+        // is still the one it made.
+        std::lock_guard<std::mutex> lock(s->mutex);
+        Shared::Asked* a = s->Next();
+        a->file = file;
+        a->made = true;
+      }
+      s->waiter.WakeAll();
+    }
+  });
+}
+
+MakeAhead::~MakeAhead() {
+  Drop(UINT32_MAX);
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stop = true;
+  }
+  shared_->waiter.WakeAll();
+  thread_.join();
+}
+
+void MakeAhead::Make(uint32_t index, const char* path) {
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->asked.push_back({index, path});
+  }
+  shared_->waiter.WakeAll();
+}
+
+bool MakeAhead::Asked(uint32_t index) const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  for (const Shared::Asked& a : shared_->asked)
+    if (a.index == index) return true;
+  return false;
+}
+
+HFILE MakeAhead::Take(uint32_t index, const char* path) {
+  Drop(index);
+  Shared* s = shared_.get();
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->asked.empty() || s->asked.front().index != index || s->asked.front().path != path)
+      return CreateOutput(path, CREATE_NEW);
+  }
+  s->waiter.WaitUntil([s] {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    return s->asked.front().made;
+  });
+  std::lock_guard<std::mutex> lock(s->mutex);
+  const HFILE file = s->asked.front().file;
+  s->asked.pop_front();
+  return file;
+}
+
+void MakeAhead::Drop(uint32_t before) {
+  Shared* s = shared_.get();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (s->asked.empty() || s->asked.front().index >= before) return;
+    }
+    s->waiter.WaitUntil([s] {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      return s->asked.front().made;
+    });
+    Shared::Asked a;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      a = s->asked.front();
+      s->asked.pop_front();
+    }
+    if (a.file == HFILE_ERROR) continue;
+    QuietErrorMode quiet;
+    _lclose(a.file);
+    DeleteFileA(a.path.c_str());
+  }
+}
