@@ -116,12 +116,11 @@ void ChunkExpander::ExpandClaimed(uint64_t n) {
 
 void ChunkExpander::Run() {
     for (;;) {
-        // A worker that caught up with the reader looks for a while before it
-        // sleeps: the next chunk is usually read within microseconds, and
-        // waking a sleeper costs the caller more than that (under Wine a call
-        // to its server, each time).
+        // A worker that caught up with the reader may look for a while before
+        // it sleeps: the next chunk is usually read within microseconds.
         const auto work = [this] { return stop_.load() || claimed_.load() < taken_.load(); };
-        if (!PollBriefly(work, kWorkerPatience)) workerWaiter_.WaitUntil(work);
+        if (kWorkerPatience.count() == 0 || !PollBriefly(work, kWorkerPatience))
+            workerWaiter_.WaitUntil(work);
         if (stop_.load()) return;
         for (uint64_t n; Claim(&n);) {
             ExpandClaimed(n);

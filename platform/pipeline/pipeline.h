@@ -168,8 +168,14 @@ private:
     // left to the threads awake, and to the caller.
     static constexpr unsigned kWakeBacklog = 2;
     // How long a worker with nothing to do looks for chunks before it sleeps:
-    // several chunks' reading.
+    // several chunks' reading where waking a sleeper is dear (on Windows, and
+    // under Wine a call to its server each time); none where it is a cheap
+    // futex, since the spinning would cost more processor time than it saves.
+#ifdef _WIN32
     static constexpr std::chrono::microseconds kWorkerPatience{200};
+#else
+    static constexpr std::chrono::microseconds kWorkerPatience{0};
+#endif
 
     void Start();
     void Run();
