@@ -49,6 +49,9 @@ constexpr unsigned kCoverLength = 36;    // no search inside a match this long
 constexpr unsigned kNiceLength = 256;    // a match this long is taken whole
 constexpr unsigned kShortLength = 8;     // every length up to this is tried
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
+// The dictionary's size, by its bit count in the header (4, 5 or 6).
+template <unsigned kDictBits>
+constexpr unsigned kDictSize = 1u << (6 + kDictBits);
 
 // Buffer index 0 is never data, so 0 in a table means "no position". Each
 // block is read to kBlockStart, behind the dictionary (empty at first).
@@ -121,9 +124,12 @@ struct Match {
   uint64_t part;
 };
 
-// What a search found: the count of matches, a bit for each length among
-// them (lengths past 15 at bit 15), and the longest length (1 for none).
+// What a search found: whether the tables hold a match of length 2 and one
+// of length 3, the count of the chain's matches, a bit for each length among
+// those (lengths past 15 at bit 15), and the longest length of all (1 for
+// none).
 struct Found {
+  bool pair, three;
   unsigned count, ends, longest;
 };
 
@@ -287,7 +293,7 @@ struct Source {
 class Imploder {
  public:
   Imploder(Work& w, unsigned mode, unsigned dictBits)
-      : w_(w), dictBits_(dictBits), dictSize_(1u << (6 + dictBits)), bits_(w.out) {
+      : w_(w), dictBits_(dictBits), bits_(w.out) {
     std::memset(w_.pairs, 0, sizeof w_.pairs);
     std::memset(w_.triples, 0, sizeof w_.triples);
     std::memset(w_.heads, 0, sizeof w_.heads);
@@ -309,8 +315,14 @@ class Imploder {
       // finds the same dictionary whoever called.
       std::memset(w_.data + kBlockStart + n, 0, 8);
       if (n) {
-        parse(kBlockStart, kBlockStart + n);
-        encode(kBlockStart, n);
+        // A block is parsed and encoded by code made for each dictionary
+        // size: its shifts and bounds are constants there, and the
+        // registers they took are free for the search.
+        switch (dictBits_) {
+          case 4: block<4>(n); break;
+          case 5: block<5>(n); break;
+          default: block<6>(n); break;
+        }
         sink.put(w_.out, bits_.take());
       }
       if (n < kBlock || !src.more()) break;
@@ -364,28 +376,31 @@ class Imploder {
     push(pos, w_.heads[headOf(word)]);
   }
 
-  // Enters `pos` in the tables and its chain, and lists in `found` the
-  // nearest match of each length up to `limit`, by increasing length,
-  // following at most `depthLimit` links of the chain. A chain slot is read
-  // only for a position no older than `lowest`, whose slot no later one has
-  // taken yet: links always lead to older positions, and a walk ends.
-  // Inlined into the parse, so that nothing of the search waits on a call's
-  // saved registers or arguments.
+  // Enters `pos` in the tables and its chain, and finds the nearest match of
+  // each length up to `limit`: found[0] the last position with the same two
+  // bytes, found[1] that with the same three, and from found[2] on the
+  // chain's matches of 4 or more, by increasing length, following at most
+  // `depthLimit` links. A chain slot is read only for a position no older
+  // than `lowest`, whose slot no later one has taken yet: links always lead
+  // to older positions, and a walk ends. The walk starts from length 3
+  // whatever the tables held, so that none of its branches waits on their
+  // loads. Inlined into the parse, so that nothing of the search waits on a
+  // call's saved registers or arguments.
+  template <unsigned kDictBits>
 #if defined(__GNUC__)
   __attribute__((always_inline))
 #endif
   Found findMatches(unsigned pos, unsigned limit, unsigned lowest, unsigned depthLimit, Match* found) {
     const uint8_t* d = w_.data;
-    unsigned count = 0, best = 1;
     const unsigned pair = d[pos] | d[pos + 1] << 8;
     const unsigned last = w_.pairs[pair];
     w_.pairs[pair] = static_cast<Pos>(pos);
+    // The last position with the same two bytes is the nearest match of
+    // any length, so the only one that may serve as a match of length 2.
     const bool near = (last >= lowest) & (pos - last <= 256);
     found[0] = {2, pos - last};  // the parse prices length 2 itself
-    count = near;
-    best = 1 + near;
-    unsigned ends = near << 2;
-    if (limit < 3) return {count, ends, best};
+    found[2] = {kMaxMatch + 1, kUnreached};
+    if (limit < 3) return {near, false, 0, 0, 1u + near};
 
     // The nearest match of length 3, when it is no longer (a longer one is
     // the chain's); its table is hashed, so the bytes are checked.
@@ -394,14 +409,13 @@ class Imploder {
     const unsigned prior = w_.triples[triple];
     w_.triples[triple] = static_cast<Pos>(pos);
     const uint64_t same = load64(d + prior) ^ word;
-    found[count] = {3, distPart(std::min(pos - prior, dictSize_))};
+    found[1] = {3, distPart<kDictBits>(std::min(pos - prior, kDictSize<kDictBits>))};
     const bool three = (prior >= lowest) & ((same & 0xFFFFFF) == 0) &
                        (((same & 0xFF000000) != 0) | (limit == 3));
-    count += three;
-    best = three ? 3 : best;
-    ends |= three << 3;
 
     const uint8_t* const here = d + pos;
+    Match* const chained = found + 2;
+    unsigned count = 0, ends = 0, best = 3;
     unsigned depth = depthLimit;
     // One candidate of the walk; true when its match reaches the limit,
     // which ends the walk.
@@ -424,7 +438,7 @@ class Imploder {
       len += diff ? firstDifference(diff) >> 3 : 8;
       if (len > best) {
         best = std::min(len, limit);
-        found[count++] = {best, distPart(pos - cand)};
+        chained[count++] = {best, distPart<kDictBits>(pos - cand)};
         ends |= 1u << std::min(best, 15u);
         if (best == limit) return true;
         if (best >= kGoodLength) depth = std::min(depth, kGoodDepth - 1);
@@ -436,13 +450,14 @@ class Imploder {
       if (visit(cand) || link.next < lowest || !depth || visit(link.next)) break;
       cand = link.after;
     }
-    return {count, ends, best};
+    return {near, three, count, ends, count ? best : three ? 3u : 1u + near};
   }
 
   // A Step's part for a match of length 3 or more at `dist`: the bits of
   // its distance code, and the distance.
-  uint64_t distPart(unsigned dist) const {
-    return Step(kDistBits[(dist - 1) >> dictBits_] + dictBits_, 0, dist).packed;
+  template <unsigned kDictBits>
+  static uint64_t distPart(unsigned dist) {
+    return Step(kDistBits[(dist - 1) >> kDictBits] + kDictBits, 0, dist).packed;
   }
 
   // Whether a step is an improvement is hard to foresee: select, do not branch.
@@ -452,6 +467,7 @@ class Imploder {
 
   // The cheapest path through the block [begin, end): afterwards path[i].len()
   // and .dist() say how the path leaves each position i on it.
+  template <unsigned kDictBits>
   void parse(unsigned begin, unsigned end) {
     const unsigned n = end - begin;
     Step* path = w_.path;
@@ -485,42 +501,42 @@ class Imploder {
       // Matches are compared no further than kNiceLength; a match that long
       // is followed to its end here, and taken whole.
       const unsigned limit = std::min(dominated ? 3u : kNiceLength, avail);
-      const auto [count, ends, longest] =
-          findMatches(pos, limit, std::max(firstValid_, pos - dictSize_),
+      const auto [pair, three, count, ends, longest] =
+          findMatches<kDictBits>(pos, limit, std::max(firstValid_, pos - kDictSize<kDictBits>),
                       (dominated | (limit < 4)) ? 0 : kDepthLimit, found);
-      if (count == 0) continue;
+      if (longest == 1) continue;
+      Match* const chained = found + 2;
       unsigned last = longest;
       if (last >= kCoverLength) {  // one branch, seldom taken
         if (last == kNiceLength) {
           const uint8_t* from = w_.data + pos;
-          const uint8_t* copy = from - static_cast<uint16_t>(found[count - 1].part);
+          const uint8_t* copy = from - static_cast<uint16_t>(chained[count - 1].part);
           uint64_t diff;
           while ((diff = load64(from + last) ^ load64(copy + last)) == 0 && last + 8 < avail)
             last += 8;
           last = std::min(avail, last + (diff ? firstDifference(diff) >> 3 : 8));
-          found[count - 1].len = last;
+          chained[count - 1].len = last;
         }
         coveredUntil = i + last;
       }
-      // found[0] is the nearest match of length 2 or more, so the only one
-      // that may serve as a match of length 2.
-      // (Its step costs "infinity" when it is too far: no branch to foresee.)
+      // (A step costs "infinity" when it is missing: no branch to foresee.)
       const unsigned near = static_cast<uint16_t>(found[0].part);
       const uint32_t pairCost = here + 2 + kDistBits[std::min(near - 1, 255u) >> 2] +
                                 kLengthCosts.bits[2];
-      relax(path[i + 2], pairCost | (0u - (near > 256)), 2, near);
+      relax(path[i + 2], pairCost | (0u - !pair), 2, near);
       // Each longer length from the nearest match that has it: a step is the
       // cost so far, plus the match's part (its distance), plus the length's.
       const uint64_t sofar = Step(here, 0, 0).packed;
-      // Lengths 3 to kShortLength: a length's match is the first found
+      // Lengths 3 to kShortLength: length 3 from the table when it had
+      // one, else like the others from the first of the chain's matches
       // that is no shorter, counted from the lengths' bits, each length on
       // its own. Every one of these lengths is relaxed, those past the
       // longest from a stop behind the matches found whose step no path
       // takes (and the padded path keeps them in bounds), so that no branch
       // hangs on what was found.
-      found[count] = {kMaxMatch + 1, kUnreached};
+      chained[count] = {kMaxMatch + 1, kUnreached};
       {
-        const uint64_t step = sofar + found[kBitCounts.of[ends & 7]].part + kLengthCosts.step[3];
+        const uint64_t step = sofar + found[three ? 1 : 2].part + kLengthCosts.step[3];
         path[i + 3].packed = std::min(path[i + 3].packed, step);
       }
       if (last > 3) {
@@ -529,7 +545,7 @@ class Imploder {
 #endif
       for (unsigned l = 4; l <= kShortLength; ++l) {
         const uint64_t step =
-            sofar + found[kBitCounts.of[ends & ((1u << l) - 1)]].part + kLengthCosts.step[l];
+            sofar + chained[kBitCounts.of[ends & ((1u << l) - 1)]].part + kLengthCosts.step[l];
         path[i + l].packed = std::min(path[i + l].packed, step);
       }
       }
@@ -539,7 +555,7 @@ class Imploder {
       // is tried: it reaches further for the same bits, and the shorter ones
       // are hardly ever on the cheapest path.
       for (unsigned l = kShortLength + 1; last > kShortLength; ++k) {
-        const Match m = found[k];
+        const Match m = chained[k];
         const uint64_t base = sofar + m.part;
         for (; l < last && l <= m.len; l = kLengthCosts.nextTried[l])
           path[i + l].packed = std::min(path[i + l].packed, base + kLengthCosts.step[l]);
@@ -565,6 +581,13 @@ class Imploder {
     bits_.put(kLengthCodes.code[length], kLengthCodes.bits[length]);
   }
 
+  template <unsigned kDictBits>
+  void block(unsigned n) {
+    parse<kDictBits>(kBlockStart, kBlockStart + n);
+    encode<kDictBits>(kBlockStart, n);
+  }
+
+  template <unsigned kDictBits>
   void encode(unsigned begin, unsigned n) {
     for (unsigned i = 0; i < n;) {
       unsigned l = w_.path[i].len();
@@ -577,7 +600,7 @@ class Imploder {
       } else {
         // The whole match in one go: at most 16 + 8 + 6 bits.
         unsigned d = w_.path[i].dist() - 1u;
-        unsigned low = l == 2 ? 2 : dictBits_;
+        unsigned low = l == 2 ? 2 : kDictBits;
         unsigned s = d >> low;
         unsigned dist = kDistCode[s] | (d & ((1u << low) - 1)) << kDistBits[s];
         unsigned lenBits = kLengthCodes.bits[l];
@@ -589,7 +612,6 @@ class Imploder {
 
   Work& w_;
   unsigned dictBits_;
-  unsigned dictSize_;
   bool ascii_;
   unsigned firstValid_ = kBlockStart;  // the oldest position a match may use
   uint8_t litCost_[256];
