@@ -401,10 +401,18 @@ class Imploder {
     found[0] = {2, pos - last};  // the parse prices length 2 itself
     found[2] = {kMaxMatch + 1, kUnreached};
     if (limit < 3) return {near, false, 0, 0, 1u + near};
+    const uint64_t word = load64(d + pos);
+    if (last < lowest) {
+      // No two bytes alike in reach, so no longer match either: the
+      // position is only entered. Bytes that do not repeat come in runs,
+      // so the branch is foreseen.
+      w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
+      push(pos, w_.heads[headOf(word)]);
+      return {false, false, 0, 0, 1};
+    }
 
     // The nearest match of length 3, when it is no longer (a longer one is
     // the chain's); its table is hashed, so the bytes are checked.
-    const uint64_t word = load64(d + pos);
     const unsigned triple = tripleOf(word);
     const unsigned prior = w_.triples[triple];
     w_.triples[triple] = static_cast<Pos>(pos);
