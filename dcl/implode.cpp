@@ -424,6 +424,9 @@ class Imploder {
     const uint8_t* const here = d + pos;
     Match* const chained = found + 2;
     unsigned count = 0, ends = 0, best = 3;
+    // While best < 8, the bytes of the first word that a longer match has
+    // alike: a mask kept, not a shift made at every candidate.
+    uint64_t prefix = 0xFFFFFFFF;
     unsigned depth = depthLimit;
     // One candidate of the walk; true when its match reaches the limit,
     // which ends the walk.
@@ -436,7 +439,7 @@ class Imploder {
       const uint8_t* const there = d + cand;
       uint64_t diff = word ^ load64(there);
       // Shorter than best + 1: decided on the first word while best < 8.
-      if (best < 8 ? (diff << (56 - 8 * best)) != 0 : (diff != 0) | (there[best] != here[best]))
+      if (best < 8 ? (diff & prefix) != 0 : (diff != 0) | (there[best] != here[best]))
         return false;
       unsigned len = 0;
       while (diff == 0 && len + 8 < limit) {
@@ -446,6 +449,7 @@ class Imploder {
       len += diff ? firstDifference(diff) >> 3 : 8;
       if (len > best) {
         best = std::min(len, limit);
+        prefix = ~uint64_t{0} >> (56 - 8 * std::min(best, 7u));
         chained[count++] = {best, distPart<kDictBits>(pos - cand)};
         ends |= 1u << std::min(best, 15u);
         if (best == limit) return true;
