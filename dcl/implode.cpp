@@ -9,11 +9,10 @@
 // first, that is that long. A chain is entered in one step wherever the
 // parse is; it is searched only where a match can shorten the path.
 //
-// Six shortcuts keep it fast and cost next to nothing (about 0.1% against
+// Five shortcuts keep it fast and cost next to nothing (about 0.1% against
 // a search of every chain to its end): a match of kNiceLength bytes or more
 // is taken whole; inside a match of kCoverLength or more nothing is searched
-// (the path may still leave it early by the steps that reach in); of lengths
-// that cost the same, past kShortLength only the longest is tried; a walk
+// (the path may still leave it early by the steps that reach in); a walk
 // follows at most kDepthLimit links, and kGoodDepth more once it holds a
 // match of kGoodLength; the last position with the same three bytes is found
 // by a hash, so now and then another one has taken its place. One more is
@@ -158,23 +157,13 @@ struct LengthCodes {
 };
 inline constexpr LengthCodes kLengthCodes;
 
-// Bits of a match's length code, indexed by length 2..518; and after each
-// length the next one the parse tries: every length up to kShortLength, past
-// it only the longest of those that cost the same (and the longest match).
+// Bits of a match's length code, indexed by length 2..518.
 struct LengthCosts {
-  uint8_t bits[kMaxMatch + 2] = {};
-  uint16_t nextTried[kMaxMatch + 1] = {};
+  uint8_t bits[kMaxMatch + 1] = {};
   uint64_t step[kMaxMatch + 1] = {};  // a length's part of a Step: its bits and itself
   constexpr LengthCosts() {
     for (unsigned len = 2; len <= kMaxMatch; ++len) bits[len] = kLengthCodes.bits[len];
-    bits[kMaxMatch + 1] = 0xFF;  // no longer length: the longest ends a run
     for (unsigned len = 2; len <= kMaxMatch; ++len) step[len] = Step(bits[len], len, 0).packed;
-    for (unsigned len = 2; len <= kMaxMatch; ++len) {
-      unsigned next = len + 1;
-      if (next > kShortLength)
-        while (next <= kMaxMatch && bits[next + 1] == bits[next]) ++next;
-      nextTried[len] = static_cast<uint16_t>(next);
-    }
   }
 };
 inline constexpr LengthCosts kLengthCosts;
@@ -562,19 +551,15 @@ class Imploder {
       }
       }
       unsigned k = kBitCounts.of[ends & ((1u << kShortLength) - 1)];
-      // Longer ones match by match: the lengths it is the nearest for, then
-      // the last. Of a run of lengths that cost the same, only the longest
-      // is tried: it reaches further for the same bits, and the shorter ones
-      // are hardly ever on the cheapest path.
-      for (unsigned l = kShortLength + 1; last > kShortLength; ++k) {
+      // Longer ones match by match: every length it is the nearest for.
+      // Few positions have a longer match, so this costs little, and the
+      // shorter of two lengths that cost the same is on the cheapest path
+      // now and then: where the step from its end is the cheaper.
+      for (unsigned l = kShortLength + 1; l <= last; ++k) {
         const Match m = chained[k];
         const uint64_t base = sofar + m.part;
-        for (; l < last && l <= m.len; l = kLengthCosts.nextTried[l])
+        for (const unsigned to = std::min(m.len, last); l <= to; ++l)
           path[i + l].packed = std::min(path[i + l].packed, base + kLengthCosts.step[l]);
-        if (m.len >= last) {
-          path[i + last].packed = std::min(path[i + last].packed, base + kLengthCosts.step[last]);
-          break;
-        }
       }
     }
     // Turn the links back into steps forward.
