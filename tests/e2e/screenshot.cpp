@@ -1,12 +1,35 @@
 #include "tests/e2e/screenshot.h"
 
+#include "tests/person/person.h"
+
 #include <fstream>
 #include <vector>
 
+namespace {
+
+BOOL CALLBACK NoteUnpainted(HWND child, LPARAM unpainted) {
+  if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(unpainted) = true;
+  return TRUE;
+}
+
+// Whether the window or one of its children still has a part to paint.
+bool Unpainted(HWND window) {
+  bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+  EnumChildWindows(window, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return unpainted;
+}
+
+}  // namespace
+
 bool SaveScreenOf(HWND window, const std::string& directory, const std::string& name) {
-  // What the window has still to paint is painted first, so that the
-  // picture shows what the person acted on.
+  // The picture shows what the person acted on: a window of another
+  // process paints on its own thread, so asking it to paint now does not
+  // wait for it. Its parts to paint are gone once its thread has begun
+  // painting them, and a message sent after that is handled only once the
+  // painting is done.
   RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  person::WaitUntil([&] { return !Unpainted(window); });
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, person::kTimeoutMs, nullptr);
   RECT r;
   if (!GetWindowRect(window, &r)) return false;
   const int width = r.right - r.left, height = r.bottom - r.top;
