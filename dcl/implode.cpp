@@ -9,7 +9,7 @@
 // first, that is that long. A chain is entered in one step wherever the
 // parse is; it is searched only where a match can shorten the path.
 //
-// Five shortcuts keep it fast and cost next to nothing (about 0.1% against
+// Five shortcuts keep it fast and cost next to nothing (about 0.13% against
 // a search of every chain to its end): a match of kNiceLength bytes or more
 // is taken whole; inside a match of kCoverLength or more nothing is searched
 // (the path may still leave it early by the steps that reach in); a walk
@@ -388,7 +388,6 @@ class Imploder {
     // any length, so the only one that may serve as a match of length 2.
     const bool near = (last >= lowest) & (pos - last <= 256);
     found[0] = {2, pos - last};  // the parse prices length 2 itself
-    found[2] = {kMaxMatch + 1, kUnreached};
     if (limit < 3) return {near, false, 0, 0, 1u + near};
     const uint64_t word = load64(d + pos);
     if (last < lowest) {
