@@ -286,11 +286,6 @@ public:
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
-    // Whether the bytes would only be gathered: nothing handed to the
-    // thread (a caller may finish the file ended before any is).
-    bool Gathers(size_t length) const {
-        return fillable_ && slots_[submitted_.load() % kSlots].size + length < kSlotSize;
-    }
     // Whether giving the bytes may wait for the thread: the ring is full.
     // After End, Written comes first, so that only the file ended is asked
     // about with its `retry`.
