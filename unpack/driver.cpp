@@ -237,15 +237,17 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // expanded: its last blocks were handed over a whole file ago. Should it
   // fail, the run ends there.
   bool beforeFailed = false;
-  // The writer gathers this file's first blocks until then; one that it
-  // would have to hand over waits for it.
+  // Until then this file's first blocks go to the writer behind the last
+  // ones of the file before, unless the writer's ring is full: a block that
+  // would wait for the writer waits for the file before to be completed
+  // first, so that a failed write of it is asked about as its own.
   const auto completeBefore = [&] {
     beforeFailed = !CompleteReleased(job, released, refused || IsCancelled(job));
   };
   const bool read = expander.Read(
       job->context,
       [&](const char* data, unsigned length) {
-        if (released && !job->writer->Gathers(length)) completeBefore();
+        if (released && job->writer->Waits(length)) completeBefore();
         if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
         refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
         return false;

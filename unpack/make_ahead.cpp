@@ -26,7 +26,7 @@ struct MakeAhead::Shared {
     HFILE file = HFILE_ERROR;
   };
   Waiter waiter;
-  std::mutex mutex;          // guards the fields below
+  WaitLock mutex;            // guards the fields below
   std::deque<Asked> asked;   // in the order asked; the thread makes them in turn
   bool stop = false;
 
@@ -43,11 +43,11 @@ MakeAhead::MakeAhead() : shared_(new Shared) {
     for (;;) {
       std::string path;
       s->waiter.WaitUntil([s] {
-        std::lock_guard<std::mutex> lock(s->mutex);
+        std::lock_guard<WaitLock> lock(s->mutex);
         return s->stop || s->Next() != nullptr;
       });
       {
-        std::lock_guard<std::mutex> lock(s->mutex);
+        std::lock_guard<WaitLock> lock(s->mutex);
         if (s->stop) return;
         path = s->Next()->path;
       }
@@ -55,7 +55,7 @@ MakeAhead::MakeAhead() : shared_(new Shared) {
       {
         // Only this thread takes away what is not made: the first not made
         // is still the one it made.
-        std::lock_guard<std::mutex> lock(s->mutex);
+        std::lock_guard<WaitLock> lock(s->mutex);
         Shared::Asked* a = s->Next();
         a->file = file;
         a->made = true;
@@ -68,7 +68,7 @@ MakeAhead::MakeAhead() : shared_(new Shared) {
 MakeAhead::~MakeAhead() {
   Drop(UINT32_MAX);
   {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::lock_guard<WaitLock> lock(shared_->mutex);
     shared_->stop = true;
   }
   shared_->waiter.WakeAll();
@@ -77,14 +77,14 @@ MakeAhead::~MakeAhead() {
 
 void MakeAhead::Make(uint32_t index, const char* path) {
   {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::lock_guard<WaitLock> lock(shared_->mutex);
     shared_->asked.push_back({index, path});
   }
   shared_->waiter.WakeAll();
 }
 
 bool MakeAhead::Asked(uint32_t index) const {
-  std::lock_guard<std::mutex> lock(shared_->mutex);
+  std::lock_guard<WaitLock> lock(shared_->mutex);
   for (const Shared::Asked& a : shared_->asked)
     if (a.index == index) return true;
   return false;
@@ -94,15 +94,15 @@ HFILE MakeAhead::Take(uint32_t index, const char* path) {
   Drop(index);
   Shared* s = shared_.get();
   {
-    std::lock_guard<std::mutex> lock(s->mutex);
+    std::lock_guard<WaitLock> lock(s->mutex);
     if (s->asked.empty() || s->asked.front().index != index || s->asked.front().path != path)
       return CreateOutput(path, CREATE_NEW);
   }
   s->waiter.WaitUntil([s] {
-    std::lock_guard<std::mutex> lock(s->mutex);
+    std::lock_guard<WaitLock> lock(s->mutex);
     return s->asked.front().made;
   });
-  std::lock_guard<std::mutex> lock(s->mutex);
+  std::lock_guard<WaitLock> lock(s->mutex);
   const HFILE file = s->asked.front().file;
   s->asked.pop_front();
   return file;
@@ -112,16 +112,16 @@ void MakeAhead::Drop(uint32_t before) {
   Shared* s = shared_.get();
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(s->mutex);
+      std::lock_guard<WaitLock> lock(s->mutex);
       if (s->asked.empty() || s->asked.front().index >= before) return;
     }
     s->waiter.WaitUntil([s] {
-      std::lock_guard<std::mutex> lock(s->mutex);
+      std::lock_guard<WaitLock> lock(s->mutex);
       return s->asked.front().made;
     });
     Shared::Asked a;
     {
-      std::lock_guard<std::mutex> lock(s->mutex);
+      std::lock_guard<WaitLock> lock(s->mutex);
       a = s->asked.front();
       s->asked.pop_front();
     }

@@ -2,7 +2,7 @@
 // corpus, its files repeated 70 times), with the status window shown and its
 // meter moved at every block, against the baseline of the same run: the
 // codec's explode alone over the very chunks that the package holds. A
-// person on a thread of their own presses OK on "Unpackage Completed.".
+// hook on the driver's thread presses OK on "Unpackage Completed." at once.
 // Reported for every pass: both throughputs and their ratio (the goal is at
 // least 0.5), and the process's working set after each run of the driver,
 // which must not grow with the runs. Beside them: the package library's own
@@ -16,7 +16,6 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -25,14 +24,12 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dcl/dcl.h"
 #include "look/look.h"
 #include "package/package.h"
 #include "platform/win32/win32_host.h"
-#include "tests/person/person.h"
 #include "unpack/unpack.h"
 
 namespace {
@@ -133,22 +130,26 @@ uint64_t ExplodeAll(const std::vector<Chunk>& chunks, std::vector<char>& out) {
 // and dropped. What the driver adds to it is the rest of its time.
 int DropData(void*, const char*, unsigned length) { return int(length); }
 
-// A run of the driver, with the person pressing OK on the final message.
+// The final message is answered the moment it is shown, from a hook on the
+// driver's thread: a person polling for it from a thread of their own would
+// add the polling's delay (up to 20 ms a look) to the driver's time.
+LRESULT CALLBACK PressOkOnTheEnd(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    char caption[32] = {}, className[32] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(caption, "Unpackage") == 0 && std::strcmp(className, "TavUnpkg.Dialog") == 0)
+      PostMessageA(window, WM_COMMAND, IDOK, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A run of the driver, its final message answered with OK.
 bool RunDriver(HWND owner, const std::string& package, const std::string& destination) {
-  std::atomic<bool> finished{false};
-  std::thread person([&] {
-    HWND box = nullptr;
-    person::WaitUntil(
-        [&] {
-          box = person::FindTopWindow("TavUnpkg.Dialog", "Unpackage", GetCurrentProcessId());
-          return box != nullptr || finished;
-        },
-        600000);
-    if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
-  });
+  const HHOOK hook = SetWindowsHookExA(WH_CBT, PressOkOnTheEnd, nullptr, GetCurrentThreadId());
   const BOOL done = UnpackPackage(owner, package.c_str(), destination.c_str());
-  finished = true;
-  person.join();
+  UnhookWindowsHookEx(hook);
   return done != FALSE;
 }
 

@@ -21,6 +21,9 @@
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // How threads wait for others that hand them work, or take work from them:
 // asleep, so that a thread with nothing to do takes no processor time from
@@ -47,6 +50,39 @@ bool PollBriefly(Ready ready, std::chrono::microseconds patience) {
     return true;
 }
 
+#ifdef _WIN32
+// The lock and the wait of a Waiter. The run time's std::condition_variable
+// wakes a thread through a semaphore: a call into the kernel each time, and
+// under Wine a round trip to its server, several for every file written.
+// The system's slim lock and condition variable wait on an address instead
+// (under Wine a futex), and cost no call at all when nobody waits.
+class WaitLock {
+public:
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+    SRWLOCK* native() { return &lock_; }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+class WaitSignal {
+public:
+    template <typename Ready>
+    void wait(std::unique_lock<WaitLock>& lock, Ready ready) {
+        while (!ready()) SleepConditionVariableSRW(&signal_, lock.mutex()->native(), INFINITE, 0);
+    }
+    void notify_one() { WakeConditionVariable(&signal_); }
+    void notify_all() { WakeAllConditionVariable(&signal_); }
+
+private:
+    CONDITION_VARIABLE signal_ = CONDITION_VARIABLE_INIT;
+};
+#else
+using WaitLock = std::mutex;
+using WaitSignal = std::condition_variable;
+#endif
+
 class Waiter {
 public:
     // Returns once `ready()` is true; the side that makes it true calls Wake
@@ -57,7 +93,7 @@ public:
         // The other side looks at sleepers_ after changing what `ready` reads,
         // and this side at what `ready` reads after counting itself in: one
         // of the two sees the other's change.
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<WaitLock> lock(mutex_);
         sleepers_.fetch_add(1);
         wake_.wait(lock, ready);
         sleepers_.fetch_sub(1);
@@ -80,11 +116,11 @@ private:
     // Once the mutex is free, a sleeper counted in is waiting; it is woken
     // after the mutex is let go, so that it does not wake only to wait for
     // the mutex.
-    void Reached() { std::lock_guard<std::mutex> lock(mutex_); }
+    void Reached() { std::lock_guard<WaitLock> lock(mutex_); }
 
     std::atomic<unsigned> sleepers_{0};
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    WaitLock mutex_;
+    WaitSignal wake_;
 };
 
 // Expands an entry's chunks on worker threads and on the caller's, several
@@ -250,11 +286,6 @@ public:
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
-    // Whether the bytes would only be gathered: nothing handed to the
-    // thread (a caller may finish the file ended before any is).
-    bool Gathers(size_t length) const {
-        return fillable_ && slots_[submitted_.load() % kSlots].size + length < kSlotSize;
-    }
     // Whether giving the bytes may wait for the thread: the ring is full.
     // After End, Written comes first, so that only the file ended is asked
     // about with its `retry`.

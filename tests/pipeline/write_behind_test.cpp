@@ -2,9 +2,9 @@
 // writes, or the last part slot the caller writes), or falls short, the file
 // ends with every byte once and in order after a Retry, or with exactly the
 // bytes before the failure after a cancel; and the ring serves the next file
-// after either, also when the next file's first bytes are gathered, or its
-// first slots handed over, before the last ones of this file are written
-// (End, then Written): only this file's failures are asked about then.
+// after either, also when the next file's first slots are handed over
+// before the last ones of this file are written (End, then Written): only
+// this file's failures are asked about then.
 #include "platform/pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +109,11 @@ const Case kCases[] = {
 };
 
 // Whether the file's end is handed over (End) and the next file's first
-// bytes given before the file is waited for (Written): gathered only, as
-// the unpack driver does, or while the ring does not wait, as extract does.
-enum class Overlap { kNone, kGathered, kGiven };
+// bytes given, while the ring does not wait, before the file is waited for
+// (Written), as extract and the unpack driver do.
+enum class Overlap { kNone, kGiven };
 
-const char* OverlapName(Overlap overlap) {
-    return overlap == Overlap::kNone ? "" : overlap == Overlap::kGathered ? "_Gathered" : "_Given";
-}
+const char* OverlapName(Overlap overlap) { return overlap == Overlap::kNone ? "" : "_Given"; }
 
 class WriteBehindTest : public ::testing::TestWithParam<std::tuple<Case, Overlap>> {};
 
@@ -144,14 +142,10 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
     if (overlapped) {
         writer.End();
         writer.Begin(4);
-        // Gathered in a slot that was written already, or given up to two
-        // slots and more: else the caller waits for this file first.
-        const size_t piece = overlap == Overlap::kGathered ? kSlot - 1 : 10000;
-        const auto more = [&] {
-            return overlap == Overlap::kGathered ? given == 0 && writer.Gathers(piece)
-                                                 : given < 2 * kSlot && !writer.Waits(piece);
-        };
-        while (more()) {
+        // Given up to two slots and more, while the ring does not wait:
+        // else the caller waits for this file first.
+        const size_t piece = 10000;
+        while (given < 2 * kSlot && !writer.Waits(piece)) {
             EXPECT_TRUE(writer.Write(next.data() + given, piece, retry));
             given += piece;
         }
@@ -176,8 +170,7 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteBehindTest,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(Overlap::kNone, Overlap::kGathered,
-                                                              Overlap::kGiven)),
+                                            ::testing::Values(Overlap::kNone, Overlap::kGiven)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     OverlapName(std::get<1>(info.param));

@@ -90,8 +90,9 @@ struct Step {
   std::function<void(HWND window)> before = nullptr;
   bool ends = true;  // the button ends the window (not so the status window's Cancel)
   // When given, the button is pressed the first time the driver moves the
-  // meter with no question up and this holding of the window: the person
-  // watches every move (see WatchMeter).
+  // meter, names a file or ends a question with no question up and this
+  // holding of the window: the person watches every change (see
+  // WatchStatus).
   std::function<bool(HWND window)> pressWhen = nullptr;
 };
 
@@ -110,12 +111,13 @@ HWND FindQuestion() {
 }
 
 // A person watching the status window for the moment to act (a step with
-// pressWhen): each time the driver moves the meter (between two blocks of a
-// file), a hook on the driver's thread looks whether that moment has come,
-// and presses the button then, before the driver goes on; the press is
-// handled where the driver next handles its messages, straight after. So a
-// person acts inside a file however fast the file is written, and never has
-// to be quick.
+// pressWhen): each time the driver moves the meter or names the file it
+// writes (between two blocks of a file), or a question ends, a hook on the
+// driver's thread looks whether that moment has come, and presses the button
+// then, before the driver goes on; the press is handled where the driver
+// next handles its messages (at the latest after the first block of the
+// next file). So a person acts inside a file however fast the file is
+// written, and never has to be quick.
 struct Watch {
   std::function<bool(HWND window)> when;
   int button = 0;
@@ -123,9 +125,12 @@ struct Watch {
 };
 Watch* watch = nullptr;  // the driver's thread's, while a run is watched
 
-LRESULT CALLBACK WatchMeter(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WatchStatus(int code, WPARAM wParam, LPARAM lParam) {
   const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && sent->message == PMM_SETPOS && watch && !watch->pressed) {
+  const bool changed =
+      sent->message == PMM_SETPOS || sent->message == WM_NCDESTROY ||
+      (sent->message == WM_SETTEXT && GetDlgCtrlID(sent->hwnd) == UNPACK_STATUS_LINE2);
+  if (code == HC_ACTION && changed && watch && !watch->pressed) {
     HWND status = person::FindTopWindow(kLookDialog, "Package Status", GetCurrentProcessId());
     if (status && !FindQuestion() && watch->when(status)) {
       person::Click(GetDlgItem(status, watch->button));
@@ -192,7 +197,7 @@ class DriverTest : public testing::Test {
     HHOOK hook = nullptr;
     if (watching.when) {
       watch = &watching;
-      hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchMeter, nullptr, GetCurrentThreadId());
+      hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchStatus, nullptr, GetCurrentThreadId());
     }
     std::thread person([&] {
       for (const Step& step : steps) {
@@ -529,11 +534,15 @@ TEST_P(CancelTest, LeavesANewFilePartialAndAnOldOneAsItWas) {
   if (existing) WriteBytes(Out("BIG"), old);
 
   std::vector<Step> steps;
-  if (existing) steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES});
-  // Cancel once the meter shows part of the file written, while the status
-  // window names it.
-  steps.push_back({"Package Status", IDCANCEL, nullptr, false, [this](HWND status) {
-                     return GetWindowLongA(GetDlgItem(status, UNPACK_METER), PMW_POS) >= 16 &&
+  // Cancel once the file is being written, however fast that goes (the
+  // meter moves only a few times a second): the driver handles messages
+  // after the file's first block, and names the file then, or named it
+  // already when it asked whether to replace it.
+  std::atomic<bool> answered{!existing};
+  if (existing)
+    steps.push_back({"Unpackage", UNPACK_OVERWRITE_YES, [&](HWND) { answered = true; }});
+  steps.push_back({"Package Status", IDCANCEL, nullptr, false, [&](HWND status) {
+                     return answered &&
                             person::TextOf(GetDlgItem(status, UNPACK_STATUS_LINE2)) == Out("BIG");
                    }});
   steps.push_back({"Unpackage", IDYES});
