@@ -46,7 +46,7 @@ constexpr unsigned kGoodLength = 10;     // a match this long cuts the walk shor
 constexpr unsigned kGoodDepth = 12;     // to at most this many more links
 constexpr unsigned kCoverLength = 36;    // no search inside a match this long
 constexpr unsigned kNiceLength = 256;    // a match this long is taken whole
-constexpr unsigned kShortLength = 8;     // every length up to this is tried
+constexpr unsigned kShortLength = 8;     // lengths up to this are priced without a branch
 constexpr unsigned kInfinity = std::numeric_limits<uint32_t>::max();
 // The dictionary's size, by its bit count in the header (4, 5 or 6).
 template <unsigned kDictBits>
@@ -358,9 +358,13 @@ class Imploder {
 
   // Enters `pos` in the tables and its chain, and nothing more.
   void enter(unsigned pos) {
-    const uint8_t* d = w_.data;
-    const uint64_t word = load64(d + pos);
+    const uint64_t word = load64(w_.data + pos);
     w_.pairs[word & 0xFFFF] = static_cast<Pos>(pos);
+    enterLonger(pos, word);
+  }
+  // The same past the table of pairs, for `pos` whose first eight bytes
+  // `word` holds.
+  void enterLonger(unsigned pos, uint64_t word) {
     w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
     push(pos, w_.heads[headOf(word)]);
   }
@@ -394,8 +398,7 @@ class Imploder {
       // No two bytes alike in reach, so no longer match either: the
       // position is only entered. Bytes that do not repeat come in runs,
       // so the branch is foreseen.
-      w_.triples[tripleOf(word)] = static_cast<Pos>(pos);
-      push(pos, w_.heads[headOf(word)]);
+      enterLonger(pos, word);
       return {false, false, 0, 0, 1};
     }
 

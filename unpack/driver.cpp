@@ -171,9 +171,9 @@ class OutputFile {
 
 // A file whose data is all read and handed to the writer (End): its last
 // blocks are written behind the driver while it reads the next file. It is
-// completed (dated, closed, put in place) once they are written: before the
-// writer has a block of the next file to hand over, once the next file is
-// read, or before anything more is asked or said.
+// completed (dated, closed, put in place) once they are written: before a
+// block of the next file would wait for the writer's full ring, once the
+// next file is read, or before anything more is asked or said.
 struct ReleasedFile {
   std::unique_ptr<OutputFile> output;
   PkgFileItem item;

@@ -115,8 +115,8 @@ HWND FindQuestion() {
 // writes (between two blocks of a file), or a question ends, a hook on the
 // driver's thread looks whether that moment has come, and presses the button
 // then, before the driver goes on; the press is handled where the driver
-// next handles its messages (at the latest after the first block of the
-// next file). So a person acts inside a file however fast the file is
+// next handles its messages (after a question, once the first block of the
+// file it asked about is written). So a person acts inside a file however fast the file is
 // written, and never has to be quick.
 struct Watch {
   std::function<bool(HWND window)> when;
