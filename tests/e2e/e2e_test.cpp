@@ -210,14 +210,17 @@ class E2ETest : public ::testing::Test {
     Picture(found, step);
     return found;
   }
-  HWND AwaitMain(const Program& program, const std::string& step) {
+  // The program's main window, found as step `step`; with a picture of it
+  // when `pictured` (a run begun from the command line covers it at once
+  // with the destination dialog, so there the first picture is the dialog's).
+  HWND AwaitMain(const Program& program, const std::string& step, bool pictured = true) {
     std::string error;
     HWND main = person::WaitForWindow(kFrameClass, kTitle, program.id(), &error);
     if (!main) {
       ADD_FAILURE() << "step " << step << ": " << error;
       return nullptr;
     }
-    Picture(main, step);
+    if (pictured) Picture(main, step);
     return main;
   }
   // A message box of the program; its text through `text`.
@@ -262,7 +265,7 @@ class E2ETest : public ::testing::Test {
   // A run begun from the command line: the main window, a destination that
   // does not exist typed, and made. The main window; null when a step failed.
   HWND BeginRun(const Program& program, const std::string& destination) {
-    HWND main = AwaitMain(program, "main");
+    HWND main = AwaitMain(program, "main", false);
     if (!main) return nullptr;
     TypeDestination(program, destination);
     if (HasFatalFailure()) return nullptr;
