@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -95,7 +97,7 @@ ChunkExpander::~ChunkExpander() {
     stop_.store(true);
     workerWaiter_.WakeAll();
     for (std::thread& worker : workers_) worker.join();
-    PkgFreeBlock(spare_.bytes);
+    PkgFreeBlock(own_.bytes);
 }
 
 bool ChunkExpander::Claim(uint64_t* n) {
@@ -108,25 +110,42 @@ bool ChunkExpander::Claim(uint64_t* n) {
     return false;
 }
 
-void ChunkExpander::ExpandClaimed(uint64_t n) {
+void ChunkExpander::ExpandClaimed(uint64_t n, PkgChunkBlock* own) {
     Slot& slot = At(n);
-    slot.errorId = slot.ExpandInto(&slot.block);
+    slot.errorId = slot.ExpandInto(own);
+    if (slot.imploded) {
+        // The slot's block was last read, or written, on another thread, so
+        // that thread's cache holds its lines, and each of explode's
+        // scattered stores into one of them would wait for that copy to be
+        // given up: expanding there took half as long again as expanding
+        // into a block the thread alone uses. So each thread expands into
+        // its own block, and one copy, whose stores wait together, moves the
+        // data into the slot.
+        if (slot.block.capacity < own->length) {
+            std::swap(slot.block, *own);
+        } else {
+            if (own->length != 0) std::memcpy(slot.block.bytes, own->bytes, own->length);
+            slot.block.length = own->length;
+        }
+    }
     slot.done.store(n + 1);
 }
 
 void ChunkExpander::Run() {
+    PkgChunkBlock own;
     for (;;) {
         // A worker that caught up with the reader may look for a while before
         // it sleeps: the next chunk is usually read within microseconds.
         const auto work = [this] { return stop_.load() || claimed_.load() < taken_.load(); };
         if (kWorkerPatience.count() == 0 || !PollBriefly(work, kWorkerPatience))
             workerWaiter_.WaitUntil(work);
-        if (stop_.load()) return;
+        if (stop_.load()) break;
         for (uint64_t n; Claim(&n);) {
-            ExpandClaimed(n);
+            ExpandClaimed(n, &own);
             callerWaiter_.Wake();
         }
     }
+    PkgFreeBlock(own.bytes);
 }
 
 bool ChunkExpander::AwaitBriefly(uint64_t n) {
@@ -177,7 +196,7 @@ bool ChunkExpander::PassNext(const Sink& sink) {
     Slot& slot = At(n);
     // Meanwhile the caller expands what no worker has taken, in order: the
     // chunk it waits for first, when it is one of them.
-    for (uint64_t next; !IsDone(n) && Claim(&next);) ExpandClaimed(next);
+    for (uint64_t next; !IsDone(n) && Claim(&next);) ExpandClaimed(next, &own_);
     bool ok;
     if (IsDone(n) || AwaitBriefly(n)) {
         error_ = slot.errorId;
@@ -185,8 +204,8 @@ bool ChunkExpander::PassNext(const Sink& sink) {
     } else {
         // The worker that has it is late: the slot stays its own until it
         // has finished, and the caller expands the chunk again, apart.
-        error_ = slot.ExpandInto(&spare_);
-        ok = error_ == PKG_IDS_OK && sink(slot.data(spare_), slot.length(spare_));
+        error_ = slot.ExpandInto(&own_);
+        ok = error_ == PKG_IDS_OK && sink(slot.data(own_), slot.length(own_));
     }
     if (ok) ++passed_;
     return ok;

@@ -132,8 +132,9 @@ private:
 // chunk is expanded as it comes.
 //
 // Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
-// flight (and one the caller expands apart), each held in a slot whose
-// buffers grow to the longest chunk seen (65535 bytes at most).
+// flight, each held in a slot whose buffers grow to the longest chunk seen
+// (65535 bytes at most), and each thread has one block of its own that it
+// expands into (see ExpandClaimed).
 //
 // The caller does not wait for a thread that may not be running. On a busy
 // machine a thread that was asleep, or that the system put aside, may get a
@@ -217,7 +218,8 @@ private:
     void Run();
     // Takes the next chunk no thread has taken, in order; false when there is none.
     bool Claim(uint64_t* n);
-    void ExpandClaimed(uint64_t n);
+    // Expands chunk n into its slot, through the expanding thread's own block.
+    void ExpandClaimed(uint64_t n, PkgChunkBlock* own);
     bool IsDone(uint64_t n) { return At(n).done.load() == n + 1; }
     // Waits a little for a worker to finish chunk n; true when it has.
     bool AwaitBriefly(uint64_t n);
@@ -235,7 +237,9 @@ private:
     std::atomic<uint64_t> taken_{0};
     std::atomic<uint64_t> claimed_{0};
     uint64_t passed_ = 0;
-    PkgChunkBlock spare_;     // the caller's expansion of a chunk a worker has
+    // The caller's own block: where it expands a chunk for its slot, and
+    // where it expands once more a chunk that a late worker has.
+    PkgChunkBlock own_;
     Waiter workerWaiter_;     // the workers, for chunks to claim
     Waiter callerWaiter_;     // the caller, for a slot to reuse
     unsigned error_ = PKG_IDS_OK;

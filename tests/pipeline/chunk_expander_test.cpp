@@ -24,8 +24,9 @@ struct Chunk {
 };
 
 // 150 chunks, many times the slots: chunk i is text of a length that varies
-// from chunk to chunk (some empty), mostly imploded, every fifth one stored
-// as it is.
+// from chunk to chunk (some empty, and every 23rd longer than the 16 KiB
+// chunks of this system's packages, as other writers' may be, so that a
+// slot's block must grow), mostly imploded, every fifth one stored as it is.
 const std::vector<Chunk>& Chunks() {
     static std::vector<Chunk> chunks;
     if (!chunks.empty()) return chunks;
@@ -33,7 +34,8 @@ const std::vector<Chunk>& Chunks() {
     std::vector<char> work(dcl::kImplodeWorkSize);
     for (size_t i = 0; i < count; ++i) {
         std::string data;
-        for (size_t k = 0; data.size() < (i * 7919) % 6000; ++k)
+        const size_t wanted = i % 23 == 22 ? 16384 + (i * 7919) % 40000 : (i * 7919) % 6000;
+        for (size_t k = 0; data.size() < wanted; ++k)
             data += "chunk " + std::to_string(i) + " line " + std::to_string(k) + "\n";
         if (i % 5 == 4) {
             chunks.push_back({data, false, data});
