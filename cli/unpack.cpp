@@ -617,14 +617,19 @@ int RunExtract(const Arguments& args) {
                 if (!ok && behind.Finish()) record(item, path, false);
             } else if (ok && salvaging.begun && salvaging.data.Whole(item.size)) {
                 record(item, path, true);
-            } else if (!salvaging.written.empty()) {
-                note(item, salvaging.written, "partial");
-                ++counts.partial;
-                counts.writtenKB += Kilobytes(uint32_t(salvaging.data.bytes));
-            } else if (salvaging.begun) {
-                // A file never begun is noted once it is passed over.
-                note(item, path, "lost");
-                ++counts.failed;
+            } else {
+                // Its entry was not read to its end: where the damage cut it
+                // off says nothing of the volumes after it.
+                lastRead = kNoneRead;
+                if (!salvaging.written.empty()) {
+                    note(item, salvaging.written, "partial");
+                    ++counts.partial;
+                    counts.writtenKB += Kilobytes(uint32_t(salvaging.data.bytes));
+                } else if (salvaging.begun) {
+                    // A file never begun is noted once it is passed over.
+                    note(item, path, "lost");
+                    ++counts.failed;
+                }
             }
             if (ok && salvage && !salvaging.data.read)
                 next = NextAfterDamage(session, taken, k, salvaging.begun ? k + 1 : k, files, lost);

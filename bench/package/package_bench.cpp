@@ -73,11 +73,21 @@ struct Package {
     uint64_t bytes = 0;
 };
 
+// A path in the benchmark's own directory, wherever it is run from: a
+// package kept in the working directory would be left in the source tree.
+std::string BesideTheBenchmark(const std::string& name) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    const std::string exe(self, size_t(n));
+    return exe.substr(0, exe.rfind('/') + 1) + name;
+}
+
 // The package of OrderOf(megabytes), made with the library.
 Package MakePackage(unsigned megabytes) {
     Host();
     Package p;
-    p.path = "package-bench-" + std::to_string(megabytes) + "mb.pkg";
+    p.path = BesideTheBenchmark("package-bench-" + std::to_string(megabytes) + "mb.pkg");
     const Order o = OrderOf(megabytes);
     const std::vector<const Bytes*>& order = o.files;
     p.entries = uint32_t(order.size());

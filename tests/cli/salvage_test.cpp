@@ -257,6 +257,31 @@ TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
     EXPECT_EQ(Run({"extract", "--salvage", "--pipe", "demo.pkg"}).status, 2);
 }
 
+// The last file runs over four volumes and the second is missing: the
+// reading ends inside the file on the third, so the fourth, given, is not a
+// volume beyond the package's end, whichever command salvages.
+TEST_F(CliTest, AVolumeAfterTheDamageOfTheLastFileIsNotUnread) {
+    WriterOptions options;
+    options.volumeSize = 20000;
+    const std::vector<Bytes> volumes =
+        Package({{"LAST.BIN", 0x2A21, 0x6000, 70000}}, {BinaryBytes(70000, 7)}, options);
+    ASSERT_EQ(4u, volumes.size());
+    PutVolumes("demo.pkg", volumes);
+    const std::vector<std::vector<std::string>> runs = {
+        {"test", "--salvage", "-q", "demo.pkg", "demo.pkg.3", "demo.pkg.4"},
+        {"extract", "--salvage", "-q", "demo.pkg", "demo.pkg.3", "demo.pkg.4", "-C", "out",
+         "--yes"}};
+    for (const std::vector<std::string>& args : runs) {
+        const std::string& command = args[0];
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find("disk #2 is missing: going on with demo.pkg.3"), std::string::npos)
+            << command << "\n" << r.err;
+        EXPECT_EQ(r.err.find("was not read"), std::string::npos) << command << "\n" << r.err;
+    }
+    EXPECT_TRUE(fs::exists(Path("out/LAST.BIN.partial")));
+}
+
 // A file whose bytes do not add up to the size the list gives it: short, it
 // is partial with all it has; long, the chunk that goes past the size is not
 // kept. The next file is read all the same.
