@@ -40,7 +40,8 @@ std::string SystemErrorText(int error) {
     // The system's text ends in a full stop and a line break.
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
         out.pop_back();
-    return out;
+    // An error the system has no text for is still named.
+    return out.empty() ? "system error " + std::to_string(error) : out;
 }
 
 #else

@@ -265,7 +265,7 @@ int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     if (diskCapacity_ != 0 && count > Room(file)) count = Room(file);
     if (count == 0) return 0;
     const int32_t written = inner_->Write(file, buffer, count);
-    if (written < 0 || uint32_t(written) != count) failure_ = LastSystemError();
+    if (written < 0 || uint32_t(written) != count) NoteFailure(LastSystemError());
     return written;
 }
 

@@ -151,11 +151,23 @@ int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
 int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
     QuietErrorMode quiet;
     if (count > INT32_MAX) return -1;
-    DWORD written = 0;
-    if (WriteFile(HANDLE(intptr_t(file)), buffer, count, &written, nullptr))
-        return int32_t(written);
-    const DWORD error = GetLastError();
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? int32_t(written) : -1;
+    // A write that takes part of the bytes is followed by one for the rest,
+    // which says why it takes none (a disk full, a file too large): under
+    // Wine a short write is a success that gives no reason.
+    uint32_t done = 0;
+    while (done < count) {
+        DWORD written = 0;
+        if (!WriteFile(HANDLE(intptr_t(file)), static_cast<const char*>(buffer) + done,
+                       count - done, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            return done > 0 || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                       ? int32_t(done)
+                       : -1;
+        }
+        if (written == 0) break;
+        done += written;
+    }
+    return int32_t(done);
 }
 
 int32_t Win32Host::Seek(PkgFile file, int32_t offset, int origin) {

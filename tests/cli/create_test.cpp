@@ -3,7 +3,9 @@
 // cannot go into the list; and the raw implode filters.
 #include "tests/cli/harness.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -335,6 +337,29 @@ TEST_F(CreateTest, AnExistingPackageIsReplacedOnlyWhenAgreed) {
     const RunResult replaced = Run(forced);
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(Run({"test", "demo.pkg"}).status, 0);
+}
+
+// A write of the package that fails, as on a full disk: the message gives
+// the system's reason on the line after it, and the package it was to
+// replace stays as it was.
+TEST_F(CreateTest, AFailedWriteSaysWhyAndKeepsTheOldPackage) {
+    WriteFile(Path("demo.pkg"), "the old package");
+    std::vector<std::string> forced = CreateArgs("demo.pkg");
+    forced.push_back("--force");
+    const RunResult r = RunTavpkg(forced, dir, "", 10000);
+    EXPECT_EQ(r.status, 1);
+    const std::string message =
+        "Error occured when writing to file " + ProgramPath(Path("demo.pkg")) + ".\n";
+    const size_t at = r.err.find(message);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string reason =
+        r.err.substr(at + message.size(), r.err.find('\n', at + message.size()) - at - message.size());
+    // Under Wine the reason is Windows' own text for the error.
+    if (UnderWine())
+        EXPECT_TRUE(!reason.empty() && reason.find("\\x") == std::string::npos) << r.err;
+    else
+        EXPECT_EQ(reason, std::strerror(EFBIG)) << r.err;
+    EXPECT_EQ(ReadFile(Path("demo.pkg")), "the old package");
 }
 
 TEST_F(CreateTest, ARecreatedPackageOfFewerDisksLeavesNoneOfTheOlder) {
