@@ -201,6 +201,13 @@ struct Salvaging {
     std::string written;  // where the file went: its path, its partial path or ""
 };
 
+// "Unable to create file %s." for a file that could not be made or put in
+// place, with the system's reason.
+void SayNotCreated(ReadSession& session, const std::string& path) {
+    session.NoteFailure(LastSystemError());
+    PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+}
+
 // Salvage: the good part of a damaged file goes beside its name, under its
 // name plus ".partial", never over the file of its name; false when the run
 // ends (the user was told).
@@ -217,7 +224,7 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
     if (!output.Flush()) return false;
     output.PlaceAt(partial);
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
-        PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, partial.c_str());
+        SayNotCreated(session, partial);
         salvage->report->Note(path, Fate::kLost, 0, item.size);
         return true;
     }
@@ -225,6 +232,7 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
     salvage->written = partial;
     return true;
 }
+
 
 // The file read last, whose last bytes are still being written while the
 // next file is read and expanded: waiting for them at each file's end would
@@ -240,11 +248,11 @@ public:
     using Done = std::function<void(bool written)>;
 
     // Takes the file whose every byte was given; the one before was finished.
-    void Take(std::unique_ptr<OutputFile> output, PkgContext* context, std::string path,
+    void Take(std::unique_ptr<OutputFile> output, ReadSession* session, std::string path,
               std::time_t modified, Done done) {
         output->End();
         output_ = std::move(output);
-        context_ = context;
+        session_ = session;
         path_ = std::move(path);
         modified_ = modified;
         done_ = std::move(done);
@@ -257,7 +265,7 @@ public:
         const std::unique_ptr<OutputFile> output = std::move(output_);
         bool written = output->Flush();
         if (written && !output->Commit(modified_)) {
-            PkgContextMessage(context_, PKG_IDS_CREATE, PKG_MB_ICONHAND, path_.c_str());
+            SayNotCreated(*session_, path_);
             written = false;
         }
         failed_ = !written;
@@ -269,7 +277,7 @@ public:
 
 private:
     std::unique_ptr<OutputFile> output_;
-    PkgContext* context_ = nullptr;
+    ReadSession* session_ = nullptr;
     std::string path_;
     std::time_t modified_ = 0;
     Done done_;
@@ -288,6 +296,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        PrintMessage(path + ": a directory of that name stands there");
         return false;
     }
     // The package is read as from a removable drive: a failed write may be
@@ -303,7 +312,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     if (salvage != nullptr) salvage->begun = true;
     // Salvaging, a file is written beside its place until it is known whole.
     if (!output.Open(path, replacing || salvage != nullptr)) {
-        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        SayNotCreated(session, path);
         return false;
     }
     bool writeFailed = false;
@@ -335,13 +344,13 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         return false;
     }
     if (salvage == nullptr) {
-        behind.Take(std::move(file), context, path, DosToLocalTime(item.date, item.time),
+        behind.Take(std::move(file), &session, path, DosToLocalTime(item.date, item.time),
                     std::move(done));
         return true;
     }
     if (!output.Flush()) return false;
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
-        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
+        SayNotCreated(session, path);
         return false;
     }
     salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);

@@ -3,8 +3,11 @@
 // read-only files, the destination question and the overwrite policies.
 #include "tests/cli/harness.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,14 +335,34 @@ TEST_F(ExtractTest, AMissingDestinationIsMadeOnlyWhenAgreed) {
     EXPECT_EQ(ReadFile(Path("a/b/A.TXT")), "new");
 }
 
-TEST_F(ExtractTest, ADirectoryWhereAFileGoesIsAFailedCreate) {
+// A file that cannot be made is said with why: a directory of its name
+// stands there, or the system's reason (a file system mounted read-only).
+TEST_F(ExtractTest, AFileThatCannotBeMadeIsSaidWithWhy) {
     ::mkdir(Path("out").c_str(), 0777);
     ::mkdir(Path("out/A.TXT").c_str(), 0777);
     PutOneFile("new");
+    const std::string message = "Unable to create file out/A.TXT.\n";
     const RunResult r = Extract({"--overwrite=always"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unable to create file out/A.TXT."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(message + "tavpkg: out/A.TXT: a directory of that name stands there\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_directory(Path("out/A.TXT")));
+
+    ::rmdir(Path("out/A.TXT").c_str());
+    if (::mount("tmpfs", Path("out").c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a read-only tmpfs was refused: " << std::strerror(errno);
+    const RunResult readOnly = Extract();
+    ::umount2(Path("out").c_str(), MNT_DETACH);
+    EXPECT_EQ(readOnly.status, 1);
+    const size_t at = readOnly.err.find(message);
+    ASSERT_NE(at, std::string::npos) << readOnly.err;
+    const std::string reason = readOnly.err.substr(at + message.size());
+    // Under Wine the reason is Windows' own text for the error.
+    if (UnderWine())
+        EXPECT_TRUE(reason.size() > 1 && reason[0] != '\n') << readOnly.err;
+    else
+        EXPECT_EQ(reason.substr(0, reason.find('\n')), std::strerror(EROFS)) << readOnly.err;
 }
 
 // The bytes a file gets must be the size the list gives it; more are not
