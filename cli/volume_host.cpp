@@ -46,9 +46,21 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
         const unsigned number = headers[i].volumeNumber;
         if (number >= byNumber.size()) byNumber.resize(number + 1, kNone);
         if (byNumber[number] != kNone) {
-            PrintMessage(given[byNumber[number]] + " and " + given[i] + " are both disk #" +
-                         std::to_string(number + 1) + " of a package");
-            return false;
+            const size_t before = byNumber[number];
+            if (headers[i].timeStamp == headers[before].timeStamp) {
+                PrintMessage(given[before] + " and " + given[i] + " are both disk #" +
+                             std::to_string(number + 1) + " of a package");
+                return false;
+            }
+            // Of two disks of that number, the one whose time stamp is not
+            // the package's (the first file given) is another package's.
+            const bool laterIsOther = headers[i].timeStamp != headers[0].timeStamp;
+            const size_t other = laterIsOther ? i : before;
+            PrintMessage(given[other] + " is a volume of another package than " + given[0] +
+                         " (their time stamps differ)");
+            if (!salvage) return false;
+            PrintMessage(given[other] + " is left out");
+            if (laterIsOther) continue;
         }
         byNumber[number] = i;
     }

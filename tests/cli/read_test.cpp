@@ -180,6 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         WrongVolumeCase{"another package",
                         [](auto&, auto& other) { return std::vector<std::string>{other[1]}; },
                         {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
+        // Beside the package's own disk of that number, on either side.
+        WrongVolumeCase{"another package with the disk too",
+                        [](auto& own, auto& other) {
+                            return std::vector<std::string>{other[1], own[1], own[2]};
+                        },
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
+        WrongVolumeCase{"another package with the disk after",
+                        [](auto& own, auto& other) {
+                            return std::vector<std::string>{own[1], own[2], other[1]};
+                        },
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
         WrongVolumeCase{"not a package",
                         [](auto&, auto&) { return std::vector<std::string>{"junk.pkg"}; },
                         {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},

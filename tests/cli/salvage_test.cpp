@@ -257,6 +257,30 @@ TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
     EXPECT_EQ(Run({"extract", "--salvage", "--pipe", "demo.pkg"}).status, 2);
 }
 
+// A disk of another package given beside the package's own of that number,
+// before or after it, is left out, and the package is read whole.
+TEST_F(FiveFilesTest, AnotherPackagesDiskBesideItsOwnIsLeftOut) {
+    PutVolumes("demo.pkg", Volumes());
+    ::mkdir(Path("other").c_str(), 0777);
+    WriterOptions options;
+    options.volumeSize = 30000;
+    options.timeStamp = 0x12345679;
+    ASSERT_EQ(2u, PutVolumes("other/demo.pkg", Package({{"X.BIN", 0, 0, 40000}},
+                                                       {BinaryBytes(40000, 9)}, options))
+                      .size());
+    for (const auto& order : {std::vector<std::string>{"other/demo.pkg.2", "demo.pkg.2"},
+                              std::vector<std::string>{"demo.pkg.2", "other/demo.pkg.2"}}) {
+        std::vector<std::string> args = {"test", "--salvage", "-q", "demo.pkg", "demo.pkg.3"};
+        args.insert(args.end(), order.begin(), order.end());
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("other/demo.pkg.2 is a volume of another package than demo.pkg "
+                             "(their time stamps differ)\ntavpkg: other/demo.pkg.2 is left out"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 // The last file runs over four volumes and the second is missing: the
 // reading ends inside the file on the third, so the fourth, given, is not a
 // volume beyond the package's end, whichever command salvages.
