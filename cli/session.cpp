@@ -46,7 +46,7 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
 
 ReadSession::ReadSession()
     : prompter_(CanAsk()), host_(&prompter_, &volumes_), current_(&host_),
-      expander_(ChunkExpander::SpareProcessors()) {
+      helpers_(spare_), expander_(helpers_, spare_ != 0) {
     prompter_.SetVolumes(&volumes_);
 }
 

@@ -541,7 +541,7 @@ int RunExtract(const Arguments& args) {
     Counts counts;
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
-    WriteBehind writer;
+    WriteBehind writer(session.helpers());
     FileBehind behind;
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.

@@ -351,14 +351,16 @@ void* ReadFileList(UnpackJob* job, uint32_t* length) {
 
 bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination) {
   // Reading the package, expanding its chunks and writing the files each
-  // take about as long as the others: on threads of their own they overlap.
+  // take about as long as the others: on the helper threads they overlap.
   // The driver's thread still does all that the user sees, in order: the
   // meter, every question and message, each file made, dated and closed.
   MakeAhead maker;
   // Before the writer: its thread is gone before the file is closed.
   Released released;
-  ChunkExpander expander(ChunkExpander::SpareProcessors());
-  WriteBehind writer(WriteQuietly);
+  const unsigned spare = ChunkExpander::SpareProcessors();
+  HelperThreads helpers(spare);
+  ChunkExpander expander(helpers, spare != 0);
+  WriteBehind writer(helpers, WriteQuietly);
   job->writer = &writer;
   for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
   SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);

@@ -84,19 +84,20 @@ unsigned ChunkExpander::Slot::length(const PkgChunkBlock& from) const {
     return imploded ? from.length : unsigned(stored.size());
 }
 
-ChunkExpander::ChunkExpander(unsigned workers)
-    : slots_(std::max(workers, 1u) * kSlotsPerWorker), wanted_(workers) {}
-
-void ChunkExpander::Start() {
-    for (unsigned w = 0; w < wanted_; ++w) workers_.emplace_back([this] { Run(); });
+ChunkExpander::ChunkExpander(HelperThreads& helpers, bool onHelpers)
+    : helpers_(onHelpers ? &helpers : nullptr),
+      slots_((onHelpers ? helpers.count() : 1) * kSlotsPerWorker),
+      helperOwn_(onHelpers ? helpers.count() : 0) {
+    if (helpers_ != nullptr)
+        workId_ = helpers_->Add({[this](unsigned thread) { return ExpandOne(thread); },
+                                 [this] { return claimed_.load() < taken_.load(); }});
 }
 
 ChunkExpander::~ChunkExpander() {
-    // A worker finishes the chunk it has (one the caller passed on already)
+    // A helper finishes the chunk it has (one the caller passed on already)
     // before it stops.
-    stop_.store(true);
-    workerWaiter_.WakeAll();
-    for (std::thread& worker : workers_) worker.join();
+    if (helpers_ != nullptr) helpers_->Remove(workId_);
+    for (PkgChunkBlock& own : helperOwn_) PkgFreeBlock(own.bytes);
     PkgFreeBlock(own_.bytes);
 }
 
@@ -131,21 +132,12 @@ void ChunkExpander::ExpandClaimed(uint64_t n, PkgChunkBlock* own) {
     slot.done.store(n + 1);
 }
 
-void ChunkExpander::Run() {
-    PkgChunkBlock own;
-    for (;;) {
-        // A worker that caught up with the reader may look for a while before
-        // it sleeps: the next chunk is usually read within microseconds.
-        const auto work = [this] { return stop_.load() || claimed_.load() < taken_.load(); };
-        if (kWorkerPatience.count() == 0 || !PollBriefly(work, kWorkerPatience))
-            workerWaiter_.WaitUntil(work);
-        if (stop_.load()) break;
-        for (uint64_t n; Claim(&n);) {
-            ExpandClaimed(n, &own);
-            callerWaiter_.Wake();
-        }
-    }
-    PkgFreeBlock(own.bytes);
+bool ChunkExpander::ExpandOne(unsigned thread) {
+    uint64_t n;
+    if (!Claim(&n)) return false;
+    ExpandClaimed(n, &helperOwn_[thread]);
+    callerWaiter_.Wake();
+    return true;
 }
 
 bool ChunkExpander::AwaitBriefly(uint64_t n) {
@@ -156,8 +148,10 @@ bool ChunkExpander::AwaitBriefly(uint64_t n) {
 }
 
 bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
-    if (++ofEntry_ == 2 && workers_.empty()) Start();
-    if (workers_.empty()) {
+    if (++ofEntry_ == 2 && helpers_ != nullptr) started_ = true;
+    // The helpers stop when another part leaves them; they start again here.
+    if (started_) helpers_->Start();
+    if (!started_) {
         // Expanded as it comes, straight from the package's bytes: nothing
         // is kept for another thread.
         PkgChunkBlock& block = At(0).block;
@@ -178,7 +172,7 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
     slot.stored.assign(stored, stored + length);
     slot.imploded = imploded;
     taken_.store(n + 1);
-    if (n + 1 - claimed_.load() >= kWakeBacklog) workerWaiter_.Wake();
+    if (n + 1 - claimed_.load() >= kWakeBacklog) helpers_->Wake();
     while (passed_ <= n && IsDone(passed_))
         if (!PassNext(sink)) return false;
     return true;

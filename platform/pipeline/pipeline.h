@@ -1,7 +1,8 @@
 // Work on threads beside the one that reads a package, shared by tavpkg and
 // the unpack driver: its chunks expanded ahead of the reader, several at a
-// time, and the files' bytes written behind it. Both use the processors the
-// process may run on, and keep memory bounded whatever the package holds.
+// time, and the files' bytes written behind it, both by the same helper
+// threads. Both use the processors the process may run on, and keep memory
+// bounded whatever the package holds.
 #ifndef TAV_PLATFORM_PIPELINE_H
 #define TAV_PLATFORM_PIPELINE_H
 
@@ -123,15 +124,73 @@ private:
     WaitSignal wake_;
 };
 
-// Expands an entry's chunks on worker threads and on the caller's, several
+// The threads beside the caller's that the pipeline's parts share: each
+// part gives them its work, and a thread does a piece of each part's in
+// turn, sleeping only when no part has any. One thread that writes the files
+// and expands chunks sleeps and is woken far less often than a writer and a
+// worker that each catch up with the caller apart (extract of the bench/cli
+// package: about 120 context switches, not 900, and 7% less processor time
+// in the same time). The threads start when a part first needs them; the
+// parts are added, removed and the threads started from the owner's thread
+// alone.
+class HelperThreads {
+public:
+    // One part's work: `step` does one piece of it on helper thread number
+    // `thread`, when there is one, and says whether it did; `pending` says
+    // whether there is one, and is looked at before a thread sleeps.
+    struct Work {
+        std::function<bool(unsigned thread)> step;
+        std::function<bool()> pending;
+    };
+
+    explicit HelperThreads(unsigned threads) : count_(threads > 0 ? threads : 1) {}
+    ~HelperThreads() { Stop(); }
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+
+    unsigned count() const { return count_; }
+    // Adds a part's work, or removes it (by the number Add gave): threads at
+    // work finish the piece they have and stop; a part that needs them
+    // again starts them.
+    unsigned Add(Work work);
+    void Remove(unsigned id);
+    // Starts the threads, unless they run.
+    void Start();
+    // Wakes a sleeping thread, if any: called after making work pending.
+    void Wake() { waiter_.Wake(); }
+
+private:
+    // How long a thread with nothing to do looks for work before it sleeps:
+    // several chunks' reading where waking a sleeper is dear (on Windows,
+    // and under Wine a call to its server each time); none where it is a
+    // cheap futex, since the spinning would cost more processor time than
+    // it saves.
+#ifdef _WIN32
+    static constexpr std::chrono::microseconds kPatience{200};
+#else
+    static constexpr std::chrono::microseconds kPatience{0};
+#endif
+    void Run(unsigned thread);
+    bool Pending() const;
+    void Stop();
+
+    const unsigned count_;
+    std::vector<std::pair<unsigned, Work>> works_;  // by the numbers Add gave
+    unsigned nextId_ = 0;
+    std::vector<std::thread> threads_;
+    Waiter waiter_;
+    std::atomic<bool> stop_{false};
+};
+
+// Expands an entry's chunks on helper threads and on the caller's, several
 // chunks at a time, and passes their data on in the order the chunks came, on
 // the caller's thread: reading the package, expanding and writing the files
 // then overlap, and expanding, the most of the work, is shared out. The
-// threads start when an entry first has a second chunk (a
-// package of small files never needs them); with no threads to spare, each
-// chunk is expanded as it comes.
+// helpers are asked to start when an entry first has a second chunk (a
+// package of small files never needs them); with no processors to spare,
+// each chunk is expanded as it comes.
 //
-// Memory stays bounded: at most kSlotsPerWorker chunks a worker are in
+// Memory stays bounded: at most kSlotsPerWorker chunks a helper thread are in
 // flight, each held in a slot whose buffers grow to the longest chunk seen
 // (65535 bytes at most), and each thread has one block of its own that it
 // expands into (see ExpandClaimed).
@@ -145,7 +204,7 @@ private:
 // one no thread has taken, or, when the workers have them all, the one it
 // waits for, expanded once more on its own thread after a short wait (the
 // worker's copy is then thrown away). The caller sleeps only for a slot to
-// reuse that a worker still holds a whole ring later. Sleeping workers are
+// reuse that a worker still holds a whole ring later. Sleeping helpers are
 // woken when chunks wait for them.
 
 class ChunkExpander {
@@ -154,11 +213,14 @@ public:
     using Sink = std::function<bool(const char* data, unsigned length)>;
 
     // The threads the processors this process may use have to spare beside
-    // the caller and the writer, at most kMostWorkers.
+    // the caller and the writing, at most kMostWorkers: helper threads that
+    // also expand.
     static unsigned SpareProcessors();
     static constexpr unsigned kMostWorkers = 1;
 
-    explicit ChunkExpander(unsigned workers);
+    // With `onHelpers`, the helper threads expand chunks too; without, the
+    // caller expands them all.
+    ChunkExpander(HelperThreads& helpers, bool onHelpers);
     ~ChunkExpander();
     ChunkExpander(const ChunkExpander&) = delete;
     ChunkExpander& operator=(const ChunkExpander&) = delete;
@@ -211,18 +273,10 @@ private:
     // more time; the chunks of an entry shorter than that are the caller's
     // alone.
     static constexpr unsigned kWakeBacklog = kSlotsPerWorker / 2;
-    // How long a worker with nothing to do looks for chunks before it sleeps:
-    // several chunks' reading where waking a sleeper is dear (on Windows, and
-    // under Wine a call to its server each time); none where it is a cheap
-    // futex, since the spinning would cost more processor time than it saves.
-#ifdef _WIN32
-    static constexpr std::chrono::microseconds kWorkerPatience{200};
-#else
-    static constexpr std::chrono::microseconds kWorkerPatience{0};
-#endif
 
-    void Start();
-    void Run();
+    // A helper thread's piece of the work: the next chunk no thread has
+    // taken, expanded; false when there is none.
+    bool ExpandOne(unsigned thread);
     // Takes the next chunk no thread has taken, in order; false when there is none.
     bool Claim(uint64_t* n);
     // Expands chunk n into its slot, through the expanding thread's own block.
@@ -234,9 +288,10 @@ private:
     bool PassNext(const Sink& sink);
     Slot& At(uint64_t n) { return slots_[n % slots_.size()]; }
 
+    HelperThreads* helpers_;  // null: the caller expands every chunk
+    unsigned workId_ = 0;     // its work, given to the helpers
+    bool started_ = false;    // the chunks go through the slots
     std::vector<Slot> slots_;
-    std::vector<std::thread> workers_;
-    unsigned wanted_;      // workers to start
     unsigned ofEntry_ = 0; // chunks taken of the entry
     // Chunks counted from the start: taken (only the caller adds to it),
     // claimed for expanding (by any thread), passed on or dropped (the
@@ -245,15 +300,15 @@ private:
     std::atomic<uint64_t> claimed_{0};
     uint64_t passed_ = 0;
     // The caller's own block: where it expands a chunk for its slot, and
-    // where it expands once more a chunk that a late worker has.
+    // where it expands once more a chunk that a late worker has; and each
+    // helper thread's.
     PkgChunkBlock own_;
-    Waiter workerWaiter_;     // the workers, for chunks to claim
+    std::vector<PkgChunkBlock> helperOwn_;
     Waiter callerWaiter_;     // the caller, for a slot to reuse
     unsigned error_ = PKG_IDS_OK;
-    std::atomic<bool> stop_{false};
 };
 
-// Writes files' bytes on a thread of its own, one file after another, so
+// Writes files' bytes on a helper thread, one file after another, so
 // that expanding the next chunks and the system's writing of the last ones
 // overlap, also across files: a file's last bytes are handed over (End) and
 // written while the next file's first bytes are given, and the caller waits
@@ -271,12 +326,12 @@ private:
 // writer would. A slot handed over is written once more before anyone is
 // asked, whichever thread's write failed.
 //
-// The thread is woken for a batch of slots, and at a file's end, and writes
-// until it has caught up; the caller writes the slots the thread has not
+// The writing is the helper threads' work: they are woken for a batch of
+// slots, and at a file's end; the caller writes the slots no helper has
 // taken whenever it has to wait for them (a full ring, Written, Finish): on
 // a busy machine a thread that sleeps may get a processor again only after
-// other programs' time slices. Whichever of the two writes, the slots go out
-// one at a time and in order, each claimed by one of them.
+// other programs' time slices. Whichever thread writes, the slots go out one
+// at a time and in order, each claimed by one of them.
 
 class WriteBehind {
 public:
@@ -287,13 +342,13 @@ public:
     // Tests put writes that fail in its place.
     using SystemWrite = std::function<long(int fd, const char* data, size_t length)>;
 
-    explicit WriteBehind(SystemWrite write = nullptr);
+    explicit WriteBehind(HelperThreads& helpers, SystemWrite write = nullptr);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     // The file the next bytes go to; the one before was finished. The
-    // thread starts with the first file.
+    // helpers start with the first file.
     void Begin(int fd);
     // Takes the bytes; false when a write failed and `retry` gave up.
     bool Write(const char* data, size_t length, const Retry& retry);
@@ -330,7 +385,9 @@ private:
         bool WriteRest(const SystemWrite& write);
     };
 
-    void Run();
+    // A helper thread's piece of the work: the next slot handed over,
+    // written; false when there is none to take.
+    bool WriteOne();
     // Takes the next slot to write, when it was handed over and nobody is
     // writing one; false otherwise.
     bool Claim(uint64_t* n);
@@ -371,10 +428,9 @@ private:
     std::atomic<uint64_t> claimed_{0};
     std::atomic<uint64_t> written_{0};
     std::atomic<bool> failed_{false};
-    std::atomic<bool> stop_{false};
-    Waiter threadWaiter_;  // the thread, for a slot to write
+    HelperThreads& helpers_;
+    unsigned workId_;      // its work, given to the helpers
     Waiter callerWaiter_;  // the caller, for a slot to be written
-    std::thread thread_;
 };
 
 #endif  // TAV_PLATFORM_PIPELINE_H

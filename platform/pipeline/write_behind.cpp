@@ -35,16 +35,16 @@ bool WriteBehind::Slot::WriteRest(const SystemWrite& write) {
     return written == size;
 }
 
-WriteBehind::WriteBehind(SystemWrite write)
-    : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)) {}
-
-WriteBehind::~WriteBehind() {
-    // Every file was finished: nothing is left to write.
-    if (!thread_.joinable()) return;
-    stop_.store(true);
-    threadWaiter_.Wake();
-    thread_.join();
+WriteBehind::WriteBehind(HelperThreads& helpers, SystemWrite write)
+    : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)), helpers_(helpers) {
+    workId_ = helpers_.Add({[this](unsigned) { return WriteOne(); }, [this] {
+                                return claimed_.load() == written_.load() &&
+                                       written_.load() < submitted_.load();
+                            }});
 }
+
+// Every file was finished: nothing is left to write.
+WriteBehind::~WriteBehind() { helpers_.Remove(workId_); }
 
 bool WriteBehind::Claim(uint64_t* n) {
     // Nobody writes while claimed_ is ahead of written_.
@@ -54,31 +54,23 @@ bool WriteBehind::Claim(uint64_t* n) {
     return true;
 }
 
-void WriteBehind::Run() {
-    for (;;) {
-        threadWaiter_.WaitUntil([this] {
-            return stop_.load() ||
-                   (claimed_.load() == written_.load() && written_.load() < submitted_.load());
-        });
-        if (stop_.load()) return;
-        // It writes until it has caught up: sleeping after each slot would
-        // cost a sleep and a wake a slot.
-        for (uint64_t n; Claim(&n);) {
-            // A write that falls short keeps the slot claimed: the caller
-            // writes it and the rest.
-            if (At(n).WriteRest(write_)) written_.store(n + 1);
-            else failed_.store(true);
-            callerWaiter_.Wake();
-        }
-    }
+bool WriteBehind::WriteOne() {
+    uint64_t n;
+    if (!Claim(&n)) return false;
+    // A write that falls short keeps the slot claimed: the caller writes it
+    // and the rest.
+    if (At(n).WriteRest(write_)) written_.store(n + 1);
+    else failed_.store(true);
+    callerWaiter_.Wake();
+    return true;
 }
 
 void WriteBehind::Begin(int fd) {
     fd_ = fd;
-    // The thread starts with the first file: a run that passes over most of
+    // The helpers start with the first file: a run that passes over most of
     // a package reads it as a process of one thread, whose system calls
     // cost less.
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    helpers_.Start();
 }
 
 bool WriteBehind::Write(const char* data, size_t length, const Retry& retry) {
@@ -115,9 +107,9 @@ void WriteBehind::End() {
     ended_ = n;
     fillable_ = n < kSlots || written_.load() > n - kSlots;
     if (fillable_) At(n).Clear();
-    // Whatever it has, the thread is to write it: fewer slots than a batch
+    // Whatever it has, a helper is to write it: fewer slots than a batch
     // do not wait for more.
-    threadWaiter_.Wake();
+    helpers_.Wake();
 }
 
 bool WriteBehind::Finish(const Retry& retry) {
@@ -145,14 +137,14 @@ void WriteBehind::Drop(uint64_t end) {
     failed_.store(false);
     claimed_.store(end);
     written_.store(end);
-    if (end < submitted_.load()) threadWaiter_.Wake();
+    if (end < submitted_.load()) helpers_.Wake();
 }
 
 void WriteBehind::HandOver() {
     const uint64_t n = submitted_.load();
     At(n).fd = fd_;
     submitted_.store(n + 1);
-    if (n + 1 - written_.load() >= kBatch) threadWaiter_.Wake();
+    if (n + 1 - written_.load() >= kBatch) helpers_.Wake();
 }
 
 bool WriteBehind::Submit(const Retry& retry) {
@@ -211,7 +203,7 @@ bool WriteBehind::Recover(uint64_t end, const Retry& retry) {
     }
     failed_.store(false);
     claimed_.store(end);
-    if (end < submitted_.load()) threadWaiter_.Wake();
+    if (end < submitted_.load()) helpers_.Wake();
     return true;
 }
 

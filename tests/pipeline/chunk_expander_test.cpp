@@ -1,7 +1,7 @@
-// The chunk expander: whatever the number of workers, the sink gets every
-// chunk's data in the order taken, an expansion that fails stops the entry
-// after the chunks before it, and the expander serves the next entry after a
-// failure.
+// The chunk expander: whatever the number of helper threads, the sink gets
+// every chunk's data in the order taken, an expansion that fails stops the
+// entry after the chunks before it, and the expander serves the next entry
+// after a failure.
 #include "platform/pipeline/pipeline.h"
 #include "dcl/dcl.h"
 
@@ -69,7 +69,8 @@ bool Feed(ChunkExpander& expander, const std::vector<Chunk>& chunks,
 class ChunkExpanderTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ChunkExpanderTest, PassesEveryChunkInOrder) {
-    ChunkExpander expander(GetParam());
+    HelperThreads helpers(GetParam());
+    ChunkExpander expander(helpers, GetParam() != 0);
     const std::vector<Chunk>& chunks = Chunks();
     std::string got;
     EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
@@ -81,7 +82,8 @@ TEST_P(ChunkExpanderTest, PassesEveryChunkInOrder) {
 }
 
 TEST_P(ChunkExpanderTest, StopsAtADamagedChunkAfterTheOnesBeforeIt) {
-    ChunkExpander expander(GetParam());
+    HelperThreads helpers(GetParam());
+    ChunkExpander expander(helpers, GetParam() != 0);
     std::vector<Chunk> chunks = Chunks();
     chunks[37] = {std::string("\x07\x06\x55\x55\x55\x55", 6), true, ""};  // no such literal mode
     std::string got;
@@ -95,7 +97,8 @@ TEST_P(ChunkExpanderTest, StopsAtADamagedChunkAfterTheOnesBeforeIt) {
 }
 
 TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
-    ChunkExpander expander(GetParam());
+    HelperThreads helpers(GetParam());
+    ChunkExpander expander(helpers, GetParam() != 0);
     const std::vector<Chunk>& chunks = Chunks();
     unsigned calls = 0;
     EXPECT_FALSE(Feed(expander, chunks, [&](const char*, unsigned) { return ++calls < 21; }));
@@ -111,7 +114,8 @@ TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
     EXPECT_EQ(Joined(chunks, chunks.size()), got);
 }
 
-// No workers: each chunk is expanded as it comes, on the caller's thread.
+// No helper threads that expand: each chunk is expanded as it comes, on the
+// caller's thread.
 INSTANTIATE_TEST_SUITE_P(Workers, ChunkExpanderTest, ::testing::Values(0u, 1u, 3u, 6u));
 
 #ifdef __linux__

@@ -122,8 +122,10 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
     const Overlap overlap = std::get<1>(GetParam());
     const bool ended = overlap != Overlap::kNone;
     Disk disk(k.fault);
-    WriteBehind writer(
-        [&disk](int fd, const char* data, size_t length) { return disk.Write(fd, data, length); });
+    HelperThreads helpers(1);
+    WriteBehind writer(helpers, [&disk](int fd, const char* data, size_t length) {
+        return disk.Write(fd, data, length);
+    });
     int asked = 0;
     const WriteBehind::Retry retry = [&] {
         ++asked;

@@ -1,0 +1,50 @@
+#include "platform/pipeline/pipeline.h"
+
+unsigned HelperThreads::Add(Work work) {
+    Stop();
+    works_.emplace_back(nextId_, std::move(work));
+    return nextId_++;
+}
+
+void HelperThreads::Remove(unsigned id) {
+    Stop();
+    for (auto it = works_.begin(); it != works_.end(); ++it)
+        if (it->first == id) {
+            works_.erase(it);
+            return;
+        }
+}
+
+void HelperThreads::Start() {
+    if (!threads_.empty() || works_.empty()) return;
+    stop_.store(false);
+    for (unsigned t = 0; t < count_; ++t) threads_.emplace_back([this, t] { Run(t); });
+}
+
+void HelperThreads::Stop() {
+    if (threads_.empty()) return;
+    stop_.store(true);
+    waiter_.WakeAll();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+}
+
+bool HelperThreads::Pending() const {
+    for (const auto& work : works_)
+        if (work.second.pending()) return true;
+    return false;
+}
+
+void HelperThreads::Run(unsigned thread) {
+    for (;;) {
+        const auto ready = [this] { return stop_.load() || Pending(); };
+        if (kPatience.count() == 0 || !PollBriefly(ready, kPatience)) waiter_.WaitUntil(ready);
+        // A piece of each part's work in turn, until none has any: a thread
+        // stops between pieces, never inside one.
+        for (bool did = true; did && !stop_.load();) {
+            did = false;
+            for (const auto& work : works_) did = work.second.step(thread) || did;
+        }
+        if (stop_.load()) return;
+    }
+}
