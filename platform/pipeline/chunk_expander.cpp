@@ -64,12 +64,15 @@ bool ChunkExpander::Read(PkgContext* context, const Sink& sink,
 unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
     // passes the data on, and the writing: each takes about half as long as
-    // expanding, and the caller expands what the workers leave. One worker
-    // beside it keeps up (measured: as fast as two, with less processor
-    // time); more only add threads to wake, which on a busy machine means
-    // waiting for other programs' time slices.
+    // expanding, and the caller expands what the helpers leave. One helper
+    // thread that writes and expands beside it keeps up (measured: as fast
+    // as two, with less processor time), also on two processors (extract of
+    // the bench/cli package under taskset -c 0-1: a quarter faster than with
+    // the caller expanding alone, for the same processor time); more only
+    // add threads to wake, which on a busy machine means waiting for other
+    // programs' time slices.
     const unsigned processors = UsableProcessors();
-    return processors > 2 ? std::min(processors - 2, kMostWorkers) : 0;
+    return processors > 1 ? std::min(processors - 1, kMostWorkers) : 0;
 }
 
 unsigned ChunkExpander::Slot::ExpandInto(PkgChunkBlock* into) const {

@@ -213,8 +213,8 @@ public:
     using Sink = std::function<bool(const char* data, unsigned length)>;
 
     // The threads the processors this process may use have to spare beside
-    // the caller and the writing, at most kMostWorkers: helper threads that
-    // also expand.
+    // the caller's, at most kMostWorkers: helper threads that expand as well
+    // as write.
     static unsigned SpareProcessors();
     static constexpr unsigned kMostWorkers = 1;
 

@@ -119,8 +119,8 @@ TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
 INSTANTIATE_TEST_SUITE_P(Workers, ChunkExpanderTest, ::testing::Values(0u, 1u, 3u, 6u));
 
 #ifdef __linux__
-// The workers come from the processors the process may run on: under
-// taskset -c 4-5 two processors leave none to spare.
+// The helpers that expand come from the processors the process may run on:
+// under taskset -c 4 one processor leaves none to spare.
 TEST(SpareProcessorsTest, FollowTheAffinity) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -134,7 +134,7 @@ TEST(SpareProcessorsTest, FollowTheAffinity) {
         for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         EXPECT_EQ(ChunkExpander::SpareProcessors(),
-                  n > 2 ? std::min(unsigned(n) - 2, ChunkExpander::kMostWorkers) : 0)
+                  n > 1 ? std::min(unsigned(n) - 1, ChunkExpander::kMostWorkers) : 0)
             << n << " processors";
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
