@@ -132,7 +132,7 @@ private:
 // package: about 120 context switches, not 900, and 7% less processor time
 // in the same time). The threads start when a part first needs them; the
 // parts are added, removed and the threads started from the owner's thread
-// alone.
+// alone, and the helper threads outlive the parts given them.
 class HelperThreads {
 public:
     // One part's work: `step` does one piece of it on helper thread number

@@ -118,6 +118,37 @@ TEST_P(ChunkExpanderTest, ServesTheNextEntryAfterTheSinkRefused) {
 // caller's thread.
 INSTANTIATE_TEST_SUITE_P(Workers, ChunkExpanderTest, ::testing::Values(0u, 1u, 3u, 6u));
 
+// The expander and the write-behind ring on the same helper thread, as
+// extract has them: every chunk's data reaches the file in order; and once
+// the ring has left the helpers (stopping them), the expander starts them
+// again for its next entry.
+TEST(SharedHelpersTest, ExpandAndWriteOnOneThreadAndGoOnWhenOneLeaves) {
+    HelperThreads helpers(1);
+    ChunkExpander expander(helpers, true);
+    const std::vector<Chunk>& chunks = Chunks();
+    std::string file;
+    {
+        WriteBehind writer(helpers, [&file](int, const char* data, size_t length) {
+            file.append(data, length);
+            return long(length);
+        });
+        const WriteBehind::Retry never = [] { return false; };
+        writer.Begin(3);
+        EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
+            return writer.Write(data, length, never);
+        }));
+        EXPECT_TRUE(writer.Finish(never));
+    }
+    EXPECT_EQ(Joined(chunks, chunks.size()), file);
+
+    std::string got;
+    EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
+        got.append(data, length);
+        return true;
+    }));
+    EXPECT_EQ(Joined(chunks, chunks.size()), got);
+}
+
 #ifdef __linux__
 // The helpers that expand come from the processors the process may run on:
 // under taskset -c 4 one processor leaves none to spare.
