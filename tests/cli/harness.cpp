@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -114,8 +115,10 @@ std::string SampleText(size_t n, unsigned seed) {
     return text;
 }
 
-RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
-                    const std::string& input, size_t fileSizeLimit) {
+namespace {
+
+RunResult RunOnce(const std::vector<std::string>& args, const std::string& directory,
+                  const std::string& input, size_t fileSizeLimit) {
     const std::string outPath = directory + "/.stdout", errPath = directory + "/.stderr";
     int in[2];
     if (::pipe(in) != 0) return {};
@@ -147,6 +150,22 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
     }
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
+    return r;
+}
+
+}  // namespace
+
+RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& directory,
+                    const std::string& input, size_t fileSizeLimit) {
+    RunResult r = RunOnce(args, directory, input, fileSizeLimit);
+    // tavpkg says why whenever it fails (no run of the native tests ends
+    // otherwise), so status 1 with nothing on either stream is Wine that
+    // did not start the program, as happened once in many thousand runs:
+    // it is run again, and said.
+    if (UnderWine() && r.status == 1 && r.out.empty() && r.err.empty()) {
+        std::fprintf(stderr, "tavpkg.exe did not start under Wine: run again\n");
+        r = RunOnce(args, directory, input, fileSizeLimit);
+    }
     return r;
 }
 
