@@ -233,7 +233,6 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
     return true;
 }
 
-
 // The file read last, whose last bytes are still being written while the
 // next file is read and expanded: waiting for them at each file's end would
 // cost a wait (or a wake-up) a file. It is finished (written, its date set,

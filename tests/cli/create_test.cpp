@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -348,17 +347,9 @@ TEST_F(CreateTest, AFailedWriteSaysWhyAndKeepsTheOldPackage) {
     forced.push_back("--force");
     const RunResult r = RunTavpkg(forced, dir, "", 10000);
     EXPECT_EQ(r.status, 1);
-    const std::string message =
-        "Error occured when writing to file " + ProgramPath(Path("demo.pkg")) + ".\n";
-    const size_t at = r.err.find(message);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const std::string reason =
-        r.err.substr(at + message.size(), r.err.find('\n', at + message.size()) - at - message.size());
-    // Under Wine the reason is Windows' own text for the error.
-    if (UnderWine())
-        EXPECT_TRUE(!reason.empty() && reason.find("\\x") == std::string::npos) << r.err;
-    else
-        EXPECT_EQ(reason, std::strerror(EFBIG)) << r.err;
+    ExpectSystemReason(
+        r.err, "Error occured when writing to file " + ProgramPath(Path("demo.pkg")) + ".\n",
+        EFBIG);
     EXPECT_EQ(ReadFile(Path("demo.pkg")), "the old package");
 }
 

@@ -355,14 +355,7 @@ TEST_F(ExtractTest, AFileThatCannotBeMadeIsSaidWithWhy) {
     const RunResult readOnly = Extract();
     ::umount2(Path("out").c_str(), MNT_DETACH);
     EXPECT_EQ(readOnly.status, 1);
-    const size_t at = readOnly.err.find(message);
-    ASSERT_NE(at, std::string::npos) << readOnly.err;
-    const std::string reason = readOnly.err.substr(at + message.size());
-    // Under Wine the reason is Windows' own text for the error.
-    if (UnderWine())
-        EXPECT_TRUE(reason.size() > 1 && reason[0] != '\n') << readOnly.err;
-    else
-        EXPECT_EQ(reason.substr(0, reason.find('\n')), std::strerror(EROFS)) << readOnly.err;
+    ExpectSystemReason(readOnly.err, message, EROFS);
 }
 
 // The bytes a file gets must be the size the list gives it; more are not

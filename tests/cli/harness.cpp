@@ -65,6 +65,17 @@ bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\
 
 std::string NoSuchFileText() { return UnderWine() ? "File not found" : "No such file or directory"; }
 
+void ExpectSystemReason(const std::string& err, const std::string& message, int error) {
+    const size_t at = err.find(message);
+    ASSERT_NE(at, std::string::npos) << message << "\n" << err;
+    const size_t from = at + message.size();
+    const std::string reason = err.substr(from, err.find('\n', from) - from);
+    if (UnderWine())
+        EXPECT_TRUE(!reason.empty() && reason.find("\\x") == std::string::npos) << err;
+    else
+        EXPECT_EQ(reason, std::strerror(error)) << err;
+}
+
 std::string ProgramPath(const std::string& path) {
     if (!UnderWine()) return path;
     std::string windows = "Z:" + path;
@@ -160,8 +171,9 @@ RunResult RunTavpkg(const std::vector<std::string>& args, const std::string& dir
     RunResult r = RunOnce(args, directory, input, fileSizeLimit);
     // tavpkg says why whenever it fails (no run of the native tests ends
     // otherwise), so status 1 with nothing on either stream is Wine that
-    // did not start the program, as happened once in many thousand runs:
-    // it is run again, and said.
+    // did not start the program, as one started while the Wine server ends
+    // may not be (seen once in many thousand runs): it is run again, and
+    // said.
     if (UnderWine() && r.status == 1 && r.out.empty() && r.err.empty()) {
         std::fprintf(stderr, "tavpkg.exe did not start under Wine: run again\n");
         r = RunOnce(args, directory, input, fileSizeLimit);

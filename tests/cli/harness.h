@@ -31,6 +31,10 @@ bool UnderWine();
     if (!UnderWine()) GTEST_SKIP() << "Windows paths only: " << why
 // The system's words for a file that is not there.
 std::string NoSuchFileText();
+// Expects `message` in a run's standard error with the system's reason for
+// `error` on the line after it, as tavpkg gives it: natively strerror's
+// text, under Wine Windows' own, which must be there and be text.
+void ExpectSystemReason(const std::string& err, const std::string& message, int error);
 // A path (absolute, as the test's directory is) as the program run spells it
 // in its messages: under Wine the Unix root is drive Z: and the separator
 // '\\'. And the same inside a JSON string, where a backslash is doubled.
