@@ -123,6 +123,17 @@ bool AddFile(const std::string& path, const struct stat& st, std::vector<Source>
     return true;
 }
 
+// Says why the name of the file at `path` cannot go into the list as it is,
+// when it cannot: true then; else its text for the list in *text.
+bool SaidNameRefused(const std::string& path, std::string* text) {
+    const std::string name = PkgNameOf(path);
+    const std::string reason = RefusedNameReason(name, text);
+    if (reason.empty()) return false;
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
+    PrintMessage(path + ": " + reason + "; --short-names gives it a short name of the MS-DOS kind");
+    return true;
+}
+
 bool Unopened(VolumeHost& host, const std::string& path) {
     host.NoteFailure(LastSystemError());
     PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
@@ -133,9 +144,16 @@ bool Unopened(VolumeHost& host, const std::string& path) {
 // in the order of their names, passing over (and naming) what else it holds,
 // for a package holds no directories and no links. A link given as an
 // operand is followed.
-bool Gather(const std::string& path, VolumeHost& host, std::vector<Source>* sources) {
+bool Gather(const std::string& path, bool shortNames, VolumeHost& host,
+            std::vector<Source>* sources) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return Unopened(host, path);
+    if (::stat(path.c_str(), &st) != 0) {
+        // Windows does not look at a file by a name that could not go into
+        // the list anyway (CON, A*B): that is the reason to give.
+        std::string text;
+        if (!shortNames && SaidNameRefused(path, &text)) return false;
+        return Unopened(host, path);
+    }
     if (!S_ISDIR(st.st_mode)) return AddFile(path, st, sources);
     std::vector<DirectoryEntry> entries;
     if (!ListDirectory(path, &entries)) return Unopened(host, path);
@@ -170,17 +188,13 @@ bool NameSources(std::vector<Source>* sources, bool shortNames) {
     ShortNamer namer;
     for (size_t i = 0; i < sources->size(); ++i) {
         const Source& s = (*sources)[i];
-        const std::string name = PkgNameOf(s.path);
         std::string text;
-        const std::string reason = RefusedNameReason(name, &text);
-        if (shortNames && (!reason.empty() || !IsShortName(text))) {
-            unfit.push_back(i);
-            continue;
-        }
-        if (!reason.empty()) {
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
-            PrintMessage(s.path + ": " + reason +
-                         "; --short-names gives it a short name of the MS-DOS kind");
+        if (shortNames) {
+            if (!RefusedNameReason(PkgNameOf(s.path), &text).empty() || !IsShortName(text)) {
+                unfit.push_back(i);
+                continue;
+            }
+        } else if (SaidNameRefused(s.path, &text)) {
             return false;
         }
         const auto known = byKey.emplace(DosKey(text), i);
@@ -223,14 +237,15 @@ int RunCreate(const Arguments& args) {
 
     // Every file is looked at before anything is written.
     std::vector<Source> sources;
+    const bool shortNames = args.Has("--short-names");
     for (const std::string& path : paths)
-        if (!Gather(path, host, &sources)) return kExitFailed;
+        if (!Gather(path, shortNames, host, &sources)) return kExitFailed;
     if (sources.empty()) {
         PrintMessage("no file to put into the package");
         return kExitFailed;
     }
     if (sources.size() > 65535) return UsageError(args, "a package holds at most 65535 files");
-    if (!NameSources(&sources, args.Has("--short-names"))) return kExitFailed;
+    if (!NameSources(&sources, shortNames)) return kExitFailed;
     uint64_t requiredKB = 0;
     for (const Source& s : sources) requiredKB += Kilobytes(s.item.size);
 
