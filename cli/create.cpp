@@ -140,12 +140,24 @@ bool Unopened(VolumeHost& host, const std::string& path) {
     return false;
 }
 
+// Whether a file of a directory is the package being made (`package`, a
+// full path), which an older one of stands in its place.
+bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& package) {
+    std::string full;
+    if (!host.FullPath(file.c_str(), &full)) return false;
+#ifdef _WIN32
+    return DosKey(full) == DosKey(package);  // Windows's paths are the same in any case
+#else
+    return full == package;
+#endif
+}
+
 // What an operand gives: a file itself; a directory its own regular files,
 // in the order of their names, passing over (and naming) what else it holds,
-// for a package holds no directories and no links. A link given as an
-// operand is followed.
-bool Gather(const std::string& path, bool shortNames, VolumeHost& host,
-            std::vector<Source>* sources) {
+// for a package holds no directories and no links, nor itself. A link given
+// as an operand is followed.
+bool Gather(const std::string& path, bool shortNames, const std::string& package,
+            VolumeHost& host, std::vector<Source>* sources) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         // Windows does not look at a file by a name that could not go into
@@ -159,17 +171,19 @@ bool Gather(const std::string& path, bool shortNames, VolumeHost& host,
     if (!ListDirectory(path, &entries)) return Unopened(host, path);
     for (const DirectoryEntry& e : entries) {
         const std::string file = PkgPathIn(path, e.name);
-        if (e.kind == DirectoryEntry::kFile) {
+        if (e.kind == DirectoryEntry::kFile && IsThePackage(host, file, package)) {
+            PrintMessage(file + ": passed over: the package being made");
+        } else if (e.kind == DirectoryEntry::kFile) {
             if (::stat(file.c_str(), &st) != 0) return Unopened(host, file);
             if (!AddFile(file, st, sources)) return false;
-            continue;
+        } else {
+            PrintMessage(file + ": passed over: " +
+                         (e.kind == DirectoryEntry::kDirectory
+                              ? "a directory (only the files of the one given go in)"
+                          : e.kind == DirectoryEntry::kLink
+                              ? "a symbolic link (give it by name to take the file it leads to)"
+                              : "not a regular file"));
         }
-        PrintMessage(file + ": passed over: " +
-                     (e.kind == DirectoryEntry::kDirectory
-                          ? "a directory (only the files of the one given go in)"
-                      : e.kind == DirectoryEntry::kLink
-                          ? "a symbolic link (give it by name to take the file it leads to)"
-                          : "not a regular file"));
     }
     return true;
 }
@@ -235,11 +249,13 @@ int RunCreate(const Arguments& args) {
     prompter.SetVolumes(&volumes);
     PkgScopedHost current(&host);
 
+    std::string full;
+    if (!host.FullPath(package.c_str(), &full)) full = package;
     // Every file is looked at before anything is written.
     std::vector<Source> sources;
     const bool shortNames = args.Has("--short-names");
     for (const std::string& path : paths)
-        if (!Gather(path, shortNames, host, &sources)) return kExitFailed;
+        if (!Gather(path, shortNames, full, host, &sources)) return kExitFailed;
     if (sources.empty()) {
         PrintMessage("no file to put into the package");
         return kExitFailed;
@@ -258,8 +274,6 @@ int RunCreate(const Arguments& args) {
     for (const Source& s : sources) items.push_back(s.item);
     const std::vector<uint8_t> list = PkgEncodeFileList(items);
 
-    std::string full;
-    if (!host.FullPath(package.c_str(), &full)) full = package;
     volumes.SetCreating(full, diskSize != 0);
     PkgContext* context =
         PkgCreate(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);

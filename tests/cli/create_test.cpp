@@ -277,7 +277,8 @@ std::vector<std::string> ListedNames(const std::string& json) {
 }
 
 // A directory gives its own regular files, sorted by their names, not in
-// the order they were made; what else it holds is passed over and named.
+// the order they were made; what else it holds is passed over and named,
+// the package itself too when it is made again.
 TEST_F(CreateTest, ADirectoryGivesItsOwnFilesSortedByName) {
     fs::create_directories(Path("in/sub"));
     WriteFile(Path("in/sub/INNER.TXT"), "not taken");
@@ -285,9 +286,13 @@ TEST_F(CreateTest, ADirectoryGivesItsOwnFilesSortedByName) {
         fs::create_symlink("READ.ME", Path("in/LINK"));
         ASSERT_EQ(::mkfifo(Path("in/FIFO").c_str(), 0666), 0);
     }
-    const RunResult made = Run({"create", "demo.pkg", "in"});
+    ASSERT_EQ(Run({"create", "in/demo.pkg", "in"}).status, 0);
+    const RunResult made = Run({"create", "in/demo.pkg", "in", "--force"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_NE(made.err.find("tavpkg: in/sub: passed over: a directory"), std::string::npos)
+        << made.err;
+    EXPECT_NE(made.err.find("tavpkg: in/demo.pkg: passed over: the package being made"),
+              std::string::npos)
         << made.err;
     if (!UnderWine()) {
         EXPECT_NE(made.err.find("tavpkg: in/LINK: passed over: a symbolic link"), std::string::npos)
@@ -296,9 +301,9 @@ TEST_F(CreateTest, ADirectoryGivesItsOwnFilesSortedByName) {
                   std::string::npos)
             << made.err;
     }
-    EXPECT_EQ(ListedNames(Run({"list", "demo.pkg", "--json"}).out),
+    EXPECT_EQ(ListedNames(Run({"list", "in/demo.pkg", "--json"}).out),
               (std::vector<std::string>{"EMPTY", "NOISE.BIN", "READ.ME", "TEXT.TXT"}));
-    const RunResult r = Run({"extract", "demo.pkg", "-C", "out", "--yes", "-q"});
+    const RunResult r = Run({"extract", "in/demo.pkg", "-C", "out", "--yes", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(ReadFile(Path("out/") + names[i]), contents[i]) << names[i];
