@@ -134,19 +134,20 @@ bool SaidNameRefused(const std::string& path, std::string* text) {
     return true;
 }
 
-bool Unopened(VolumeHost& host, const std::string& path) {
-    host.NoteFailure(LastSystemError());
+// The system's `error` for a file that cannot be looked at, after the message.
+bool Unopened(VolumeHost& host, const std::string& path, int error) {
+    host.NoteFailure(error);
     PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
     return false;
 }
 
-// Whether a file of a directory is the package being made (`package`, a
-// full path), which an older one of stands in its place.
+// Whether a file of a directory is an older package of the path being made
+// (`package`, a full path).
 bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& package) {
     std::string full;
     if (!host.FullPath(file.c_str(), &full)) return false;
 #ifdef _WIN32
-    return DosKey(full) == DosKey(package);  // Windows's paths are the same in any case
+    return DosKey(full) == DosKey(package);  // paths on Windows are the same in any case
 #else
     return full == package;
 #endif
@@ -160,21 +161,22 @@ bool Gather(const std::string& path, bool shortNames, const std::string& package
             VolumeHost& host, std::vector<Source>* sources) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
+        const int error = LastSystemError();
         // Windows does not look at a file by a name that could not go into
         // the list anyway (CON, A*B): that is the reason to give.
         std::string text;
         if (!shortNames && SaidNameRefused(path, &text)) return false;
-        return Unopened(host, path);
+        return Unopened(host, path, error);
     }
     if (!S_ISDIR(st.st_mode)) return AddFile(path, st, sources);
     std::vector<DirectoryEntry> entries;
-    if (!ListDirectory(path, &entries)) return Unopened(host, path);
+    if (!ListDirectory(path, &entries)) return Unopened(host, path, LastSystemError());
     for (const DirectoryEntry& e : entries) {
         const std::string file = PkgPathIn(path, e.name);
         if (e.kind == DirectoryEntry::kFile && IsThePackage(host, file, package)) {
             PrintMessage(file + ": passed over: the package being made");
         } else if (e.kind == DirectoryEntry::kFile) {
-            if (::stat(file.c_str(), &st) != 0) return Unopened(host, file);
+            if (::stat(file.c_str(), &st) != 0) return Unopened(host, file, LastSystemError());
             if (!AddFile(file, st, sources)) return false;
         } else {
             PrintMessage(file + ": passed over: " +

@@ -22,10 +22,11 @@ std::string RefusedNameReason(const std::string& utf8, std::string* text);
 bool IsShortName(const std::string& text);
 
 // Makes short names, each unlike every name reserved or made before it, in
-// any case: BASE~N.EXT, the base the name's first six characters and the
-// extension its last one's first three, uppercase, the characters MS-DOS
-// refuses made '_', spaces and every dot but the last left out; past ~9 the
-// base gives up a character for each further digit.
+// any case: BASE~N.EXT, the base the first six characters before the
+// name's last dot and the extension the first three after it, uppercase,
+// the characters MS-DOS refuses (or code page 1252 lacks) made '_', spaces,
+// leading dots and the base's dots left out; past ~9 the base gives up a
+// character for each further digit.
 class ShortNamer {
 public:
     // A name that goes into the list as it is: no short name is made equal to it.
