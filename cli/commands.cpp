@@ -85,8 +85,11 @@ const std::vector<CommandSpec>& Commands() {
           {"--lowercase", false}, {"--salvage", false}, {"--pipe", false}, {"-q", false},
           {"--json", false}, {"--encoding", true}},
          1, true},
-        {"create", RunCreate, "create PKG FILE... [--disk-size SIZE] [--stored] [--force]",
-         "make a package of the files, in the order given",
+        {"create", RunCreate,
+         "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force]",
+         "make a package of the files, in the order given (a directory's own, by name)",
+         "  --short-names      give a file whose name is no MS-DOS short name (8.3)\n"
+         "                     one that is, printed: libLLVM-17.so as LIBLLV~1.SO\n"
          "  --disk-size SIZE   spread the package over disks of SIZE: a floppy\n"
          "                     (360K, 720K, 1.2M, 1.44M, 2.88M, also 1440K or\n"
          "                     1.44MB: what the formatted disk holds), a number\n"
@@ -95,7 +98,9 @@ const std::vector<CommandSpec>& Commands() {
          "                     one volume named like PKG\n"
          "  --stored           store the files without compressing them\n"
          "  --force            replace an existing package without asking\n",
-         {{"--disk-size", true}, {"--stored", false}, {"--force", false}}, 2, true},
+         {{"--short-names", false}, {"--disk-size", true}, {"--stored", false},
+          {"--force", false}},
+         2, true},
         {"implode", RunImplode, "implode [--ascii] [--dict 1024|2048|4096]",
          "compress standard input to standard output as one implode stream",
          "  --ascii      the ASCII literal mode (default: binary)\n"

@@ -2,8 +2,12 @@
 // signatures 1992 and 0, a header block with the summary (the files' size in
 // kilobytes, their count), the file list as entry 1, file i as entry
 // i * 65536 + 2, imploded unless --stored. With --disk-size the
-// package spans disks, each a directory beside PKG.
+// package spans disks, each a directory beside PKG. A directory given
+// gives its own files; --short-names gives a file whose name does not fit
+// a short name that does.
 #include "cli/commands.h"
+#include "cli/directory.h"
+#include "cli/dos_name.h"
 #include "cli/dos_time.h"
 #include "cli/progress.h"
 #include "cli/session.h"
@@ -15,7 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -62,31 +66,6 @@ bool ParseDiskSize(std::string text, uint32_t* bytes) {
     return true;
 }
 
-// MS-DOS names are the same in any case.
-std::string DosKey(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Why a name cannot go into the file list, or empty when it can; the text
-// for the list, in code page 1252, in *text. The list holds 13 characters;
-// the name must be one that extracting accepts and that MS-DOS can make.
-std::string RefusedNameReason(const std::string& utf8, std::string* text) {
-    *text = ToPackageText(utf8.c_str());
-    if (FromPackageText(text->c_str()) != utf8) return "it has a character not in code page 1252";
-    if (text->size() > PKG_LONGEST_LIST_NAME)
-        return "it is longer than the 13 characters the file list holds";
-    for (unsigned char c : *text)
-        if (c < 0x20 || c == 0x7F) return "it holds a control character";
-    // CON, CON.TXT, NUL...: MS-DOS opens the device, whatever the extension;
-    // CLOCK$ is one of its devices too.
-    if (PkgIsDeviceName(*text) || DosKey(text->substr(0, text->find('.'))) == "CLOCK$")
-        return "it is the name of an MS-DOS device";
-    if (!PkgIsPlainName(*text) || text->find_first_of("\"*+,/:;<=>?[\\]|") != std::string::npos)
-        return "it holds a character that MS-DOS forbids in a file name";
-    return std::string();
-}
-
 struct Reading {
     PkgContext* context;
     VolumeHost* host;
@@ -113,7 +92,7 @@ int ReadSource(void* app, char* buffer, unsigned largest) {
     return int(n);
 }
 
-bool AddFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
+bool PackFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
              uint16_t compressed, Progress& progress) {
     std::FILE* file = std::fopen(source.path.c_str(), "rb");
     if (file == nullptr) {
@@ -128,6 +107,131 @@ bool AddFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source
     return ok;
 }
 
+// A file that goes into the package, with its size and date; false after
+// the message when it cannot.
+bool AddFile(const std::string& path, const struct stat& st, std::vector<Source>* sources) {
+    if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > UINT32_MAX) {
+        PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+        PrintMessage(path + (S_ISREG(st.st_mode) ? ": a package's file holds at most 4 GiB"
+                                                 : ": it is not a regular file"));
+        return false;
+    }
+    Source s = {path, {}};
+    s.item.size = uint32_t(st.st_size);
+    LocalTimeToDos(st.st_mtime, &s.item.date, &s.item.time);
+    sources->push_back(s);
+    return true;
+}
+
+// Says why the name of the file at `path` cannot go into the list as it is,
+// when it cannot: true then; else its text for the list in *text.
+bool SaidNameRefused(const std::string& path, std::string* text) {
+    const std::string name = PkgNameOf(path);
+    const std::string reason = RefusedNameReason(name, text);
+    if (reason.empty()) return false;
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
+    PrintMessage(path + ": " + reason + "; --short-names gives it a short name of the MS-DOS kind");
+    return true;
+}
+
+// The system's `error` for a file that cannot be looked at, after the message.
+bool Unopened(VolumeHost& host, const std::string& path, int error) {
+    host.NoteFailure(error);
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+    return false;
+}
+
+// Whether a file of a directory is an older package of the path being made
+// (`package`, a full path).
+bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& package) {
+    std::string full;
+    if (!host.FullPath(file.c_str(), &full)) return false;
+#ifdef _WIN32
+    return DosKey(full) == DosKey(package);  // paths on Windows are the same in any case
+#else
+    return full == package;
+#endif
+}
+
+// What an operand gives: a file itself; a directory its own regular files,
+// in the order of their names, passing over (and naming) what else it holds,
+// for a package holds no directories and no links, nor itself. A link given
+// as an operand is followed.
+bool Gather(const std::string& path, bool shortNames, const std::string& package,
+            VolumeHost& host, std::vector<Source>* sources) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = LastSystemError();
+        // Windows does not look at a file by a name that could not go into
+        // the list anyway (CON, A*B): that is the reason to give.
+        std::string text;
+        if (!shortNames && SaidNameRefused(path, &text)) return false;
+        return Unopened(host, path, error);
+    }
+    if (!S_ISDIR(st.st_mode)) return AddFile(path, st, sources);
+    std::vector<DirectoryEntry> entries;
+    if (!ListDirectory(path, &entries)) return Unopened(host, path, LastSystemError());
+    for (const DirectoryEntry& e : entries) {
+        const std::string file = PkgPathIn(path, e.name);
+        if (e.kind == DirectoryEntry::kFile && IsThePackage(host, file, package)) {
+            PrintMessage(file + ": passed over: the package being made");
+        } else if (e.kind == DirectoryEntry::kFile) {
+            if (::stat(file.c_str(), &st) != 0) return Unopened(host, file, LastSystemError());
+            if (!AddFile(file, st, sources)) return false;
+        } else {
+            PrintMessage(file + ": passed over: " +
+                         (e.kind == DirectoryEntry::kDirectory
+                              ? "a directory (only the files of the one given go in)"
+                          : e.kind == DirectoryEntry::kLink
+                              ? "a symbolic link (give it by name to take the file it leads to)"
+                              : "not a regular file"));
+        }
+    }
+    return true;
+}
+
+void SetListName(PkgFileItem* item, const std::string& text) {
+    std::memcpy(item->name, text.data(), text.size());
+}
+
+// The names of the file list: each file's own where it can go in as it is
+// (with --short-names only where it is a short name already), else with
+// --short-names a short name made for it, which is printed; every name once
+// in any case. False after saying why when a name cannot go in.
+bool NameSources(std::vector<Source>* sources, bool shortNames) {
+    std::map<std::string, size_t> byKey;
+    std::vector<size_t> unfit;
+    ShortNamer namer;
+    for (size_t i = 0; i < sources->size(); ++i) {
+        const Source& s = (*sources)[i];
+        std::string text;
+        if (shortNames) {
+            if (!RefusedNameReason(PkgNameOf(s.path), &text).empty() || !IsShortName(text)) {
+                unfit.push_back(i);
+                continue;
+            }
+        } else if (SaidNameRefused(s.path, &text)) {
+            return false;
+        }
+        const auto known = byKey.emplace(DosKey(text), i);
+        if (!known.second) {
+            PrintMessage((*sources)[known.first->second].path + " and " + s.path +
+                         ": the package would hold two files of one name (in any case)");
+            return false;
+        }
+        SetListName(&(*sources)[i].item, text);
+        namer.Reserve(text);
+    }
+    for (size_t i : unfit) {
+        Source& s = (*sources)[i];
+        const std::string text = namer.Make(PkgNameOf(s.path));
+        SetListName(&s.item, text);
+        std::printf("%s -> %s\n", Printable(s.path).c_str(),
+                    Printable(FromPackageText(text.c_str())).c_str());
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunCreate(const Arguments& args) {
@@ -138,7 +242,6 @@ int RunCreate(const Arguments& args) {
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());
-    if (paths.size() > 65535) return UsageError(args, "a package holds at most 65535 files");
 
     InstallInterruptHandler();
     TerminalPrompter prompter(CanAsk());
@@ -148,41 +251,21 @@ int RunCreate(const Arguments& args) {
     prompter.SetVolumes(&volumes);
     PkgScopedHost current(&host);
 
+    std::string full;
+    if (!host.FullPath(package.c_str(), &full)) full = package;
     // Every file is looked at before anything is written.
     std::vector<Source> sources;
-    std::set<std::string> listed;
-    uint64_t requiredKB = 0;
-    for (const std::string& path : paths) {
-        Source s = {path, {}};
-        const std::string name = PkgNameOf(path);
-        std::string text;
-        std::string reason = RefusedNameReason(name, &text);
-        if (reason.empty() && !listed.insert(DosKey(text)).second)
-            reason = "the package holds a file of that name already";
-        if (!reason.empty()) {
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
-            PrintMessage(path + ": " + reason);
-            return kExitFailed;
-        }
-        std::memcpy(s.item.name, text.data(), text.size());
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) {
-            host.NoteFailure(LastSystemError());
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
-            return kExitFailed;
-        }
-        if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > UINT32_MAX) {
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
-            PrintMessage(path + (S_ISDIR(st.st_mode) ? ": it is a directory; give its files"
-                                 : S_ISREG(st.st_mode) ? ": a package's file holds at most 4 GiB"
-                                                       : ": it is not a regular file"));
-            return kExitFailed;
-        }
-        s.item.size = uint32_t(st.st_size);
-        LocalTimeToDos(st.st_mtime, &s.item.date, &s.item.time);
-        requiredKB += Kilobytes(s.item.size);
-        sources.push_back(s);
+    const bool shortNames = args.Has("--short-names");
+    for (const std::string& path : paths)
+        if (!Gather(path, shortNames, full, host, &sources)) return kExitFailed;
+    if (sources.empty()) {
+        PrintMessage("no file to put into the package");
+        return kExitFailed;
     }
+    if (sources.size() > 65535) return UsageError(args, "a package holds at most 65535 files");
+    if (!NameSources(&sources, shortNames)) return kExitFailed;
+    uint64_t requiredKB = 0;
+    for (const Source& s : sources) requiredKB += Kilobytes(s.item.size);
 
     uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
     PkgEncodeSummary(PkgSummary{uint16_t(sources.size()), requiredKB > UINT32_MAX
@@ -193,8 +276,6 @@ int RunCreate(const Arguments& args) {
     for (const Source& s : sources) items.push_back(s.item);
     const std::vector<uint8_t> list = PkgEncodeFileList(items);
 
-    std::string full;
-    if (!host.FullPath(package.c_str(), &full)) full = package;
     volumes.SetCreating(full, diskSize != 0);
     PkgContext* context =
         PkgCreate(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
@@ -206,7 +287,7 @@ int RunCreate(const Arguments& args) {
     bool ok = PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(),
                           uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size() && !Interrupted(); ++i)
-        ok = AddFile(context, host, i, sources[i], compressed, progress);
+        ok = PackFile(context, host, i, sources[i], compressed, progress);
     const unsigned disks = PkgGetVolumeIndex(context);
     ok = PkgClose(context) && ok && !Interrupted() && host.FinishCreated();
     ClearStatusLine();

@@ -23,7 +23,7 @@ _tavpkg()
             options='-C --overwrite= --yes -q --json --filter --encoding
                 --pipe --lowercase --salvage'
             ;;
-        create) options='--disk-size --stored --force' ;;
+        create) options='--short-names --disk-size --stored --force' ;;
         implode) options='--ascii --dict' ;;
         explode) options='' ;;
         *) return ;;

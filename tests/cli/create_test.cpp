@@ -3,6 +3,7 @@
 // cannot go into the list; and the raw implode filters.
 #include "tests/cli/harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -211,7 +212,7 @@ struct RefusedCase {
     const char* what;
     std::string file;
     std::vector<std::string> shown;
-    bool directory = false;
+    std::string notShown = "";  // when given
 };
 
 class RefusedFileTest : public CreateTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -221,14 +222,16 @@ TEST_P(RefusedFileTest, WritesNothing) {
     if (c.file.find('\\') != std::string::npos)
         TAV_SKIP_UNDER_WINE("a backslash separates directories there");
     fs::create_directories(fs::path(Path(c.file)).parent_path());
-    if (c.directory) fs::create_directories(Path(c.file));
-    else if (c.file != "in/missing") WriteFile(Path(c.file), "x");
+    if (c.file != "in/missing") WriteFile(Path(c.file), "x");
     std::vector<std::string> args = CreateArgs("demo.pkg");
     args.push_back(c.file);
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1);
     for (const std::string& text : c.shown)
         EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    if (!c.notShown.empty()) {
+        EXPECT_EQ(r.err.find(c.notShown), std::string::npos) << r.err;
+    }
     EXPECT_FALSE(fs::exists(Path("demo.pkg")));
 }
 
@@ -238,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"too_long", "in/FOURTEEN.CHARS",
                     {"File name FOURTEEN.CHARS is not a valid file name.\n"
                      "tavpkg: in/FOURTEEN.CHARS: it is longer than the 13 characters the file "
-                     "list holds"}},
+                     "list holds; --short-names gives it a short name of the MS-DOS kind\n"}},
         RefusedCase{"not_code_page_1252", "in/\xC4\x89.txt",
                     {"File name \xC4\x89.txt is not a valid file name.",
                      "it has a character not in code page 1252"}},
@@ -252,13 +255,199 @@ INSTANTIATE_TEST_SUITE_P(
         // The name reaches the terminal escaped, not as a colour change.
         RefusedCase{"escape", "in/\x1B[31mRED",
                     {"File name \\x1B[31mRED is not", "a control character"}},
+        // Two files of one name: both named, and no word of an invalid name.
         RefusedCase{"twice", "in/sub/read.me",
-                    {"in/sub/read.me: the package holds a file of that name already"}},
-        RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\n", "it is a directory"},
-                    true},
+                    {"tavpkg: in/READ.ME and in/sub/read.me: the package would hold two files "
+                     "of one name (in any case)\n"},
+                    "is not a valid file name"},
         RefusedCase{"missing", "in/missing",
                     {"Unable to open file in/missing.\n" + NoSuchFileText() + "\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The names of a package's file list, in order, from list --json.
+std::vector<std::string> ListedNames(const std::string& json) {
+    std::vector<std::string> names;
+    const std::string key = "{\"name\":\"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+        at += key.size();
+        const size_t end = json.find('"', at);
+        names.push_back(json.substr(at, end - at));
+    }
+    return names;
+}
+
+// A directory gives its own regular files, sorted by their names, not in
+// the order they were made; what else it holds is passed over and named,
+// the package itself too when it is made again.
+TEST_F(CreateTest, ADirectoryGivesItsOwnFilesSortedByName) {
+    fs::create_directories(Path("in/sub"));
+    WriteFile(Path("in/sub/INNER.TXT"), "not taken");
+    if (!UnderWine()) {  // Wine follows links and shows no FIFO
+        fs::create_symlink("READ.ME", Path("in/LINK"));
+        ASSERT_EQ(::mkfifo(Path("in/FIFO").c_str(), 0666), 0);
+    }
+    ASSERT_EQ(Run({"create", "in/demo.pkg", "in"}).status, 0);
+    const RunResult made = Run({"create", "in/demo.pkg", "in", "--force"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find("tavpkg: in/sub: passed over: a directory"), std::string::npos)
+        << made.err;
+    EXPECT_NE(made.err.find("tavpkg: in/demo.pkg: passed over: the package being made"),
+              std::string::npos)
+        << made.err;
+    if (!UnderWine()) {
+        EXPECT_NE(made.err.find("tavpkg: in/LINK: passed over: a symbolic link"), std::string::npos)
+            << made.err;
+        EXPECT_NE(made.err.find("tavpkg: in/FIFO: passed over: not a regular file"),
+                  std::string::npos)
+            << made.err;
+    }
+    EXPECT_EQ(ListedNames(Run({"list", "in/demo.pkg", "--json"}).out),
+              (std::vector<std::string>{"EMPTY", "NOISE.BIN", "READ.ME", "TEXT.TXT"}));
+    const RunResult r = Run({"extract", "in/demo.pkg", "-C", "out", "--yes", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadFile(Path("out/") + names[i]), contents[i]) << names[i];
+    EXPECT_FALSE(fs::exists(Path("out/INNER.TXT")));
+}
+
+// What a directory cannot give: nothing at all, or two files of one name.
+TEST_F(CreateTest, ADirectoryThatGivesNoPackageIsRefused) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string shown;
+    };
+    std::vector<Case> cases = {{{}, "tavpkg: no file to put into the package\n"}};
+    if (!UnderWine())  // one name there, in any case
+        cases.push_back({{"READ.ME", "read.me"},
+                         "tavpkg: dir1/READ.ME and dir1/read.me: the package would hold two "
+                         "files of one name (in any case)\n"});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string dir = "dir" + std::to_string(i);
+        fs::create_directories(Path(dir));
+        for (const std::string& f : cases[i].files) WriteFile(Path(dir + "/" + f), f);
+        const RunResult r = Run({"create", "demo.pkg", dir, "--short-names"});
+        EXPECT_EQ(r.status, 1) << dir;
+        EXPECT_EQ(r.err, cases[i].shown) << dir;
+        EXPECT_FALSE(fs::exists(Path("demo.pkg"))) << dir;
+    }
+}
+
+// --short-names: each name that is no MS-DOS short name gets one, printed,
+// unlike every other name of the package in any case (those kept as they
+// are too); a name that is one already stays as it is.
+struct ShortNameCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // a file's name, the list's
+    bool onWindows = true;  // false: names Windows cannot hold, or devices
+};
+
+class ShortNameTest : public CliTest, public ::testing::WithParamInterface<ShortNameCase> {};
+
+TEST_P(ShortNameTest, GivesEachFileThatDoesNotFitOneThatDoes) {
+    const ShortNameCase& c = GetParam();
+    if (!c.onWindows) TAV_SKIP_UNDER_WINE("a name Windows cannot hold or opens as a device");
+    // The package has the files in the order of their names.
+    auto files = c.files;
+    std::sort(files.begin(), files.end());
+    fs::create_directories(Path("dir"));
+    for (const auto& f : files) WriteFile(Path("dir/" + f.first), f.first);
+    const RunResult made = Run({"create", "demo.pkg", "dir", "--short-names"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string printed;
+    std::vector<std::string> listed;
+    for (const auto& f : files) {
+        if (f.first != f.second) printed += "dir/" + f.first + " -> " + f.second + "\n";
+        listed.push_back(f.second);
+    }
+    const std::string n = std::to_string(files.size());
+    EXPECT_EQ(made.out, printed + n + (files.size() == 1 ? " file" : " files") + ", 1 disk, " + n +
+                            " KB required\n");
+    EXPECT_EQ(ListedNames(Run({"list", "demo.pkg", "--json"}).out), listed);
+}
+
+std::vector<std::pair<std::string, std::string>> Numbered(const char* base, int from, int to,
+                                                          const char* shortBase) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = from; i <= to; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        const std::string tail = "~" + std::to_string(i);
+        files.push_back({base + number + ".TXT",
+                         std::string(shortBase).substr(0, 8 - tail.size()) + tail + ".TXT"});
+    }
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShortNameTest,
+    ::testing::Values(
+        ShortNameCase{"already_short",
+                      {{"NOEXT", "NOEXT"},
+                       {"README.TXT", "README.TXT"},
+                       {"EIGHTCHR.EXT", "EIGHTCHR.EXT"},
+                       {"a.b", "a.b"},
+                       {"lower.txt", "lower.txt"},
+                       {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}}},
+        ShortNameCase{"long_base",
+                      {{"libLLVM-17.so", "LIBLLV~1.SO"},
+                       {"mixedCaseName.Txt", "MIXEDC~1.TXT"},
+                       {"FOURTEEN.CHARS", "FOURTE~1.CHA"},
+                       {"NINECHARS", "NINECH~1"}}},
+        ShortNameCase{"extension_after_the_last_dot",
+                      {{"libLLVM.so.17", "LIBLLV~1.17"}, {"page.html", "PAGE~1.HTM"}}},
+        ShortNameCase{"spaces_dots_and_characters_dos_refuses",
+                      {{"a b.c.d.txt", "ABCD~1.TXT"},
+                       {".profile", "PROFIL~1"},
+                       {"x+y [1].dat", "X_Y_1_~1.DAT"},
+                       {"a,b;c=d.txt", "A_B_C_~1.TXT"},
+                       {"A B.TXT", "AB~1.TXT"}}},
+        ShortNameCase{"not_in_code_page_1252",
+                      {{"\xC4\x89" "apelo.txt", "_APELO~1.TXT"},
+                       {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"}}},
+        ShortNameCase{"collisions",
+                      {{"LONGNAME1.TXT", "LONGNA~1.TXT"},
+                       {"LONGNAME2.TXT", "LONGNA~2.TXT"},
+                       {"LONGNAMEB.TXT", "LONGNA~3.TXT"},
+                       {"longname3.txt", "LONGNA~4.TXT"},
+                       {"LONGNAME.TEXT", "LONGNA~1.TEX"}}},
+        // A name kept as it is, in any case, is never made again, wherever
+        // it stands in the package.
+        ShortNameCase{"never_a_name_given_as_is",
+                      {{"LONGNAME1.TXT", "LONGNA~2.TXT"},
+                       {"LONGNAME2.TXT", "LONGNA~4.TXT"},
+                       {"LONGNA~1.TXT", "LONGNA~1.TXT"},
+                       {"longna~3.txt", "longna~3.txt"}}},
+        ShortNameCase{"past_nine_the_base_gives_up_a_letter",
+                      Numbered("LONGNAME", 1, 11, "LONGNA")},
+        ShortNameCase{"windows_cannot_hold",
+                      {{"CON", "CON~1"},
+                       {"nul.txt", "NUL~1.TXT"},
+                       {"A*B?", "A_B_~1"},
+                       {"trail.", "TRAIL~1"},
+                       {"back\\slash", "BACK_S~1"}},
+                      false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Made from a directory with --short-names and read back: each file's bytes
+// under its short name.
+TEST_F(CreateTest, ShortNamesReadBack) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"presentation-notes.txt", SampleText(70000)},
+        {"slides.background.bmp", Noise(30000)},
+        {"Read Me First.txt", "Read me first.\n"},
+        {"EMPTY", ""}};
+    fs::create_directories(Path("long"));
+    for (const auto& f : files) WriteFile(Path("long/" + f.first), f.second);
+    const RunResult made = Run({"create", "demo.pkg", "long", "--short-names"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> shortNames = {"PRESEN~1.TXT", "SLIDES~1.BMP", "README~1.TXT",
+                                                 "EMPTY"};
+    EXPECT_EQ(ListedNames(Run({"list", "demo.pkg", "--json"}).out),
+              (std::vector<std::string>{"EMPTY", "README~1.TXT", "PRESEN~1.TXT", "SLIDES~1.BMP"}));
+    const RunResult r = Run({"extract", "demo.pkg", "-C", "out", "--yes", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(ReadFile(Path("out/" + shortNames[i])), files[i].second) << shortNames[i];
+}
 
 // Windows paths: backslashes, a drive and its root, and a drive without a
 // separator (C:NAME, in the drive's current directory), for the files, the
