@@ -182,7 +182,7 @@ const ExpectedTemplate kTemplates[] = {
     {3100, kModal | DLS_BUTTONS_BOTTOM, "About Tavrin Unpackage", "Helv", 0, 0, 177, 62,
      {{-1, "static", "#2", 7, 8, 0, 0, kIcon},
       {-1, "static", nullptr, 30, 8, 137, 8, kLeftText},
-      {-1, "static", "Version 1.0", 30, 19, 135, 8, kLeftText},
+      {-1, "static", "Version " TAV_VERSION, 30, 19, 135, 8, kLeftText},
       {1, kTxtBtn, "OK", 72, 42, 32, 14, kDefault}}},
     {3101, kModal | DLS_BUTTONS_RIGHT, "Open Package", "Helv", 0, 0, 250, 135,
      {{1090, "static", "File &Name:", 6, 6, 90, 8, kLeftText},
