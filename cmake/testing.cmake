@@ -27,7 +27,8 @@ function(tav_add_gtest name)
   target_compile_definitions(${name} PRIVATE
       TAV_CORPUS_DIR="${TAV_CORPUS_DIR}"
       TAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      TAV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      TAV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      TAV_VERSION="${PROJECT_VERSION}")
   add_test(NAME ${name}
            COMMAND ${name} --gtest_output=xml:${TAV_TEST_RESULTS_ARG}/${name}.xml)
   if(T_LABELS)

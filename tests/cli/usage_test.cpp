@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"extract", "--help"}, 0, "--overwrite=never"},
         UsageCase{{"create", "--help"}, 0, "--disk-size SIZE"},
         UsageCase{{"test", "--help"}, 0, "--encoding NAME"},
-        UsageCase{{"--version"}, 0, "tavpkg "},
+        UsageCase{{"--version"}, 0, "tavpkg " TAV_VERSION "\n"},
         // A failed operation is status 1, in the string table's words.
         UsageCase{{"list", "missing.pkg"}, 1, "Unable to open file"},
         UsageCase{{"test", "missing.pkg"}, 1, "Unable to open file"}));

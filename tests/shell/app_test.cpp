@@ -93,7 +93,16 @@ struct Way {
 };
 std::string NameOf(const ::testing::TestParamInfo<Way>& info) { return info.param.name; }
 
-// The About box comes from the accelerator and from the Help menu alike.
+// The texts of a window's children, in their order, each followed by "|".
+std::string ChildTexts(HWND parent) {
+  std::string texts;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    texts += person::TextOf(child) + "|";
+  return texts;
+}
+
+// The About box comes from the accelerator and from the Help menu alike. Its
+// version is the project's, the one tavpkg --version and the packages carry.
 class AboutTest : public ProgramTest, public ::testing::WithParamInterface<Way> {};
 
 TEST_P(AboutTest, OpensTheAboutBoxOverTheMainWindow) {
@@ -109,6 +118,8 @@ TEST_P(AboutTest, OpensTheAboutBoxOverTheMainWindow) {
   EXPECT_EQ(GetWindow(about, GW_OWNER), main);
   EXPECT_FALSE(IsWindowEnabled(main)) << "the About box is modal";
   EXPECT_EQ(person::ClassOf(GetDlgItem(about, IDOK)), "TavUnpkg.TxtBtn");
+  EXPECT_NE(ChildTexts(about).find("|Version " TAV_VERSION "|"), std::string::npos)
+      << ChildTexts(about);
   // Centred over the main window.
   RECT a, m;
   GetWindowRect(about, &a);

@@ -98,7 +98,11 @@ int main(int argc, char** argv) {
   SetCurrentDirectoryA("Z:" TAV_SOURCE_DIR "\\examples\\disk1");
   Shoot("Open Package", "3101-open-package", IDCANCEL,
         [](MainFrame* f) { OpenPackageDialog(f).DoModal(); }, frame);
+  // The root, with the longest names a Windows root holds; a directory of
+  // more entries than the list shows at once.
   Shoot("Select Directory", "3102-select-directory", IDCANCEL,
+        [](MainFrame* f) { SelectDirectoryDialog(f, "C:\\").DoModal(); }, frame);
+  Shoot("Select Directory", "3102-select-directory-long-list", IDCANCEL,
         [](MainFrame* f) { SelectDirectoryDialog(f, "C:\\windows").DoModal(); }, frame);
   // With the figures of the sample package and of the drive it lies on.
   samplePackage = "Z:" TAV_SOURCE_DIR "/examples/disk1/sample.pkg";

@@ -259,4 +259,98 @@ TEST_F(ChooserTest, OpenTakesTheChosenPackageAndCancelKeepsThePath) {
   DestroyWindow(frame->hwnd());
 }
 
+// What the choosers show is whole: every visible list box holds a whole
+// number of rows, the file type's name fits the combo box's field, and the
+// longest name of the directories Windows makes at the root of C:\ fits the
+// directory list.
+struct DrawingCase {
+  const char* caption;
+  INT_PTR (*run)();
+};
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.caption; }
+
+// The system dialog's list of files and its list of file types.
+constexpr int kFileList = 1120, kFileTypes = 1136;
+constexpr char kLongestRootName[] = "[Program Files (x86)]";
+
+class ChooserDrawingTest : public ChooserTest, public ::testing::WithParamInterface<DrawingCase> {};
+
+// The width of a text in the font of the window that shows it.
+int TextWidth(HWND hwnd, const std::string& text) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return size.cx;
+}
+
+std::string CheckWhole(HWND dialog) {
+  std::string faults;
+  for (const int id : {kFileList, IDC_DIRECTORY_LIST}) {
+    HWND list = GetDlgItem(dialog, id);
+    if (!IsWindowVisible(list)) continue;
+    RECT client;
+    GetClientRect(list, &client);
+    const LRESULT row = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    if (row <= 0 || client.bottom % row)
+      faults += "list " + std::to_string(id) + " is " + std::to_string(client.bottom) +
+                " pixels high for rows of " + std::to_string(row) + "; ";
+  }
+  HWND types = GetDlgItem(dialog, kFileTypes);
+  if (IsWindowVisible(types)) {
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    GetComboBoxInfo(types, &info);
+    // The field keeps two pixels either side of its text.
+    const std::string shown = person::TextOf(types);
+    const int room = info.rcItem.right - info.rcItem.left - 4;
+    if (TextWidth(types, shown) > room)
+      faults += "\"" + shown + "\" is " + std::to_string(TextWidth(types, shown)) +
+                " pixels wide in a field of " + std::to_string(room) + "; ";
+  }
+  // Beside its folder icon, with as much room before the scroll bar as
+  // between icon and name.
+  HWND directories = GetDlgItem(dialog, IDC_DIRECTORY_LIST);
+  RECT client;
+  GetClientRect(directories, &client);
+  const int gap = 4;
+  const int width =
+      GetSystemMetrics(SM_CXSMICON) + gap + TextWidth(directories, kLongestRootName) + gap;
+  if (width > client.right)
+    faults += std::string(kLongestRootName) + " needs " + std::to_string(width) + " of " +
+              std::to_string(client.right) + " pixels; ";
+  return faults;
+}
+
+TEST_P(ChooserDrawingTest, ShowsEveryRowAndNameWhole) {
+  SetCurrentDirectoryA("C:\\");
+  std::string faults;
+  const std::string error = person::WithPerson(
+      "TavUnpkg.Dialog", GetParam().caption, [&] { GetParam().run(); },
+      [&](HWND dialog) -> std::string {
+        HWND directories = GetDlgItem(dialog, IDC_DIRECTORY_LIST);
+        if (!person::WaitUntil([&] {
+              return SendMessageA(directories, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(kLongestRootName)) >= 0;
+            }))
+          return "C:\\ was not listed: " + person::ListItems(directories);
+        faults = CheckWhole(dialog);
+        return person::PressButton(dialog, IDCANCEL);
+      });
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choosers, ChooserDrawingTest,
+    ::testing::Values(
+        DrawingCase{"Open Package", [] { return OpenPackageDialog(nullptr).DoModal(); }},
+        DrawingCase{"Select Directory",
+                    [] { return SelectDirectoryDialog(nullptr, "C:\\").DoModal(); }}),
+    [](const auto& info) {
+      return std::string(info.param.caption[0] == 'O' ? "OpenPackage" : "SelectDirectory");
+    });
+
 }  // namespace
