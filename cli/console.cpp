@@ -2,6 +2,7 @@
 
 #include "cli/system_host.h"
 #include "cli/volume_host.h"
+#include "platform/utf8/utf8.h"
 
 #include <csignal>
 #include <cstdio>
@@ -108,14 +109,21 @@ bool Interrupted() { return g_interrupted != 0; }
 void Cancel() { g_interrupted = 1; }
 
 std::string Printable(const std::string& text) {
+    // Where the system's texts are in a code page of one byte a character,
+    // every byte from 0x80 is a character of it.
+    const bool utf8 = SystemTextIsUtf8();
     std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
+    bool wellFormed = true;
+    for (size_t at = 0, n = 1; at < text.size(); at += n) {
+        n = utf8 ? Utf8PieceAt(text, at, &wellFormed) : 1;
+        if (wellFormed && !Utf8IsControl(text, at, n)) {
+            out.append(text, at, n);
+            continue;
+        }
+        for (size_t k = at; k < at + n; ++k) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[k]));
             out += escaped;
-        } else {
-            out += char(c);
         }
     }
     return out;

@@ -24,8 +24,10 @@ void InstallInterruptHandler();
 bool Interrupted();
 void Cancel();
 
-// The text with every control byte (and DEL) written as \xNN, so that a
-// name from a package cannot move or recolour the terminal.
+// The text with every control character (C0, DEL, C1) and every byte that
+// is no UTF-8 written as \xNN, byte by byte, so that a name from a package
+// or a path cannot move or recolour the terminal, nor make its output other
+// than UTF-8 (where the system's texts are UTF-8; elsewhere C0 and DEL).
 std::string Printable(const std::string& text);
 
 // Standard input or output (stdin, stdout) takes bytes as they are: on

@@ -138,7 +138,8 @@ uint32_t FloppyFile::ImageOffset(uint32_t position, uint32_t* following) const {
     return run->imageOffset + into;
 }
 
-bool FloppyImage::Load(uint64_t imageSize, const ImageReadFn& read, std::string* error) {
+bool FloppyImage::Load(uint64_t imageSize, const ImageReadFn& read, std::string* error,
+                       const ImageNameFn& spell) {
     uint8_t boot[kBootSectorSize];
     if (imageSize < sizeof boot || !read(0, boot, sizeof boot)) {
         *error = "its boot sector cannot be read";
@@ -164,7 +165,9 @@ bool FloppyImage::Load(uint64_t imageSize, const ImageReadFn& read, std::string*
         if (e[kEntryName] == kNameEnd) break;
         if (e[kEntryName] == kNameDeleted) continue;
         if (e[kEntryAttribute] & (kAttributeLabel | kAttributeDirectory)) continue;
-        root_.push_back({EntryName(e), Get16(e + kEntryFirstCluster), Get32(e + kEntrySize32)});
+        const std::string name = EntryName(e);
+        root_.push_back({spell ? spell(name) : name, Get16(e + kEntryFirstCluster),
+                         Get32(e + kEntrySize32)});
     }
     return true;
 }

@@ -30,8 +30,8 @@ bool IsFloppyBootSector(const uint8_t* sector, size_t length, uint64_t imageSize
 // read whole.
 using ImageReadFn = std::function<bool(uint32_t offset, void* buffer, uint32_t count)>;
 
-// A file of the root directory, as found: its name as the directory spells
-// it ("DEMO.PKG"), its size, and where its bytes stand in the image.
+// A file of the root directory, as found: its name ("DEMO.PKG"), its size,
+// and where its bytes stand in the image.
 struct FloppyFile {
     std::string name;
     uint32_t size = 0;
@@ -47,14 +47,21 @@ struct FloppyFile {
     uint32_t ImageOffset(uint32_t position, uint32_t* following) const;
 };
 
+// A name of the directory as the system spells it: its bytes are in the
+// code page of the system that wrote the disk.
+using ImageNameFn = std::function<std::string(const std::string& name)>;
+
 class FloppyImage {
 public:
     // Reads the layout, the first FAT and the root directory of an image of
     // `imageSize` bytes; false with *error saying what is wrong with it.
-    bool Load(uint64_t imageSize, const ImageReadFn& read, std::string* error);
+    // The names are kept, looked up and said as `spell` gives them (as the
+    // directory has them when it is null).
+    bool Load(uint64_t imageSize, const ImageReadFn& read, std::string* error,
+              const ImageNameFn& spell = nullptr);
 
     // The names of the plain files of the root directory (no directories,
-    // volume labels or long-name pieces), as the directory spells them.
+    // volume labels or long-name pieces).
     std::vector<std::string> Names() const;
     // Whether the root directory has a plain file of that name, in any case.
     bool Holds(const std::string& name) const;

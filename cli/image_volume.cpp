@@ -138,7 +138,11 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
         return ReadImage(offset, buffer, count);
     };
     std::string why;
-    bool found = floppy.Load(size, read, &why);
+    // The names of the disk are in the code page of its system, as the
+    // package's are: they are said, and given as IMAGE:NAME, as the
+    // system spells them.
+    const auto spell = [](const std::string& name) { return FromPackageText(name.c_str()); };
+    bool found = floppy.Load(size, read, &why, spell);
     if (!found) {
         why = "no FAT12 floppy image: " + why;
     } else {

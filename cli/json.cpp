@@ -1,19 +1,30 @@
 #include "cli/json.h"
 
+#include "platform/utf8/utf8.h"
+
 #include <cstdio>
 
+// JSON is Unicode: a piece of the text that is no UTF-8 (a path's bytes)
+// is U+FFFD, the replacement character.
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7F) {
+    bool wellFormed = false;
+    for (size_t at = 0, n = 0; at < text.size(); at += n) {
+        n = Utf8PieceAt(text, at, &wellFormed);
+        const char c = text[at];
+        if (!wellFormed) {
+            out += "\\ufffd";
+        } else if (Utf8IsControl(text, at, n)) {
+            // The code point of a C1 control is its second byte.
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          static_cast<unsigned char>(text[at + n - 1]));
             out += escaped;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
         } else {
-            out += char(c);
+            out.append(text, at, n);
         }
     }
     return out + "\"";

@@ -1,6 +1,8 @@
 // The JSON that --json prints: one object on one line, its keys in the
 // order given. Names from a package are strings like any other: control
-// bytes are escaped, so that no output of a package reaches the terminal raw.
+// characters (C0, DEL, C1) are escaped, so that no output of a package
+// reaches the terminal raw, and bytes that are no UTF-8 are U+FFFD, so that
+// the output is always JSON.
 #ifndef TAV_CLI_JSON_H
 #define TAV_CLI_JSON_H
 

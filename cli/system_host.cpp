@@ -30,6 +30,8 @@ std::string ConvertToPackage(const char* text) { return Win32ToPackageText(text,
 
 }  // namespace
 
+bool SystemTextIsUtf8() { return GetACP() == CP_UTF8; }
+
 int LastSystemError() { return int(GetLastError()); }
 
 std::string SystemErrorText(int error) {
@@ -104,6 +106,8 @@ std::string ConvertToPackage(const char* text) {
 }
 
 }  // namespace
+
+bool SystemTextIsUtf8() { return true; }
 
 int LastSystemError() { return errno; }
 std::string SystemErrorText(int error) { return std::strerror(error); }

@@ -26,6 +26,11 @@ std::string ToPackageText(const char* text);
 // changed, for one it does not know. The system's own texts stay 1252.
 bool SetPackageCodePage(const std::string& name);
 
+// Whether the system's texts (names converted, the terminal's) are UTF-8:
+// natively always; on Windows where the program's code page is (version
+// 1903 on, and Wine).
+bool SystemTextIsUtf8();
+
 // The system's code of the last failure of a file operation (errno, or
 // GetLastError on Windows), and its words ("No such file or directory").
 int LastSystemError();

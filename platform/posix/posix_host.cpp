@@ -1,5 +1,6 @@
 #include "platform/posix/posix_host.h"
 
+#include "platform/utf8/utf8.h"
 #include "resources/string_table.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <iconv.h>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ private:
 // Converts between character sets; a character the target lacks, or a byte
 // that is not one of the source, becomes '?'.
 std::string Convert(const char* from, const char* to, const char* text) {
-    const bool fromUtf8 = std::strcmp(from, "UTF-8") == 0;
+    const bool fromUtf8 = ::strcasecmp(from, "UTF-8") == 0 || ::strcasecmp(from, "UTF8") == 0;
     std::string out;
     thread_local Conversions conversions;
     const iconv_t cd = conversions.Get(from, to);
@@ -260,8 +262,11 @@ static std::string WithoutC1Controls(std::string utf8) {
     return out;
 }
 
+// glibc reads the forms of UTF-8 beyond U+10FFFF (F4 90 80 80 on, and the
+// five and six bytes of old) as characters, and from a code page that is
+// UTF-8 passes them on: they are bytes that are no character too.
 std::string PosixFromPackageText(const char* text, const char* codePage) {
-    return WithoutC1Controls(Convert(codePage, "UTF-8", text));
+    return WithoutC1Controls(WellFormedUtf8(Convert(codePage, "UTF-8", text), "?"));
 }
 
 std::string PosixToPackageText(const char* utf8, const char* codePage) {

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_host.h"
 
 #include "look/look.h"
+#include "platform/utf8/utf8.h"
 
 #include <cctype>
 #include <climits>
@@ -22,13 +23,15 @@ std::string RootOf(const char* path) {
 
 // UTF-16 of the text in the code page; bytes that are no character of it
 // (which Windows gives as U+FFFD, a private-use character or a C1 control)
-// become '?'.
-std::wstring Widen(const char* text, UINT codePage) {
-    const int length = int(std::strlen(text));
+// become '?'. In UTF-8 that is one '?' for each character meant, as on
+// other systems: Windows's own count of U+FFFD differs between versions.
+std::wstring Widen(const char* given, UINT codePage) {
+    const std::string text = codePage == CP_UTF8 ? WellFormedUtf8(given, "?") : std::string(given);
+    const int length = int(text.size());
     if (length == 0) return std::wstring();
-    const int n = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
     std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(codePage, 0, text, length, &wide[0], n);
+    if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), length, &wide[0], n);
     for (wchar_t& c : wide)
         if ((c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD) c = L'?';
     return wide;

@@ -105,8 +105,98 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"undefined_in_1251", "1251", "A\x98.TXT", "A?.TXT"},
                       RefusedCase{"undefined_in_1253", "1253", "\xD2.TXT", "?.TXT"},
                       // ISO-8859-5 gives 0x80-0x9F the C1 controls.
-                      RefusedCase{"c1_control", "ISO-8859-5", "A\x9B.TXT", "A?.TXT"}),
+                      RefusedCase{"c1_control", "ISO-8859-5", "A\x9B.TXT", "A?.TXT"},
+                      // Bytes that are no UTF-8: one '?' for each character meant.
+                      RefusedCase{"utf8_beyond_10ffff", "UTF-8", "A\xF4\x90\x80\x80.TXT", "A?.TXT"},
+                      RefusedCase{"utf8_five_bytes", "UTF-8", "A\xF8\x88\x80\x80\x80.TXT",
+                                  "A?.TXT"},
+                      RefusedCase{"utf8_overlong_slash", "utf8", "..\xC0\xAF" "A.TXT", "..?A.TXT"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Whatever bytes a name holds, in whatever code page it is read, every
+// output of list, info, test and extract, lines and JSON, is UTF-8 with no
+// control character: a byte that is no character of the code page (in UTF-8:
+// a form beyond U+10FFFF, the five and six bytes of old, an overlong form, a
+// surrogate, a sequence cut short) is '?', one for each character meant,
+// and the file is not written.
+struct HostileCase {
+    const char* what;
+    const char* encoding;
+    std::string name;   // in the package
+    std::string shown;  // in list's lines
+};
+
+class HostileNameTest : public CliTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileNameTest, EveryOutputIsUtf8WithoutControls) {
+    const HostileCase& c = GetParam();
+    PutVolumes("demo.pkg", Package({{"FIRST.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 4}},
+                                   {"first", "evil"}));
+    const std::vector<std::vector<std::string>> runs = {
+        {"list", "demo.pkg"},
+        {"list", "demo.pkg", "--json"},
+        {"info", "demo.pkg"},
+        {"info", "demo.pkg", "--json"},
+        {"test", "demo.pkg"},
+        {"test", "demo.pkg", "--json"},
+        {"extract", "demo.pkg", "-C", "out", "--yes"},
+        {"extract", "demo.pkg", "-C", "json", "--yes", "--json"},
+    };
+    for (std::vector<std::string> args : runs) {
+        args.insert(args.end(), {"--encoding", c.encoding});
+        std::string what;
+        for (const std::string& a : args) what += a + " ";
+        const RunResult r = Run(args);
+        ExpectCleanOutput(r, what);
+        if (args[0] == "list" && args[2] != "--json") {
+            EXPECT_NE(r.out.find("  " + c.shown + "\n"), std::string::npos) << r.out;
+        }
+    }
+    // No such name is written: it is no character's, or a control's.
+    for (const char* into : {"out", "json"}) {
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(Path(into)))
+            written.push_back(e.path().filename());
+        EXPECT_EQ(written, std::vector<std::string>{"FIRST.TXT"}) << into;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values(
+        HostileCase{"beyond_10ffff", "UTF-8", "A\xF4\x90\x80\x80.TXT", "A?.TXT"},
+        HostileCase{"lead_f5", "UTF-8", "A\xF5\x80\x80\x80.TXT", "A?.TXT"},
+        HostileCase{"five_bytes", "UTF-8", "A\xF8\x88\x80\x80\x80.TXT", "A?.TXT"},
+        HostileCase{"six_bytes", "UTF-8", "A\xFC\x84\x80\x80\x80\x80.TXT", "A?.TXT"},
+        HostileCase{"fe_ff", "UTF-8", "A\xFE\xFF.TXT", "A??.TXT"},
+        HostileCase{"overlong", "UTF-8", "A\xC0\xAF\xE0\x80\xAF.TXT", "A??.TXT"},
+        HostileCase{"surrogates", "UTF-8", "A\xED\xA0\x80\xED\xBF\xBF.TXT", "A??.TXT"},
+        HostileCase{"cut_short", "UTF-8", "A\xE2\x82.\xF0\x9F\x98", "A?.?"},
+        HostileCase{"continuations_alone", "UTF-8", "A\x80\xBF.TXT", "A?.TXT"},
+        HostileCase{"c1_csi", "UTF-8", "A\xC2\x9B" "2J.TXT", "A?2J.TXT"},
+        HostileCase{"c1_in_iso_8859_1", "ISO-8859-1", "A\x9B\x85.TXT", "A??.TXT"},
+        HostileCase{"escape", "1252", "A\x1B[2J.TXT", "A\\x1B[2J.TXT"},
+        HostileCase{"undefined_in_1252", "1252", "A\x81\x8D\x8F\x90\x9D.TXT", "A?????.TXT"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A path is bytes too: one given that is no UTF-8, or holds a C1 control,
+// is said with those bytes escaped, and in JSON as U+FFFD and the control's
+// escape.
+TEST_F(CliTest, APathOfAnyBytesIsSaidInUtf8WithoutControls) {
+    TAV_SKIP_UNDER_WINE("a Windows path is characters, never bytes");
+    const std::string name = "\xFF\xF4\x90\x80\x80\xC2\x9B.pkg";
+    PutVolumes(name, Package({{"FIRST.TXT", 0, 0, 5}}, {"first"}));
+    const RunResult text = Run({"info", name});
+    ExpectCleanOutput(text, "info");
+    EXPECT_NE(text.out.find("/\\xFF\\xF4\\x90\\x80\\x80\\xC2\\x9B.pkg\n"), std::string::npos)
+        << text.out;
+    const RunResult json = Run({"info", name, "--json"});
+    ExpectCleanOutput(json, "info --json");
+    EXPECT_NE(json.out.find("/\\ufffd\\ufffd\\u009b.pkg\""), std::string::npos) << json.out;
+    const RunResult missing = Run({"list", "\xFE\x9B.pkg"});
+    ExpectCleanOutput(missing, "list of a missing package");
+    EXPECT_NE(missing.err.find("\\xFE\\x9B.pkg"), std::string::npos) << missing.err;
+}
 
 }  // namespace
 }  // namespace tavtest

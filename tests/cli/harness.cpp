@@ -59,7 +59,40 @@ std::string UnixLines(const std::string& text) {
     return out;
 }
 
+// Where the text is not well-formed UTF-8 or holds a control character
+// but '\n'; npos when nowhere. Each sequence is decoded to its code point,
+// which is then checked against the forms the lead byte may take.
+size_t FirstUncleanByte(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3
+                              : lead >> 3 == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > text.size()) return at;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[at + k]);
+            if ((c & 0xC0) != 0x80) return at;
+            code = code << 6 | (c & 0x3F);
+        }
+        static const uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+            (code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F))
+            return at;
+        at += length;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
+
+void ExpectCleanOutput(const RunResult& run, const std::string& what) {
+    for (const std::string* stream : {&run.out, &run.err}) {
+        const size_t at = FirstUncleanByte(*stream);
+        EXPECT_EQ(at, std::string::npos)
+            << what << (stream == &run.out ? ": standard output" : ": standard error")
+            << " is not clean UTF-8 at byte " << at << ":\n" << *stream;
+    }
+}
 
 bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\0'; }
 

@@ -35,6 +35,12 @@ std::string NoSuchFileText();
 // `error` on the line after it, as tavpkg gives it: natively strerror's
 // text, under Wine Windows' own, which must be there and be text.
 void ExpectSystemReason(const std::string& err, const std::string& message, int error);
+// Expects a run's output, both streams, to be what a terminal and a reader
+// of JSON can take whatever a package or an image holds: well-formed UTF-8
+// (shortest forms of code points up to U+10FFFF, no surrogates) with no
+// control character (C0, DEL, C1) but the line's end. `what` names the run.
+void ExpectCleanOutput(const RunResult& run, const std::string& what);
+
 // A path (absolute, as the test's directory is) as the program run spells it
 // in its messages: under Wine the Unix root is drive Z: and the separator
 // '\\'. And the same inside a JSON string, where a backslash is doubled.

@@ -411,6 +411,96 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The names of an image's directory are in the code page of the system that
+// wrote the disk, as a package's are: whatever bytes they hold, they are
+// said as the system spells them (--encoding), control characters escaped,
+// and every output is UTF-8 with no control character in it; the file is
+// found again by the name said.
+struct ImageNameCase {
+    const char* what;
+    const char* encoding;  // nullptr: the default
+    std::string entry;     // the 11 bytes of the directory entry's name
+    std::string text;      // as lines say it
+    std::string json;      // inside a JSON string
+};
+
+class ImageNameTest : public ImageTest, public ::testing::WithParamInterface<ImageNameCase> {};
+
+TEST_P(ImageNameTest, IsSaidAsTheSystemSpellsIt) {
+    const ImageNameCase& c = GetParam();
+    ASSERT_EQ(c.entry.size(), 11u);
+    PutPackage(1000);
+    WriteFile(Path("other.pkg"), ReadFile(Path("demo.pkg")));
+    const std::pair<std::string, std::string> demo = {"DEMO.PKG", "demo.pkg"},
+                                              other = {"OTHER.PKG", "other.pkg"};
+    for (const auto& [image, files] :
+         {std::pair{"one.img", std::vector{demo}},
+          std::pair{"two.img", std::vector{demo, other}}}) {
+        MakeImage(image, 360, files);
+        Fat12 named(ReadFile(Path(image)));
+        named.bytes.replace(named.entry, 11, c.entry);
+        WriteFile(Path(image), named.bytes);
+    }
+    const auto run = [&](std::vector<std::string> args) {
+        if (c.encoding != nullptr) args.insert(args.end(), {"--encoding", c.encoding});
+        std::string what;
+        for (const std::string& a : args) what += a + " ";
+        const RunResult r = Run(args);
+        ExpectCleanOutput(r, what);
+        return r;
+    };
+    // Windows takes no '?' and no control character in a path, nor in
+    // IMAGE:NAME: there such a name is refused, clearly.
+    const bool refused = UnderWine() && c.text.find_first_of("?\\") != std::string::npos;
+    const RunResult info = run({"info", "one.img"});
+    const RunResult json = run({"info", "one.img", "--json"});
+    if (refused) {
+        EXPECT_NE(info.err.find("File name one.img:" + c.text + " is not a valid file name."),
+                  std::string::npos)
+            << info.err;
+    } else {
+        EXPECT_NE(
+            info.out.find("Package:          " + ProgramPath(Path("one.img:" + c.text)) + "\n"),
+            std::string::npos)
+            << info.out;
+        EXPECT_NE(json.out.find("\"package\":\"" + ProgramJsonPath(Path("one.img:")) + c.json +
+                                "\""),
+                  std::string::npos)
+            << json.out;
+    }
+    EXPECT_EQ(info.status, refused ? 1 : 0) << info.err;
+    EXPECT_EQ(json.status, refused ? 1 : 0) << json.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "one.img"}, {"list", "one.img", "--json"},
+          {"test", "one.img"}, {"test", "one.img", "--json"},
+          {"extract", "one.img", "-C", "out", "--yes"},
+          {"extract", "one.img", "-C", "json", "--yes", "--json"}})
+        EXPECT_EQ(run(args).status, refused ? 1 : 0) << args[0];
+    const RunResult two = run({"list", "two.img"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.err.find("holds more than one package file: " + c.text + " OTHER.PKG;"),
+              std::string::npos)
+        << two.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImageNameTest,
+    ::testing::Values(
+        // 0x9B, the 8-bit CSI, is '›' in 1252, a C1 control in ISO-8859-1,
+        // and '¢' in 437.
+        ImageNameCase{"csi_in_1252", nullptr, "D\x9B" "1     PKG", "D\xE2\x80\xBA" "1.PKG",
+                      "D\xE2\x80\xBA" "1.PKG"},
+        ImageNameCase{"csi_in_iso_8859_1", "ISO-8859-1", "D\x9B" "1     PKG", "D?1.PKG", "D?1.PKG"},
+        ImageNameCase{"csi_in_437", "437", "D\x9B" "1     PKG", "D\xC2\xA2" "1.PKG",
+                      "D\xC2\xA2" "1.PKG"},
+        ImageNameCase{"c1_range_in_850", "850", "\x80\x9B\x9F     PKG",
+                      "\xC3\x87\xC3\xB8\xC6\x92.PKG", "\xC3\x87\xC3\xB8\xC6\x92.PKG"},
+        ImageNameCase{"undefined_in_1252", "1252", "\x81\x8D\x8F\x90\x9D   PKG", "?????.PKG",
+                      "?????.PKG"},
+        ImageNameCase{"no_utf8", "UTF-8", "\xF4\x90\x80\x80\xC0\xAF  PKG", "??.PKG", "??.PKG"},
+        ImageNameCase{"escape", nullptr, "\x1B[2J    PKG", "\\x1B[2J.PKG", "\\u001b[2J.PKG"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // A damaged image among good ones is named when it is read for its header.
 TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
     PutThreeImages();

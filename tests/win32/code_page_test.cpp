@@ -29,6 +29,10 @@ TEST(CodePageTest, BytesNoCharacterAndC1ControlsBecomeQuestionMarks) {
     EXPECT_EQ("A?.TXT", Win32FromPackageText("A\x98.TXT", 1251));
     EXPECT_EQ("?", Win32FromPackageText("\xD2", 1253));
     EXPECT_EQ("a?b", Win32FromPackageText("a\x9B" "b", 28591));  // ISO-8859-1's C1
+    // Bytes that are no UTF-8: one '?' for each character meant, as on
+    // other systems, whatever this version of Windows counts.
+    EXPECT_EQ("a?b?c?d", Win32FromPackageText("a\xF4\x90\x80\x80" "b\xF8\x88\x80\x80\x80"
+                                              "c\xED\xA0\x80" "d", CP_UTF8));
     // A character that 1252 lacks is '?', never a look-alike: U+FF0F, the
     // full-width solidus, is no '/'.
     EXPECT_EQ("a?b", Win32ToPackageText("a\xEF\xBC\x8F" "b", 1252));
