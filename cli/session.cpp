@@ -70,8 +70,22 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
     return true;
 }
 
+bool ReadSession::Begin(uint32_t entryId) {
+    // Looking for it, the reading is between entries.
+    prompter_.SetInEntry(false);
+    const bool begun = PkgBeginEntry(context_, entryId, 1);
+    prompter_.SetInEntry(begun);
+    return begun;
+}
+
+bool ReadSession::End() {
+    if (!PkgEndEntry(context_)) return false;
+    prompter_.SetInEntry(false);
+    return true;
+}
+
 bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
-    return PkgBeginEntry(context_, entryId, 1) && ReadData(sink);
+    return Begin(entryId) && ReadData(sink);
 }
 
 namespace {
@@ -98,8 +112,10 @@ size_t ReadSession::BeginWanted(size_t from) {
         foundBegun_ = false;
         const StillWanted still{&wanted_, from};
         PkgEntryHeader found;
+        prompter_.SetInEntry(false);
         if (!PkgSalvageNext(context_, IsStillWanted, const_cast<StillWanted*>(&still), &found))
             return wanted_.size();
+        prompter_.SetInEntry(true);
         begun_ = found.entryId >> 16;
         foundBegun_ = true;
     }
@@ -108,7 +124,7 @@ size_t ReadSession::BeginWanted(size_t from) {
 
 bool ReadSession::BeginFile(uint32_t index) {
     if (!salvage_) {
-        if (!PkgBeginEntry(context_, PkgFileEntryId(index), 1)) return false;
+        if (!Begin(PkgFileEntryId(index))) return false;
         begun_ = index;
         return true;
     }
@@ -130,7 +146,7 @@ size_t ReadSession::SalvageNext(size_t failed) {
 bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     const bool whole = expander_.Read(context_, sink);
     if (dataWhole != nullptr) *dataWhole = whole;
-    return whole && PkgEndEntry(context_);
+    return whole && End();
 }
 
 bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
@@ -142,9 +158,9 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         list.insert(list.end(), data, data + (length < room ? length : room));
         return true;
     };
-    const bool read = PkgBeginEntry(context_, PKG_FILE_LIST_ENTRY, 1) &&
+    const bool read = Begin(PKG_FILE_LIST_ENTRY) &&
                       PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) &&
-                      PkgEndEntry(context_);
+                      End();
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
         PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));

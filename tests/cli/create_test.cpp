@@ -254,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"File name \\x1B[31mRED is not", "a control character"}},
         RefusedCase{"twice", "in/sub/read.me",
                     {"in/sub/read.me: the package holds a file of that name already"}},
-        RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\n", "it is a directory"},
+        RefusedCase{"directory", "in/sub", {"Unable to open file in/sub.\ntavpkg: ", "it is a directory"},
                     true},
         RefusedCase{"missing", "in/missing",
-                    {"Unable to open file in/missing.\n" + NoSuchFileText() + "\n"}}),
+                    {"Unable to open file in/missing.\ntavpkg: " + NoSuchFileText() + "\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Windows paths: backslashes, a drive and its root, and a drive without a

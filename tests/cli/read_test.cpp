@@ -172,8 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "tavpkg: Insert disk #2 containing file ",
                          "disk #2 is needed"},
                         true},
+        // Asked for only when the reading comes to it.
         WrongVolumeCase{"gap", [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
-                        {"no volume file of disk #2 is given"}, false},
+                        {"demo.pkg ends before the package's data does, in entry 2 (ONE.TXT)\n",
+                         "disk #2 is needed: give its volume file on the command line, after the "
+                         "package's\n"},
+                        true},
         WrongVolumeCase{"twice",
                         [](auto& own, auto&) { return std::vector<std::string>{own[1], own[1]}; },
                         {"demo.pkg.2 and demo.pkg.2 are both disk #2 of a package"}, false},
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},
         WrongVolumeCase{"no such file",
                         [](auto&, auto&) { return std::vector<std::string>{"F1.TXT"}; },
-                        {"tavpkg: Unable to open file F1.TXT.\n" + NoSuchFileText() + "\n"},
+                        {"tavpkg: Unable to open file F1.TXT.\ntavpkg: " + NoSuchFileText() + "\n"},
                         false}),
     [](const auto& info) {
         std::string name = info.param.what;
@@ -222,6 +226,44 @@ TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
     EXPECT_NE(unread.err.find("demo.pkg.2 was not read: the package ends on disk #1"),
               std::string::npos)
         << unread.err;
+}
+
+// A first disk that ends between entries, right after the file list: the
+// disk asked for next is said to be needed, and no entry is named as cut.
+TEST_F(ReadTest, ACutBetweenEntriesNamesNoEntry) {
+    const Bytes whole = Package({{"A.TXT", 0, 0, 3}}, {"abc"}).front();
+    size_t volume = 0, at = 0;
+    ASSERT_TRUE(FindRecord({whole}, 4, 1, 0, &volume, &at));
+    const size_t cut = at + 24;
+    // The second volume: the header (disk number 1) and block again, then
+    // the records after the cut.
+    const size_t header = 26 + size_t(whole[12] | whole[13] << 8);
+    Bytes first(whole.begin(), whole.begin() + cut), second(whole.begin(), whole.begin() + header);
+    second[10] = 1;
+    second.insert(second.end(), whole.begin() + cut, whole.end());
+    PutVolumes("demo.pkg", {first, second});
+    EXPECT_EQ(Run({"test", "demo.pkg", "demo.pkg.2"}).status, 0);
+    const RunResult r = Run({"test", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("demo.pkg ends before the package's data does\ntavpkg: Insert disk #2"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("in entry"), std::string::npos) << r.err;
+}
+
+// Every line that tavpkg writes on standard error says whose it is, also
+// the system's reason for a failure and the hint after a wrong usage.
+TEST_F(ReadTest, EveryLineOnStandardErrorIsTavpkgs) {
+    const std::vector<std::string> own = SpanningPackage();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "nosuch.pkg"}, std::vector<std::string>{"test", own[0]},
+          std::vector<std::string>{"list", "--bogus"}}) {
+        const RunResult r = Run(args);
+        EXPECT_NE(r.status, 0) << args[0] << " " << args[1];
+        EXPECT_FALSE(r.err.empty());
+        for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
+            EXPECT_EQ(r.err.compare(at, 7, "tavpkg:"), 0) << r.err.substr(at) << "\n" << r.err;
+    }
 }
 
 TEST_F(ReadTest, ListReadsOnlyTheFileList) {
