@@ -145,6 +145,12 @@ size_t ReadSession::SalvageNext(size_t failed) {
 
 bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     const bool whole = expander_.Read(context_, sink);
+    // The expander's message names no file: of a package on several disks,
+    // the one the damage is on is said (where the chunk's end was read).
+    const unsigned disk = expander_.failedDisk();
+    if (!whole && disk != 0 && (volumes_.SeveralGiven() || PkgGetVolumeIndex(context_) > 1))
+        PrintMessage("the chunk that does not expand was read from disk #" +
+                     std::to_string(disk) + ", " + volumes_.PathFor(disk - 1));
     if (dataWhole != nullptr) *dataWhole = whole;
     return whole && End();
 }

@@ -61,6 +61,9 @@ public:
     std::string MissingNote(unsigned index) const;
     std::string PathFor(unsigned index) const;
     void SetPath(unsigned index, const std::string& path);
+    // Reading: whether volume files of more than one disk are given (or
+    // were typed).
+    bool SeveralGiven() const { return paths_.size() > 1; }
     // The file of the volume opened last, which the library's messages are
     // about: it names the package's path for every volume.
     std::string CurrentFile() const { return PathFor(current_); }

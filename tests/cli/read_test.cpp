@@ -228,6 +228,29 @@ TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
         << unread.err;
 }
 
+// A chunk on disk 2 that does not expand: the message of the expansion names
+// no file, so the disk the chunk was read from is said after it.
+TEST_F(ReadTest, AChunkThatDoesNotExpandIsSaidOfItsDisk) {
+    WriterOptions options;
+    options.volumeSize = 8000;
+    std::vector<Bytes> volumes =
+        Package({{"TEXT.TXT", 0, 0, 400000}}, {SampleText(400000, 9)}, options);
+    ASSERT_GE(volumes.size(), 3u);
+    // The first chunk that lies whole on the second volume, its stream overwritten.
+    size_t volume = 0, at = 0;
+    for (int n = 0; volume != 1 || at + 24 + 28 + 28 + 60 > volumes[1].size(); ++n)
+        ASSERT_TRUE(FindRecord(volumes, 3, 2, n, &volume, &at));
+    std::fill_n(volumes[1].begin() + at + 24 + 28 + 28, 60, 0xFF);
+    std::vector<std::string> args = {"test"};
+    for (const std::string& v : PutVolumes("demo.pkg", volumes)) args.push_back(v);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavpkg: Error occured uncompressing file.\ntavpkg: the chunk that does "
+                         "not expand was read from disk #2, demo.pkg.2\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // A first disk that ends between entries, right after the file list: the
 // disk asked for next is said to be needed, and no entry is named as cut.
 TEST_F(ReadTest, ACutBetweenEntriesNamesNoEntry) {
