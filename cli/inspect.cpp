@@ -153,11 +153,12 @@ int RunInfo(const Arguments& args) {
         : missing ? " (reading stopped: disk #" + std::to_string(missing) + " is missing)"
                   : " (reading stopped)";
     std::printf("Volumes seen:     %u%s\n", volumes, stopped.c_str());
-    if (listRead)
-        std::printf("Entries:          %zu (the file list and %zu files)\n", files.size() + 1,
-                    files.size());
-    else
+    if (!listRead) {
         std::printf("Entries:          the file list could not be read\n");
+        return kExitFailed;
+    }
+    std::printf("Entries:          %zu (the file list and %zu files)\n", files.size() + 1,
+                files.size());
     std::printf("%10s  %-10s  %6s  %10s  %s\n", "Entry id", "Compressed", "Chunks", "Bytes",
                 "Name");
     for (const Entry& e : entries)

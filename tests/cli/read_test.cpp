@@ -228,6 +228,37 @@ TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
         << unread.err;
 }
 
+// info of a package whose file list goes on on a disk not given shows the
+// volume header it read, and names the disk missing.
+TEST_F(ReadTest, InfoShowsWhatItReadBeforeADiskThatIsMissing) {
+    std::vector<ListedFile> files;
+    std::vector<std::string> contents;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 600; ++i) n.push_back("F" + std::to_string(i * 7919 % 100000) + ".TXT");
+        return n;
+    }();
+    for (const std::string& name : names) {
+        files.push_back({name.c_str(), 0, 0, 1});
+        contents.push_back("x");
+    }
+    WriterOptions options;
+    options.volumeSize = 700;
+    ASSERT_GE(PutVolumes("demo.pkg", Package(files, contents, options)).size(), 3u);
+    const RunResult r = Run({"info", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Header block:     28 bytes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Volumes seen:     1 (reading stopped: disk #2 is missing)\n"
+                         "Entries:          the file list could not be read\n"),
+              std::string::npos)
+        << r.out;
+    const RunResult json = Run({"info", "demo.pkg", "demo.pkg.3", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"volumes\":1,\"missingDisk\":2,\"complete\":false,\"entries\":[]}"),
+              std::string::npos)
+        << json.out;
+}
+
 // A chunk on disk 2 that does not expand: the message of the expansion names
 // no file, so the disk the chunk was read from is said after it.
 TEST_F(ReadTest, AChunkThatDoesNotExpandIsSaidOfItsDisk) {
