@@ -113,7 +113,7 @@ const std::vector<CommandSpec>& Commands() {
 }
 
 int UsageError(const Arguments& args, const std::string& message) {
-    std::fprintf(stderr, "tavpkg: %s\nTry 'tavpkg %s--help'.\n", message.c_str(),
+    std::fprintf(stderr, "tavpkg: %s\ntavpkg: Try 'tavpkg %s--help'.\n", message.c_str(),
                  args.command ? (std::string(args.command->name) + " ").c_str() : "");
     return kExitUsage;
 }

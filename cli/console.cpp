@@ -43,15 +43,18 @@ void WaitForInput() {
 }
 #endif
 
-// The string table's line breaks ("\r\n") made the terminal's, and every
-// other control byte escaped: a name from a package may hold any.
-std::string TerminalText(const std::string& text) {
+// The text as lines of the terminal, each "tavpkg: " first (an empty one
+// "tavpkg:"), so that every line a message takes says whose it is: the line
+// breaks of the string table ("\r\n", which tavpkg's own texts use too) end
+// lines, and every other control byte is escaped: a name from a package may
+// hold any.
+std::string TerminalLines(const std::string& text) {
     std::string out;
     for (size_t start = 0;;) {
         const size_t end = text.find("\r\n", start);
-        out += Printable(text.substr(start, end - start));
+        const std::string line = Printable(text.substr(start, end - start));
+        out += (line.empty() ? "tavpkg:" : "tavpkg: " + line) + "\n";
         if (end == std::string::npos) return out;
-        out += '\n';
         start = end + 2;
     }
 }
@@ -174,7 +177,7 @@ void SetBinaryMode(std::FILE* stream) {
 
 void PrintMessage(const std::string& text) {
     ClearStatusLine();
-    std::fprintf(stderr, "tavpkg: %s\n", TerminalText(text).c_str());
+    std::fputs(TerminalLines(text).c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -193,28 +196,30 @@ bool TerminalPrompter::AskYesNo(const std::string& question, bool defaultYes) {
 void TerminalPrompter::SayWhereThePackageEnds() {
     const PkgContext* context = volumes_->context();
     if (context == nullptr) return;
-    const uint32_t id = context->currentEntry.entryId;
-    std::string entry = "entry " + std::to_string(id);
-    if (id == PKG_FILE_LIST_ENTRY) {
-        entry += " (the file list)";
-    } else if (files_ != nullptr && id >= 2 && (id - 2) % 65536 == 0 &&
-               (id - 2) / 65536 < files_->size()) {
-        entry += " (" + FromPackageText((*files_)[(id - 2) / 65536].name) + ")";
+    // Between entries, the entry read last is whole: none is named.
+    std::string entry;
+    if (inEntry_) {
+        const uint32_t id = context->currentEntry.entryId;
+        entry = ", in entry " + std::to_string(id);
+        if (id == PKG_FILE_LIST_ENTRY) {
+            entry += " (the file list)";
+        } else if (files_ != nullptr && id >= 2 && (id - 2) % 65536 == 0 &&
+                   (id - 2) / 65536 < files_->size()) {
+            entry += " (" + FromPackageText((*files_)[(id - 2) / 65536].name) + ")";
+        }
     }
     PrintMessage(volumes_->PathFor(PkgGetVolumeIndex(context) - 1) +
-                 " ends before the package's data does, in " + entry);
+                 " ends before the package's data does" + entry);
 }
 
 int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
+    // The question named the file of the disk it is about already.
     const unsigned disk = message.disk;
-    const bool insert = message.kind == PKG_MSG_INSERT_DISK;
-    const std::string note = volumes_->WantedFileNote();
-    if (!note.empty() && !insert)
-        PrintMessage("(disk #" + std::to_string(disk) + " is the file " + note + ")");
     if (!interactive_) {
-        if (insert)
+        if (message.kind == PKG_MSG_INSERT_DISK)
             PrintMessage("disk #" + std::to_string(disk) +
-                         " is needed: name its volume file after the package");
+                         " is needed: give its volume file on the command line, after the "
+                         "package's");
         return PKG_IDCANCEL;
     }
     Prompt(("Volume file of disk #" + std::to_string(disk) +

@@ -43,8 +43,8 @@ bool ReadAnswer(std::string* line);
 void ShowStatusLine(const std::string& text);
 void ClearStatusLine();
 
-// A message of the system on standard error, "tavpkg: " before it, the
-// line breaks of the string table made the terminal's.
+// A message of the system on standard error, "tavpkg: " before each of its
+// lines, the line breaks of the string table made the terminal's.
 void PrintMessage(const std::string& text);
 
 // The answer to a message of the library that nobody answers: Cancel to a
@@ -62,6 +62,9 @@ public:
     // The package's file list, once read: a disk asked for names the file
     // whose data goes on there.
     void SetFiles(const std::vector<PkgFileItem>* files) { files_ = files; }
+    // Whether the reading is inside the entry begun last (from its header
+    // to its end), or between entries.
+    void SetInEntry(bool inEntry) { inEntry_ = inEntry; }
     bool interactive() const { return interactive_; }
 
     // A message of the library: the button chosen.
@@ -79,6 +82,7 @@ private:
     bool interactive_;
     VolumeMap* volumes_ = nullptr;
     const std::vector<PkgFileItem>* files_ = nullptr;
+    bool inEntry_ = false;
 };
 
 #endif  // TAV_CLI_CONSOLE_H

@@ -199,8 +199,8 @@ std::string FloppyImage::Broken(uint16_t cluster, uint32_t k, uint32_t size) con
     if (k == 0 && cluster < kFirstDataCluster) return "starts at " + where;
     if (cluster >= kFirstEnd)
         return k == 0 ? "starts at the end of a chain"
-                      : "ends after " + std::to_string(k) + " clusters, short of its " +
-                            std::to_string(size) + " bytes";
+                      : "ends after " + std::to_string(k) + (k == 1 ? " cluster" : " clusters") +
+                            ", short of its " + std::to_string(size) + " bytes";
     if (cluster == kFreeCluster) return "reaches a free cluster";
     if (cluster == kBadCluster) return "reaches a cluster marked bad";
     if (cluster >= kFirstReserved) return "reaches a reserved value, " + where;

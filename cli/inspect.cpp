@@ -1,5 +1,6 @@
 // list and info: what a package holds. list reads only the file list; info
-// reads every entry to the end, to count the volumes it spans.
+// reads every entry to the end, to count the volumes it spans, and shows
+// what it read when the reading stops before the end.
 #include "cli/commands.h"
 #include "cli/dos_time.h"
 #include "cli/json.h"
@@ -82,8 +83,8 @@ int RunList(const Arguments& args) {
 int RunInfo(const Arguments& args) {
     ReadSession session;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands) || !session.ReadFileList(&files))
-        return kExitFailed;
+    if (!session.Open(args.operands)) return kExitFailed;
+    const bool listRead = session.ReadFileList(&files);
     PkgContext* context = session.context();
     // The volume header as the first volume gave it.
     const uint32_t signature1 = context->signature1, signature2 = context->signature2;
@@ -99,7 +100,7 @@ int RunInfo(const Arguments& args) {
         uint64_t bytes;
     };
     std::vector<Entry> entries;
-    bool complete = true;
+    bool complete = listRead;
     for (size_t i = 0; i < files.size() && complete; ++i) {
         Entry e = {PkgFileEntryId(uint32_t(i)), FromPackageText(files[i].name), false, 0, 0};
         complete = session.ReadEntry(e.id, [&](const char*, unsigned length) {
@@ -112,6 +113,7 @@ int RunInfo(const Arguments& args) {
     }
     const unsigned volumes = PkgGetVolumeIndex(context);
     if (complete) complete = session.EveryVolumeRead();
+    const unsigned missing = complete ? 0 : session.MissingDisk();
 
     if (args.Has("--json")) {
         std::vector<JsonObject> listed;
@@ -132,6 +134,7 @@ int RunInfo(const Arguments& args) {
             .Add("headerValue", summary.headerValue)
             .Add("requiredKB", summary.requiredKB)
             .Add("volumes", volumes)
+            .Add("missingDisk", missing)
             .Flag("complete", complete)
             .Add("entries", listed)
             .Print();
@@ -145,7 +148,15 @@ int RunInfo(const Arguments& args) {
     std::printf("Time stamp:       %" PRIu32 " (%s)\n", timeStamp, UtcText(timeStamp).c_str());
     std::printf("Header value:     %u\n", unsigned(summary.headerValue));
     std::printf("Space required:   %" PRIu32 " KB\n", summary.requiredKB);
-    std::printf("Volumes seen:     %u%s\n", volumes, complete ? "" : " (reading stopped)");
+    const std::string stopped =
+        complete  ? ""
+        : missing ? " (reading stopped: disk #" + std::to_string(missing) + " is missing)"
+                  : " (reading stopped)";
+    std::printf("Volumes seen:     %u%s\n", volumes, stopped.c_str());
+    if (!listRead) {
+        std::printf("Entries:          the file list could not be read\n");
+        return kExitFailed;
+    }
     std::printf("Entries:          %zu (the file list and %zu files)\n", files.size() + 1,
                 files.size());
     std::printf("%10s  %-10s  %6s  %10s  %s\n", "Entry id", "Compressed", "Chunks", "Bytes",

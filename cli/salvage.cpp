@@ -6,8 +6,9 @@
 
 std::string PartialName(const std::string& path) { return path + ".partial"; }
 
-void SalvageReport::Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size) {
-    files_.push_back({shown, fate, bytes, size});
+void SalvageReport::Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size,
+                         const std::string& why) {
+    files_.push_back({shown, fate, bytes, size, why});
 }
 
 bool SalvageReport::AnythingLost() const {
@@ -16,15 +17,18 @@ bool SalvageReport::AnythingLost() const {
     return false;
 }
 
-void SalvageReport::Print() const {
+void SalvageReport::Print(bool damagedOnly) const {
     unsigned counts[3] = {};
     ClearStatusLine();
     for (const Noted& f : files_) {
         ++counts[int(f.fate)];
+        if (damagedOnly && f.fate == Fate::kWhole) continue;
         static const char* const kWords[] = {"  whole: ", "partial: ", "   lost: "};
         std::string line = kWords[int(f.fate)] + f.shown;
         if (f.fate == Fate::kPartial)
             line += " (" + std::to_string(f.bytes) + " of " + std::to_string(f.size) + " bytes)";
+        else if (f.fate == Fate::kLost && !f.why.empty())
+            line += " (" + f.why + ")";
         std::printf("%s\n", Printable(line).c_str());
     }
     std::printf("Salvaged: %u whole, %u partial, %u lost.\n", counts[0], counts[1], counts[2]);

@@ -18,12 +18,15 @@ std::string PartialName(const std::string& path);
 
 class SalvageReport {
 public:
-    // `shown`: the file's name or the path it was written to.
-    void Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size);
+    // `shown`: the file's name or the path it was written to; `why`: for a
+    // file lost, what became of it.
+    void Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size,
+              const std::string& why = std::string());
     // A file partial or lost.
     bool AnythingLost() const;
-    // One line a file, in the order of the list, then the counts.
-    void Print() const;
+    // One line a file, in the order of the list, then the counts; with
+    // `damagedOnly` (-q), the lines of the files not whole alone.
+    void Print(bool damagedOnly) const;
 
 private:
     struct Noted {
@@ -31,6 +34,7 @@ private:
         Fate fate;
         uint64_t bytes;
         uint32_t size;
+        std::string why;
     };
     std::vector<Noted> files_;
 };

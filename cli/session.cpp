@@ -70,8 +70,22 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
     return true;
 }
 
+bool ReadSession::Begin(uint32_t entryId) {
+    // Looking for it, the reading is between entries.
+    prompter_.SetInEntry(false);
+    const bool begun = PkgBeginEntry(context_, entryId, 1);
+    prompter_.SetInEntry(begun);
+    return begun;
+}
+
+bool ReadSession::End() {
+    if (!PkgEndEntry(context_)) return false;
+    prompter_.SetInEntry(false);
+    return true;
+}
+
 bool ReadSession::ReadEntry(uint32_t entryId, const ChunkSink& sink) {
-    return PkgBeginEntry(context_, entryId, 1) && ReadData(sink);
+    return Begin(entryId) && ReadData(sink);
 }
 
 namespace {
@@ -98,8 +112,10 @@ size_t ReadSession::BeginWanted(size_t from) {
         foundBegun_ = false;
         const StillWanted still{&wanted_, from};
         PkgEntryHeader found;
+        prompter_.SetInEntry(false);
         if (!PkgSalvageNext(context_, IsStillWanted, const_cast<StillWanted*>(&still), &found))
             return wanted_.size();
+        prompter_.SetInEntry(true);
         begun_ = found.entryId >> 16;
         foundBegun_ = true;
     }
@@ -108,7 +124,7 @@ size_t ReadSession::BeginWanted(size_t from) {
 
 bool ReadSession::BeginFile(uint32_t index) {
     if (!salvage_) {
-        if (!PkgBeginEntry(context_, PkgFileEntryId(index), 1)) return false;
+        if (!Begin(PkgFileEntryId(index))) return false;
         begun_ = index;
         return true;
     }
@@ -129,8 +145,14 @@ size_t ReadSession::SalvageNext(size_t failed) {
 
 bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     const bool whole = expander_.Read(context_, sink);
+    // The expander's message names no file: of a package on several disks,
+    // the one the damage is on is said (where the chunk's end was read).
+    const unsigned disk = expander_.failedDisk();
+    if (!whole && disk != 0 && (volumes_.SeveralGiven() || PkgGetVolumeIndex(context_) > 1))
+        PrintMessage("the chunk that does not expand was read from disk #" +
+                     std::to_string(disk) + ", " + volumes_.PathFor(disk - 1));
     if (dataWhole != nullptr) *dataWhole = whole;
-    return whole && PkgEndEntry(context_);
+    return whole && End();
 }
 
 bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
@@ -142,9 +164,9 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         list.insert(list.end(), data, data + (length < room ? length : room));
         return true;
     };
-    const bool read = PkgBeginEntry(context_, PKG_FILE_LIST_ENTRY, 1) &&
+    const bool read = Begin(PKG_FILE_LIST_ENTRY) &&
                       PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) &&
-                      PkgEndEntry(context_);
+                      End();
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
         PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));

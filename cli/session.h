@@ -65,6 +65,9 @@ public:
     size_t SalvageNext(size_t failed);
 
     PkgContext* context() const { return context_; }
+    // The disk that the reading asked for last and was not given (1 for the
+    // first), or 0.
+    unsigned MissingDisk() const { return host_.missingDisk(); }
     // The system's reason for a failure that is about to be reported.
     void NoteFailure(int error) { host_.NoteFailure(error); }
     // See VolumeHost::SetBeforeMessage.
@@ -92,6 +95,10 @@ private:
     // Begins the first of wanted_ from position `from` on that the package
     // holds, unless it is begun already: its position, or wanted_.size().
     size_t BeginWanted(size_t from);
+    // PkgBeginEntry and PkgEndEntry, the prompter told whether the reading
+    // is inside an entry.
+    bool Begin(uint32_t entryId);
+    bool End();
 };
 
 #endif  // TAV_CLI_SESSION_H

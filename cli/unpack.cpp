@@ -54,12 +54,16 @@ struct Damaged {
     bool kept;  // an existing file that stays as it was
 };
 
-void SayDamaged(const std::vector<Damaged>& damaged) {
+// `pointToSalvage`: whether the run could have gone on with --salvage, which
+// it then points to.
+void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
     for (const Damaged& d : damaged) {
         const std::string held = std::to_string(d.bytes) + " of " + std::to_string(d.size) + " bytes";
         PrintMessage(d.kept ? d.name + " is kept as it was: the package holds only " + held
                             : d.name + " is incomplete: " + held);
     }
+    if (!damaged.empty() && pointToSalvage)
+        PrintMessage("--salvage goes on past the damage and keeps what is good of each file");
 }
 
 // What reading the data of a file of the list came to.
@@ -89,6 +93,10 @@ DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pa
     }, &r.allChunks);
     return r;
 }
+
+// Salvage: why a file is lost whose entry was begun, or never found.
+const char* const kNothingRead = "nothing of it could be had";
+const char* const kNotFound = "not found past the damage";
 
 // Salvage: the fate of a file whose data was read.
 Fate FateOf(const DataRead& r, uint32_t size) {
@@ -218,14 +226,15 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
     if (bytes == 0 || (PathExists(partial) && !salvage->replacePartial)) {
         if (bytes != 0) PrintMessage(partial + " exists: the part of the file read is not kept");
         output.Abandon();
-        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        salvage->report->Note(path, Fate::kLost, 0, item.size,
+                              bytes == 0 ? kNothingRead : partial + " exists");
         return true;
     }
     if (!output.Flush()) return false;
     output.PlaceAt(partial);
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         SayNotCreated(session, partial);
-        salvage->report->Note(path, Fate::kLost, 0, item.size);
+        salvage->report->Note(path, Fate::kLost, 0, item.size, partial + " could not be made");
         return true;
     }
     salvage->report->Note(partial, Fate::kPartial, bytes, item.size);
@@ -365,15 +374,15 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
     session.SetSalvageFiles(taken);
     SalvageReport report;
     std::vector<JsonObject> records;
-    const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes) {
+    // With -q the summary alone names each file that is not whole, and why.
+    const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes, const char* why) {
         const std::string name = FromPackageText(item.name);
-        report.Note(name, fate, bytes, item.size);
+        report.Note(name, fate, bytes, item.size, why);
         static const char* const kStatus[] = {"ok", "partial", "lost"};
         records.push_back(FileRecord(item, kStatus[int(fate)]).Add("bytes", bytes));
-        if (!json && (!quiet || fate != Fate::kWhole))
-            PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED"));
+        if (!json && !quiet) PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED"));
     };
-    const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0); };
+    const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0, kNotFound); };
     for (size_t k = 0; k < taken.size() && !Interrupted();) {
         const PkgFileItem& item = files[taken[k]];
         if (!session.BeginFile(taken[k])) {
@@ -382,14 +391,14 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
         }
         const DataRead r = ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
         if (Interrupted()) break;
-        note(item, FateOf(r, item.size), r.bytes);
+        note(item, FateOf(r, item.size), r.bytes, kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
     }
     if (Interrupted()) return Cancelled();
     if (json)
         JsonObject().Add("files", records).Flag("complete", !report.AnythingLost()).Print();
     else if (!quiet || report.AnythingLost())
-        report.Print();
+        report.Print(quiet);
     return report.AnythingLost() ? kExitFailed : kExitOk;
 }
 
@@ -405,7 +414,7 @@ void SetBinaryOutput() {
 bool PipeFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
               std::vector<Damaged>* damaged) {
     PkgContext* context = session.context();
-    if (!PkgBeginEntry(context, PkgFileEntryId(index), 1)) return false;
+    if (!session.BeginFile(index)) return false;
     bool writeFailed = false;
     const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
         if (std::fwrite(data, 1, length, stdout) == length) return true;
@@ -474,16 +483,15 @@ int RunTest(const Arguments& args) {
         lastRead = taken[k];
         const std::string name = FromPackageText(item.name);
         const auto any = [](const char*, unsigned) { return true; };
-        const DataRead r = PkgBeginEntry(session.context(), PkgFileEntryId(taken[k]), 1)
-                               ? ReadListedData(session, item.size, any)
-                               : DataRead();
+        const DataRead r =
+            session.BeginFile(taken[k]) ? ReadListedData(session, item.size, any) : DataRead();
         if (Interrupted()) break;
         ok = WholeData(session, r, name, item.size, false, &damaged);
         records.push_back(FileRecord(item, ok ? "ok" : "failed"));
         if (!json && (!quiet || !ok)) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
     }
     if (Interrupted()) return Cancelled();
-    SayDamaged(damaged);
+    SayDamaged(damaged, true);
     const bool matched = filter.SayUnmatched();
     const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
     if (json) JsonObject().Add("files", records).Flag("complete", ok && everyVolume).Print();
@@ -561,7 +569,7 @@ int RunExtract(const Arguments& args) {
     session.SetSalvageFiles(taken);
     const auto lost = [&](const PkgFileItem& item) {
         const std::string path = PkgPathIn(destination, FromPackageText(item.name));
-        report.Note(path, Fate::kLost, 0, item.size);
+        report.Note(path, Fate::kLost, 0, item.size, kNotFound);
         note(item, path, "lost");
         ++counts.failed;
     };
@@ -594,7 +602,9 @@ int RunExtract(const Arguments& args) {
             note(item, path, "failed");
             // Salvaging, the file is lost and the run goes on.
             ok = session.salvage();
-            if (ok) report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size);
+            if (ok)
+                report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size,
+                            "its name is refused");
             k = next;
             continue;
         }
@@ -649,11 +659,11 @@ int RunExtract(const Arguments& args) {
     session.SetBeforeMessage(nullptr);
     ClearStatusLine();
     if (Interrupted()) return Cancelled();
-    SayDamaged(damaged);
+    SayDamaged(damaged, !pipe);
     if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();
     if (session.salvage()) {
-        if (!json && (!quiet || report.AnythingLost())) report.Print();
+        if (!json && (!quiet || report.AnythingLost())) report.Print(quiet);
         ok = ok && !report.AnythingLost();
     }
     // What this run did, also when it failed.

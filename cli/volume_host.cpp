@@ -23,6 +23,7 @@ bool HasDriveLetter(const char* path) {
 bool VolumeMap::SetReading(const std::string& package, const std::vector<std::string>& given,
                            const HeaderReader& readHeader, bool salvage) {
     reading_ = true;
+    salvage_ = salvage;
     package_ = package;
     // The first file given is known by the package's full path, as the
     // library names it.
@@ -64,11 +65,9 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
         }
         byNumber[number] = i;
     }
-    for (size_t number = 0; number < byNumber.size(); ++number) {
-        if (byNumber[number] == kNone && (!salvage || number == 0)) {
-            PrintMessage("no volume file of disk #" + std::to_string(number + 1) + " is given");
-            return false;
-        }
+    if (byNumber.empty() || byNumber[0] == kNone) {
+        PrintMessage("no volume file of disk #1 is given");
+        return false;
     }
     const size_t first = byNumber[0];
     std::vector<std::string> files;
@@ -107,10 +106,20 @@ void VolumeMap::SetCreating(const std::string& package, bool spanning) {
 
 unsigned VolumeMap::WantedIndex() const { return context_ ? PkgGetVolumeIndex(context_) : 0; }
 
-bool VolumeMap::Known(unsigned index) const { return NextKnown(index) < paths_.size(); }
+bool VolumeMap::Known(unsigned index) const {
+    if (salvage_) return NextKnown(index) < paths_.size();
+    return index < paths_.size() && !paths_[index].empty();
+}
+
+const std::string& VolumeMap::LastKnownBefore(unsigned index) const {
+    unsigned k = std::min(index, unsigned(paths_.size()));
+    while (k > 1 && paths_[k - 1].empty()) --k;
+    return paths_[k > 0 ? k - 1 : 0];
+}
 
 std::string VolumeMap::MissingNote(unsigned index) const {
-    if (!reading_ || index >= paths_.size() || !paths_[index].empty()) return std::string();
+    if (!reading_ || !salvage_ || index >= paths_.size() || !paths_[index].empty())
+        return std::string();
     const unsigned next = NextKnown(index);
     const std::string disks = next == index + 1
                                   ? "disk #" + std::to_string(index + 1) + " is"
@@ -124,14 +133,16 @@ std::string VolumeMap::PathFor(unsigned index) const {
         if (!spanning_) return package_;
         return PkgPathInFolder(package_, "disk" + std::to_string(index + 1));
     }
-    // A disk nobody has named yet: the last one known, which the library
-    // then finds to be the wrong disk and says so. A disk missing between
-    // those given: the next one given, which a salvaging reader takes for it.
-    return Known(index) ? paths_[NextKnown(index)] : paths_.back();
+    // A disk nobody has named yet: the one before it, still in the drive,
+    // which the library then finds to be the wrong disk and says so.
+    // Salvaging, a disk missing between those given: the next one given,
+    // which the reader takes for it.
+    if (Known(index)) return paths_[NextKnown(index)];
+    return LastKnownBefore(index);
 }
 
 void VolumeMap::SetPath(unsigned index, const std::string& path) {
-    if (index >= paths_.size()) paths_.resize(index + 1, paths_.back());
+    if (index >= paths_.size()) paths_.resize(index + 1);
     paths_[index] = path;
 }
 
@@ -309,13 +320,40 @@ uint32_t VolumeHost::FreeSpace(const char* path) {
     return inner_->FreeSpace(volumes_->Resolve(path, true).c_str());
 }
 
-int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+std::string VolumeHost::NamingTheVolume(const PkgMessageInfo& message, const char* text) const {
+    std::string told = text;
+    const PkgContext* context = volumes_->context();
+    // The request for a disk names the file the disk holds, as it is named
+    // on every disk.
+    if (!volumes_->reading() || context == nullptr || message.kind == PKG_MSG_INSERT_DISK)
+        return told;
+    const std::string package = context->path, file = volumes_->CurrentFile();
+    if (file == package) return told;
+    for (size_t at = told.find(package); at != std::string::npos;
+         at = told.find(package, at + file.size()))
+        told.replace(at, package.size(), file);
+    return told;
+}
+
+int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* shown,
                             const char* caption, unsigned style) {
     // A disk that is known already is "inserted" without a question: the
     // next directory of a spanning package, or the next named volume.
     if (message.kind == PKG_MSG_INSERT_DISK &&
         (!volumes_->reading() || volumes_->Known(message.disk - 1)))
         return PKG_IDOK;
+    const std::string named = NamingTheVolume(message, shown);
+    const char* text = named.c_str();
+    if (message.kind == PKG_MSG_INSERT_DISK) {
+        const int answer = Ask(owner, message, text, caption, style);
+        missingDisk_ = answer == PKG_IDOK ? 0 : message.disk;
+        return answer;
+    }
+    return Ask(owner, message, text, caption, style);
+}
+
+int VolumeHost::Ask(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) {
     if (beforeMessage_) {
         // What it says may be a failure with its reason noted already.
         std::string noted = std::move(failure_);
@@ -354,18 +392,20 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
 
 std::string VolumeHost::InsertDiskText(unsigned disk) {
     // The drive is where the run looks again for the disk's volume file, as
-    // a floppy drive is where the disk goes: the directory of the file, or
-    // the image. The string table's words stay; its drive becomes a path.
+    // a floppy drive is where the disk goes: the image, or the folder of the
+    // file. The string table's words stay; its drive becomes that place.
     const std::string wanted = volumes_->PathFor(disk - 1);
     std::string image, name, drive;
-    if (SplitImageOperand(wanted, &image, &name)) drive = image;
-    else drive = PkgDirectoryOf(wanted);
+    const bool inImage = SplitImageOperand(wanted, &image, &name);
+    drive = inImage ? image : PkgDirectoryOf(wanted);
     std::string full;
     if (inner_->FullPath(drive.c_str(), &full)) drive = full;
     std::string format;
     inner_->StringText(PKG_IDS_INSERT_DISK_FILE, &format);
-    const size_t letter = format.find("%c");
-    if (letter != std::string::npos) format.replace(letter, 2, "%s");
+    const std::string place = inImage ? "the image %s" : "the folder %s";
+    const size_t letter = format.find("drive %c");
+    if (letter != std::string::npos) format.replace(letter, 8, place);
+    else if (format.find("%c") != std::string::npos) format.replace(format.find("%c"), 2, "%s");
     char text[1024];
     if (std::snprintf(text, sizeof text, format.c_str(), disk, volumes_->volumeName().c_str(),
                       drive.c_str()) < 0)

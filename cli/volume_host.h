@@ -28,10 +28,11 @@ public:
     // Reading: `package` is the full path of the first volume given, and
     // `given` every volume file given, that one first, in any order. With
     // more than one, each is placed by the number in its header; false when
-    // one is no volume of the package, a number is given twice or one before
-    // the last is missing (said, naming the files). Salvaging, a file that is
-    // no volume of the package is left out, and a volume missing after the
-    // first is passed over (both said): disk #1 alone must be there.
+    // one is no volume of the package, a number is given twice or disk #1 is
+    // not given (said, naming the files). A disk between those given that is
+    // missing is asked for only when the reading comes to it. Salvaging, a
+    // file that is no volume of the package is left out (said), and a volume
+    // missing after the first is passed over.
     bool SetReading(const std::string& package, const std::vector<std::string>& given,
                     const HeaderReader& readHeader, bool salvage = false);
     // The name the package's volume file has on every disk ("DEMO.PKG"):
@@ -52,14 +53,20 @@ public:
     bool reading() const { return reading_; }
     // The volume the library wants next (0 for disk 1), and the file of one.
     unsigned WantedIndex() const;
-    // Whether a volume at or after `index` is known (salvaging, a volume
-    // missing stands for the next one given).
+    // Whether the volume at `index` is known (salvaging, one at or after it:
+    // a volume missing stands for the next one given).
     bool Known(unsigned index) const;
     // Salvaging, for a volume between those given that is not there: which
     // disks are missing and which volume file stands for them; else "".
     std::string MissingNote(unsigned index) const;
     std::string PathFor(unsigned index) const;
     void SetPath(unsigned index, const std::string& path);
+    // Reading: whether volume files of more than one disk are given (or
+    // were typed).
+    bool SeveralGiven() const { return paths_.size() > 1; }
+    // The file of the volume opened last, which the library's messages are
+    // about: it names the package's path for every volume.
+    std::string CurrentFile() const { return PathFor(current_); }
     // The disk a volume file belongs to, for messages: the file of the disk
     // wanted when it differs from the package's own path, else empty.
     std::string WantedFileNote() const;
@@ -72,12 +79,16 @@ public:
 private:
     // The first volume known at `index` or after it; paths_.size() for none.
     unsigned NextKnown(unsigned index) const;
+    // The file of the last volume known before `index`: the disk that is
+    // still in the drive when the one at `index` is wanted.
+    const std::string& LastKnownBefore(unsigned index) const;
 
     std::string package_;
     std::string volumeName_;
     std::vector<std::string> paths_;  // reading: by volume index; "" for one missing
     size_t given_ = 0;                // reading: how many of them were given
     bool reading_ = true;
+    bool salvage_ = false;
     bool spanning_ = false;
     unsigned current_ = 0;
     const PkgContext* context_ = nullptr;
@@ -142,6 +153,9 @@ public:
     bool NameFirstVolume(std::string* operand);
     // The header of the volume file an operand means (said when none).
     bool ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* header);
+    // Reading: the disk asked for last that nobody gave (1 for the first),
+    // 0 when the last one asked for was given.
+    unsigned missingDisk() const { return missingDisk_; }
 
 private:
     // A result of the system host: the system's reason is kept when it is
@@ -160,6 +174,12 @@ private:
     // 1012, the request for disk `disk` of a package being read, where
     // paths have no drive letter.
     std::string InsertDiskText(unsigned disk);
+    // Reading, a message of the library with the package's path in it
+    // names the file of the volume it is about instead.
+    std::string NamingTheVolume(const PkgMessageInfo& message, const char* text) const;
+    // ShowMessage for a message that is to be shown.
+    int Ask(PkgWindow owner, const PkgMessageInfo& message, const char* text, const char* caption,
+            unsigned style);
     // What is left on the disk of the volume being written.
     uint32_t Room(PkgFile file);
 
@@ -175,6 +195,7 @@ private:
     std::vector<Created> volumesCreated_;
     std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
     std::string failure_;  // the reason of the last failure, for the next report
+    unsigned missingDisk_ = 0;
     std::function<bool()> beforeMessage_;
 };
 

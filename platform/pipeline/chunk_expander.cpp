@@ -32,13 +32,16 @@ unsigned UsableProcessors() {
 
 struct Passing {
     ChunkExpander* expander;
+    PkgContext* context;
     const ChunkExpander::Sink* sink;
     bool refused;  // by the expander: the sink refused or an expansion failed
 };
 
 int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
     auto* p = static_cast<Passing*>(app);
-    if (p->expander->Take(stored, length, imploded, *p->sink)) return int(length);
+    // The open volume's disk: the chunk's last byte was read from it.
+    if (p->expander->Take(stored, length, imploded, *p->sink, PkgGetVolumeIndex(p->context)))
+        return int(length);
     p->refused = true;
     return -1;
 }
@@ -47,7 +50,8 @@ int TakeChunk(void* app, const char* stored, unsigned length, bool imploded) {
 
 bool ChunkExpander::Read(PkgContext* context, const Sink& sink,
                          const std::function<void()>& meanwhile) {
-    Passing passing{this, &sink, false};
+    Passing passing{this, context, &sink, false};
+    failedDisk_ = 0;
     const bool read = PkgReadEntryChunks(context, TakeChunk, &passing);
     if (meanwhile) meanwhile();
     const bool passed = !passing.refused && Finish(sink);
@@ -150,7 +154,8 @@ bool ChunkExpander::AwaitBriefly(uint64_t n) {
     return PollBriefly([&] { return IsDone(n); }, std::chrono::microseconds(100));
 }
 
-bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink) {
+bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, const Sink& sink,
+                         unsigned disk) {
     if (++ofEntry_ == 2 && helpers_ != nullptr) started_ = true;
     // The helpers stop when another part leaves them; they start again here.
     if (started_) helpers_->Start();
@@ -159,7 +164,10 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
         // is kept for another thread.
         PkgChunkBlock& block = At(0).block;
         error_ = imploded ? PkgExpandChunk(stored, length, &block) : PKG_IDS_OK;
-        if (error_ != PKG_IDS_OK) return false;
+        if (error_ != PKG_IDS_OK) {
+            failedDisk_ = disk;
+            return false;
+        }
         return imploded ? sink(reinterpret_cast<const char*>(block.bytes), block.length)
                         : sink(stored, length);
     }
@@ -174,6 +182,7 @@ bool ChunkExpander::Take(const char* stored, unsigned length, bool imploded, con
     }
     slot.stored.assign(stored, stored + length);
     slot.imploded = imploded;
+    slot.disk = disk;
     taken_.store(n + 1);
     if (n + 1 - claimed_.load() >= kWakeBacklog) helpers_->Wake();
     while (passed_ <= n && IsDone(passed_))
@@ -205,6 +214,7 @@ bool ChunkExpander::PassNext(const Sink& sink) {
         ok = error_ == PKG_IDS_OK && sink(slot.data(own_), slot.length(own_));
     }
     if (ok) ++passed_;
+    if (error_ != PKG_IDS_OK) failedDisk_ = slot.disk;
     return ok;
 }
 

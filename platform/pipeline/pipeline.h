@@ -235,21 +235,30 @@ public:
     // expanded: work of the caller's that then overlaps with theirs.
     bool Read(PkgContext* context, const Sink& sink,
               const std::function<void()>& meanwhile = nullptr);
-    // Takes one chunk as the package stores it and passes on to the sink the
-    // chunks before it that are expanded. False when the sink refused or an
-    // expansion failed (error() says with which message).
-    bool Take(const char* stored, unsigned length, bool imploded, const Sink& sink);
+    // Takes one chunk as the package stores it, read from disk `disk` (1
+    // for the first; 0: not said), and passes on to the sink the chunks
+    // before it that are expanded. False when the sink refused or an
+    // expansion failed (error() says with which message, failedDisk() of
+    // which disk the chunk was).
+    bool Take(const char* stored, unsigned length, bool imploded, const Sink& sink,
+              unsigned disk = 0);
     // Passes on every chunk taken; false as Take.
     bool Finish(const Sink& sink);
     // After a failure: drops the chunks in flight.
     void Drop();
     // PKG_IDS_OK, or the message of the expansion that failed.
     unsigned error() const { return error_; }
+    // The disk the chunk whose expansion failed last was read from, as
+    // Take was told (Read tells it the package's): chunks are read ahead of
+    // their expansion, so it may be a disk before the one open. 0 when none
+    // failed since Read began.
+    unsigned failedDisk() const { return failedDisk_; }
 
 private:
     struct Slot {
         std::vector<char> stored;
         bool imploded = false;
+        unsigned disk = 0;  // read from
         PkgChunkBlock block;
         unsigned errorId = 0;
         // The number of the chunk last expanded in it (or dropped), counted
@@ -306,6 +315,7 @@ private:
     std::vector<PkgChunkBlock> helperOwn_;
     Waiter callerWaiter_;     // the caller, for a slot to reuse
     unsigned error_ = PKG_IDS_OK;
+    unsigned failedDisk_ = 0;
 };
 
 // Writes files' bytes on a helper thread, one file after another, so

@@ -85,6 +85,13 @@ std::string Convert(const char* from, const char* to, const char* text) {
             break;
         }
     }
+    // A code page whose characters combine (CP1258) holds the last one back
+    // until it is told that the text ends; that also readies the conversion,
+    // which is kept, for the next text.
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) != size_t(-1))
+        out.append(buffer.data(), size_t(dst - buffer.data()));
     return out;
 }
 

@@ -158,4 +158,15 @@ TEST_F(CompletionTest, OffersFilesDirectoriesAndValues) {
     for (const auto& c : cases) EXPECT_EQ(Complete(c.line), c.offered) << c.line;
 }
 
+// Every code page offered for --encoding is one that tavpkg takes.
+TEST_F(CompletionTest, OffersOnlyEncodingsThatAreTaken) {
+    const Words offered = Complete("tavpkg list --encoding ");
+    EXPECT_GE(offered.size(), 20u);
+    for (const std::string& encoding : offered) {
+        const tavtest::RunResult r = Run({"list", "none.pkg", "--encoding", encoding});
+        EXPECT_EQ(r.status, 1) << encoding << "\n" << r.err;
+        EXPECT_EQ(r.err.find("unknown encoding"), std::string::npos) << encoding << "\n" << r.err;
+    }
+}
+
 }  // namespace

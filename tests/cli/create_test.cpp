@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "of one name (in any case)\n"},
                     "is not a valid file name"},
         RefusedCase{"missing", "in/missing",
-                    {"Unable to open file in/missing.\n" + NoSuchFileText() + "\n"}}),
+                    {"Unable to open file in/missing.\ntavpkg: " + NoSuchFileText() + "\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The names of a package's file list, in order, from list --json.

@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"cyrillic_1251", "1251", "\xCF\xD0\xC8\xC2\xC5\xD2.TXT",
                      "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT"},
         EncodingCase{"greek_1253", "1253", "\xC1\xD8.TXT", "\xCE\x91\xCE\xA8.TXT"},
+        // Vietnamese, whose conversion holds a character back in case a
+        // combining one follows: the name's last is still there.
+        EncodingCase{"vietnamese_1258", "1258", "\xD0\xC3.\xF0", "\xC4\x90\xC4\x82.\xC4\x91"},
+        EncodingCase{"vietnamese_cp1258", "CP1258", "\xD0.TXT", "\xC4\x90.TXT"},
         // Names the system's conversion gives: the code page's number after a
         // prefix, and one of another family.
         EncodingCase{"cp_prefix", "cp1251", "\xE4\xE0.TXT", "\xD0\xB4\xD0\xB0.TXT"},

@@ -288,7 +288,7 @@ TEST_P(OverwritePolicyTest, DecidesWithoutAsking) {
 INSTANTIATE_TEST_SUITE_P(
     Policies, OverwritePolicyTest,
     ::testing::Values(
-        PolicyCase{{}, 1, "old", "already exists.\n\nWould you like to overwrite this file?"},
+        PolicyCase{{}, 1, "old", "already exists.\ntavpkg:\ntavpkg: Would you like to overwrite this file?"},
         PolicyCase{{"--overwrite=ask"}, 1, "old", "give --overwrite=always or --overwrite=never"},
         PolicyCase{{"--overwrite=never"}, 0, "old", "0 files written, 1 skipped, 0 failed, 0 KB written."},
         PolicyCase{{"--overwrite=always"}, 0, "new", "1 file written, 0 skipped, 0 failed, 1 KB written."},

@@ -101,7 +101,7 @@ std::string NoSuchFileText() { return UnderWine() ? "File not found" : "No such 
 void ExpectSystemReason(const std::string& err, const std::string& message, int error) {
     const size_t at = err.find(message);
     ASSERT_NE(at, std::string::npos) << message << "\n" << err;
-    const size_t from = at + message.size();
+    const size_t from = at + message.size() + std::strlen("tavpkg: ");
     const std::string reason = err.substr(from, err.find('\n', from) - from);
     if (UnderWine())
         EXPECT_TRUE(!reason.empty() && reason.find("\\x") == std::string::npos) << err;

@@ -218,10 +218,12 @@ TEST_F(ImageTest, VolumeChecksNameTheImage) {
         std::string shown;
     } cases[] = {
         {{"list", "d1.img", "d2.img", "twice.img"}, "d2.img and twice.img are both disk #2"},
-        {{"list", "d1.img", "d3.img"}, "no volume file of disk #2 is given"},
+        {{"test", "d1.img", "d3.img"},
+         "disk #2 is needed: give its volume file on the command line, after the package's"},
+        {{"list", "d3.img", "d2.img"}, "no volume file of disk #1 is given"},
         {{"list", "d1.img", "junk.img"}, "File junk.img is not a valid Tavrin package file."},
         {{"list", "d1.img", "none.img"},
-         "Unable to open file none.img.\nnone.img: its root directory holds no file DEMO.PKG\n"},
+         "Unable to open file none.img.\ntavpkg: none.img: its root directory holds no file DEMO.PKG\n"},
         {{"list", "d1.img", "d2.img", "d3.img", "none.img:README.TXT"},
          "File none.img:README.TXT is not a valid Tavrin package file."},
         {{"test", "d1.img", "d2.img"},
@@ -269,31 +271,32 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
 }
 
 // The disk prompt says which file it wants and where the run looks for it
-// again: the directory of the volume file, or the image. Where paths have
+// again: the folder of the volume file, or the image. Where paths have
 // drive letters (under Wine) it is the library's own: the full path of the
 // volume file and its drive.
 TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
     PutThreeImages();
     const struct {
         const char* operand;
-        std::string file, drive;  // natively
+        std::string file, place;  // natively
         std::string full;         // under Wine
     } cases[] = {
-        {"demo.pkg", "demo.pkg", dir, Path("demo.pkg")},
-        {"d1.img", "DEMO.PKG", Path("d1.img"), Path("d1.img:DEMO.PKG")},
+        {"demo.pkg", "demo.pkg", "the folder " + dir, Path("demo.pkg")},
+        {"d1.img", "DEMO.PKG", "the image " + Path("d1.img"), Path("d1.img:DEMO.PKG")},
     };
     for (const auto& c : cases) {
         const RunResult r = Run({"test", c.operand});
         const std::string prompt =
             UnderWine() ? "Insert disk #2 containing file " + ProgramPath(c.full) + " into drive Z."
-                        : "Insert disk #2 containing file " + c.file + " into drive " + c.drive + ".";
+                        : "Insert disk #2 containing file " + c.file + " into " + c.place + ".";
         EXPECT_NE(r.err.find(prompt), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("drive /."), std::string::npos) << r.err;
     }
 }
 
 // On a terminal, the disk prompt takes an image typed: the wrong image, a
-// damaged one, then the right ones.
+// damaged one, one that is not there, then the right ones; what is said of
+// each names the file typed.
 TEST_F(ImageTest, AtTheDiskPromptAnImageIsTyped) {
     if (UnderWine()) GTEST_SKIP() << "Wine takes no pseudo-terminal for a console";
     PutThreeImages();
@@ -305,21 +308,26 @@ TEST_F(ImageTest, AtTheDiskPromptAnImageIsTyped) {
                                            {"Please insert disk #2.", ""},
                                            {"Volume file of disk #2", "bad.img\n"},
                                            {"(a loop)", ""},
+                                           {"Volume file of disk #2", "nonexist.img\n"},
                                            {"Volume file of disk #2", "d2.img:demo.pkg\n"},
                                            {"Volume file of disk #3", "d3.img\n"}});
     EXPECT_EQ(asked.status, 0) << asked.out;
-    EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into drive " + dir +
+    EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into the image " + dir +
                              "/d1.img."),
               std::string::npos)
         << asked.out;
-    EXPECT_NE(asked.out.find("You have inserted disk #3 containing file " + dir +
-                             "/d1.img:DEMO.PKG. Please insert disk #2."),
+    EXPECT_NE(asked.out.find("You have inserted disk #3 containing file d3.img. Please insert "
+                             "disk #2."),
               std::string::npos)
         << asked.out;
-    EXPECT_NE(asked.out.find("Unable to open file " + dir + "/d1.img:DEMO.PKG.\r\nbad.img: the "
-                             "FAT chain of DEMO.PKG comes back to cluster "),
+    EXPECT_NE(asked.out.find("Unable to open file bad.img.\r\ntavpkg: bad.img: the FAT chain of "
+                             "DEMO.PKG comes back to cluster "),
               std::string::npos)
         << asked.out;
+    EXPECT_NE(asked.out.find("Unable to open file nonexist.img.\r\ntavpkg: " + NoSuchFileText()),
+              std::string::npos)
+        << asked.out;
+    EXPECT_EQ(asked.out.find("d1.img:DEMO.PKG."), std::string::npos) << asked.out;
     EXPECT_NE(asked.out.find("All 2 files are OK."), std::string::npos) << asked.out;
 }
 
@@ -343,7 +351,7 @@ TEST_P(DamagedImageTest, IsAClearError) {
         const RunResult r = Run({command, "disk.img:DEMO.PKG"});
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "tavpkg: Unable to open file disk.img:DEMO.PKG.\ndisk.img: " +
+        EXPECT_EQ(r.err, "tavpkg: Unable to open file disk.img:DEMO.PKG.\ntavpkg: disk.img: " +
                              GetParam().shown + "\n");
     }
 }
@@ -357,6 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "the FAT chain of DEMO.PKG reaches a free cluster"},
         DamageCase{"short", [](Fat12& f) { f.SetNext(f.Cluster(3), 0xFFF); },
                    "the FAT chain of DEMO.PKG ends after 4 clusters, short of its 410316 bytes"},
+        DamageCase{"short after one", [](Fat12& f) { f.SetNext(f.first(), 0xFFF); },
+                   "the FAT chain of DEMO.PKG ends after 1 cluster, short of its 410316 bytes"},
         DamageCase{"past the last", [](Fat12& f) { f.SetNext(f.Cluster(7), 0xFEF); },
                    "the FAT chain of DEMO.PKG reaches cluster 4079, past the last (2848)"},
         DamageCase{"reserved", [](Fat12& f) { f.SetNext(f.Cluster(7), 0xFF3); },
@@ -501,6 +511,63 @@ INSTANTIATE_TEST_SUITE_P(
         ImageNameCase{"escape", nullptr, "\x1B[2J    PKG", "\\x1B[2J.PKG", "\\u001b[2J.PKG"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Damage found on disk 2 is said of the volume file it was read from, as
+// given, never of the package (the first disk); the run points to --salvage.
+TEST_F(ImageTest, DamageIsSaidOfTheDiskItIsOn) {
+    PutThreeImages();
+    std::vector<Bytes> volumes = {AsBytes(ReadFile(Path("demo.pkg"))),
+                                  AsBytes(ReadFile(Path("demo.pkg.2")))};
+    size_t volume = 0, at = 0;
+    for (int n = 0; volume == 0; ++n) ASSERT_TRUE(FindRecord(volumes, 3, 65538, n, &volume, &at));
+    volumes[1][at + 4] = 9;  // a record type no package has
+    WriteFile(Path("demo.pkg.2"), AsString(volumes[1]));
+    MakeImage("bad2.img", 360, {{"DEMO.PKG", "demo.pkg.2"}});
+    for (const auto& [second, shown] : {std::pair{"bad2.img", "bad2.img"},
+                                        std::pair{"demo.pkg.2", "demo.pkg.2"}}) {
+        const RunResult r = Run({"test", "d1.img", second, "d3.img"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("tavpkg: File " + std::string(shown) +
+                             " is corrupt.  Unpackaging has been cancelled.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("tavpkg: --salvage goes on past the damage"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("DEMO.PKG is corrupt"), std::string::npos) << r.err;
+    }
+}
+
+// Only the disks the reading comes to are needed: list reads the file list
+// on disk 1 alone; info shows what it read before the disk that is missing,
+// and names that disk.
+TEST_F(ImageTest, OnlyTheDisksReadAreNeeded) {
+    PutThreeImages();
+    const RunResult plain = Run({"list", "demo.pkg"});
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"d1.img", "d3.img"}, std::vector<std::string>{"d1.img"}}) {
+        std::vector<std::string> args = {"list"};
+        args.insert(args.end(), given.begin(), given.end());
+        const RunResult listed = Run(args);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, plain.out);
+    }
+    const RunResult info = Run({"info", "d1.img", "d3.img"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("Package:          " + ProgramPath(Path("d1.img:DEMO.PKG"))),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Volumes seen:     1 (reading stopped: disk #2 is missing)\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("TEXT.TXT\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.err.find("disk #2 is needed"), std::string::npos) << info.err;
+    const RunResult json = Run({"info", "d1.img", "d3.img", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"volumes\":1,\"missingDisk\":2,\"complete\":false,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"name\":\"TEXT.TXT\""), std::string::npos) << json.out;
+}
+
 // A damaged image among good ones is named when it is read for its header.
 TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
     PutThreeImages();
@@ -510,7 +577,7 @@ TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
     const RunResult r = Run({"test", "d1.img", "d2.img", "d3.img"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Unable to open file d2.img.\nd2.img: the FAT chain of DEMO.PKG comes "
+    EXPECT_NE(r.err.find("Unable to open file d2.img.\ntavpkg: d2.img: the FAT chain of DEMO.PKG comes "
                          "back to cluster "),
               std::string::npos)
         << r.err;

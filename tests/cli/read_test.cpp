@@ -172,8 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "tavpkg: Insert disk #2 containing file ",
                          "disk #2 is needed"},
                         true},
+        // Asked for only when the reading comes to it.
         WrongVolumeCase{"gap", [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
-                        {"no volume file of disk #2 is given"}, false},
+                        {"demo.pkg ends before the package's data does, in entry 2 (ONE.TXT)\n",
+                         "disk #2 is needed: give its volume file on the command line, after the "
+                         "package's\n"},
+                        true},
         WrongVolumeCase{"twice",
                         [](auto& own, auto&) { return std::vector<std::string>{own[1], own[1]}; },
                         {"demo.pkg.2 and demo.pkg.2 are both disk #2 of a package"}, false},
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},
         WrongVolumeCase{"no such file",
                         [](auto&, auto&) { return std::vector<std::string>{"F1.TXT"}; },
-                        {"tavpkg: Unable to open file F1.TXT.\n" + NoSuchFileText() + "\n"},
+                        {"tavpkg: Unable to open file F1.TXT.\ntavpkg: " + NoSuchFileText() + "\n"},
                         false}),
     [](const auto& info) {
         std::string name = info.param.what;
@@ -222,6 +226,98 @@ TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
     EXPECT_NE(unread.err.find("demo.pkg.2 was not read: the package ends on disk #1"),
               std::string::npos)
         << unread.err;
+}
+
+// info of a package whose file list goes on on a disk not given shows the
+// volume header it read, and names the disk missing.
+TEST_F(ReadTest, InfoShowsWhatItReadBeforeADiskThatIsMissing) {
+    std::vector<ListedFile> files;
+    std::vector<std::string> contents;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 600; ++i) n.push_back("F" + std::to_string(i * 7919 % 100000) + ".TXT");
+        return n;
+    }();
+    for (const std::string& name : names) {
+        files.push_back({name.c_str(), 0, 0, 1});
+        contents.push_back("x");
+    }
+    WriterOptions options;
+    options.volumeSize = 700;
+    ASSERT_GE(PutVolumes("demo.pkg", Package(files, contents, options)).size(), 3u);
+    const RunResult r = Run({"info", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Header block:     28 bytes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Volumes seen:     1 (reading stopped: disk #2 is missing)\n"
+                         "Entries:          the file list could not be read\n"),
+              std::string::npos)
+        << r.out;
+    const RunResult json = Run({"info", "demo.pkg", "demo.pkg.3", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"volumes\":1,\"missingDisk\":2,\"complete\":false,\"entries\":[]}"),
+              std::string::npos)
+        << json.out;
+}
+
+// A chunk on disk 2 that does not expand: the message of the expansion names
+// no file, so the disk the chunk was read from is said after it.
+TEST_F(ReadTest, AChunkThatDoesNotExpandIsSaidOfItsDisk) {
+    WriterOptions options;
+    options.volumeSize = 8000;
+    std::vector<Bytes> volumes =
+        Package({{"TEXT.TXT", 0, 0, 400000}}, {SampleText(400000, 9)}, options);
+    ASSERT_GE(volumes.size(), 3u);
+    // The first chunk that lies whole on the second volume, its stream overwritten.
+    size_t volume = 0, at = 0;
+    for (int n = 0; volume != 1 || at + 24 + 28 + 28 + 60 > volumes[1].size(); ++n)
+        ASSERT_TRUE(FindRecord(volumes, 3, 2, n, &volume, &at));
+    std::fill_n(volumes[1].begin() + at + 24 + 28 + 28, 60, 0xFF);
+    std::vector<std::string> args = {"test"};
+    for (const std::string& v : PutVolumes("demo.pkg", volumes)) args.push_back(v);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tavpkg: Error occured uncompressing file.\ntavpkg: the chunk that does "
+                         "not expand was read from disk #2, demo.pkg.2\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// A first disk that ends between entries, right after the file list: the
+// disk asked for next is said to be needed, and no entry is named as cut.
+TEST_F(ReadTest, ACutBetweenEntriesNamesNoEntry) {
+    const Bytes whole = Package({{"A.TXT", 0, 0, 3}}, {"abc"}).front();
+    size_t volume = 0, at = 0;
+    ASSERT_TRUE(FindRecord({whole}, 4, 1, 0, &volume, &at));
+    const size_t cut = at + 24;
+    // The second volume: the header (disk number 1) and block again, then
+    // the records after the cut.
+    const size_t header = 26 + size_t(whole[12] | whole[13] << 8);
+    Bytes first(whole.begin(), whole.begin() + cut), second(whole.begin(), whole.begin() + header);
+    second[10] = 1;
+    second.insert(second.end(), whole.begin() + cut, whole.end());
+    PutVolumes("demo.pkg", {first, second});
+    EXPECT_EQ(Run({"test", "demo.pkg", "demo.pkg.2"}).status, 0);
+    const RunResult r = Run({"test", "demo.pkg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("demo.pkg ends before the package's data does\ntavpkg: Insert disk #2"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("in entry"), std::string::npos) << r.err;
+}
+
+// Every line that tavpkg writes on standard error says whose it is, also
+// the system's reason for a failure and the hint after a wrong usage.
+TEST_F(ReadTest, EveryLineOnStandardErrorIsTavpkgs) {
+    const std::vector<std::string> own = SpanningPackage();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "nosuch.pkg"}, std::vector<std::string>{"test", own[0]},
+          std::vector<std::string>{"list", "--bogus"}}) {
+        const RunResult r = Run(args);
+        EXPECT_NE(r.status, 0) << args[0] << " " << args[1];
+        EXPECT_FALSE(r.err.empty());
+        for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
+            EXPECT_EQ(r.err.compare(at, 7, "tavpkg:"), 0) << r.err.substr(at) << "\n" << r.err;
+    }
 }
 
 TEST_F(ReadTest, ListReadsOnlyTheFileList) {

@@ -123,8 +123,10 @@ protected:
         for (size_t v : given) operands.push_back(paths[v]);
         return operands;
     }
-    // The summary expected, a line a file and the counts, for files shown
-    // as `shown` gives them.
+    // The summary expected with -q, a line for each file not whole, with
+    // what became of it, and the counts, for files shown as `shown` gives
+    // them. Every file lost here is one that the search for the next file
+    // passed over.
     std::string Summary(const std::function<std::string(size_t, Fate)>& shown) const {
         std::string out;
         unsigned counts[3] = {};
@@ -132,10 +134,13 @@ protected:
         for (size_t i = 0; i < GetParam().fates.size(); ++i) {
             const Fate f = GetParam().fates[i];
             ++counts[int(f)];
-            out += (f == W ? "  whole: " : f == P ? "partial: " : "   lost: ") + shown(i, f);
+            if (f == W) continue;
+            out += (f == P ? "partial: " : "   lost: ") + shown(i, f);
             if (f == P)
                 out += " (" + std::to_string(GetParam().partialBytes[partial++]) + " of " +
                        std::to_string(Contents()[i].size()) + " bytes)";
+            else
+                out += " (not found past the damage)";
             out += "\n";
         }
         return out + "Salvaged: " + std::to_string(counts[0]) + " whole, " +
@@ -153,10 +158,7 @@ TEST_P(SalvageTest, TestNamesEachFilesFate) {
     args.insert(args.end(), operands.begin(), operands.end());
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, AnythingLost() ? 1 : 0) << r.err;
-    std::string failed;
-    for (size_t i = 0; i < GetParam().fates.size(); ++i)
-        if (GetParam().fates[i] != W) failed += std::string(kNames[i]) + ": FAILED\n";
-    EXPECT_EQ(r.out, AnythingLost() ? failed + Summary([](size_t i, Fate) { return kNames[i]; })
+    EXPECT_EQ(r.out, AnythingLost() ? Summary([](size_t i, Fate) { return kNames[i]; })
                                     : std::string());
     for (const std::string& text : GetParam().told)
         EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
@@ -251,7 +253,7 @@ TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
         Run({"test", "--salvage", "-q", "--filter", "F*", "demo.pkg", "demo.pkg.3"});
     EXPECT_EQ(filtered.status, 1);
     EXPECT_EQ(filtered.out,
-              "FOUR.BIN: FAILED\n   lost: FOUR.BIN\n  whole: FIVE.TXT\n"
+              "   lost: FOUR.BIN (not found past the damage)\n"
               "Salvaged: 1 whole, 0 partial, 1 lost.\n");
 
     EXPECT_EQ(Run({"extract", "--salvage", "--pipe", "demo.pkg"}).status, 2);
@@ -320,7 +322,7 @@ TEST_F(CliTest, AFileWhoseBytesDoNotAddUpIsPartial) {
     const Case cases[] = {
         {100, text.substr(0, 90), "partial: out/DAMAGED.TXT.partial (90 of 100 bytes)\n", 90},
         {20000, text, "partial: out/DAMAGED.TXT.partial (16384 of 20000 bytes)\n", 16384},
-        {1, text, "   lost: out/DAMAGED.TXT\n", 0},
+        {1, text, "   lost: out/DAMAGED.TXT (nothing of it could be had)\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listed);
@@ -352,7 +354,9 @@ TEST_F(CliTest, APartialFileLeavesExistingFilesAsTheyWere) {
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(ReadFile(Path("out/BIG.DAT.partial")), "old partial");
     EXPECT_FALSE(fs::exists(Path("out/BIG.DAT")));
-    EXPECT_NE(kept.out.find("   lost: out/BIG.DAT\n"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("   lost: out/BIG.DAT (out/BIG.DAT.partial exists)\n"),
+              std::string::npos)
+        << kept.out;
 
     WriteFile(Path("out/BIG.DAT"), "old");
     const RunResult again =

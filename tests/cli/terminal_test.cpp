@@ -262,7 +262,7 @@ TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
          GetParam().makeRoom ? TerminalStep{"Retry? [Y/n] ", "\n", makeRoom}
                              : TerminalStep{"Retry? [Y/n] ", "n\n"}});
     EXPECT_EQ(r.status, GetParam().status) << r.out;
-    EXPECT_NE(r.out.find(question + "\r\nNo space left on device\r\nRetry? [Y/n] "),
+    EXPECT_NE(r.out.find(question + "\r\ntavpkg: No space left on device\r\nRetry? [Y/n] "),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Unpackaging of files was cancelled.") != std::string::npos,
@@ -323,7 +323,7 @@ TEST_F(TerminalTest, SalvagingTakesALaterDiskForAMissingOne) {
                                       {{"Volume file of disk #2", "pkg/disk3/demo.pkg\n"},
                                        {"Volume file of disk #4", "pkg/disk4/demo.pkg\n"}});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("   lost: NOISE.BIN\r\n  whole: LAST.TXT\r\n"
+    EXPECT_NE(r.out.find("   lost: NOISE.BIN (nothing of it could be had)\r\n  whole: LAST.TXT\r\n"
                          "Salvaged: 1 whole, 0 partial, 1 lost."),
               std::string::npos)
         << r.out;

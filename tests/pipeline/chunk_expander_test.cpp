@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -57,12 +58,17 @@ std::string Joined(const std::vector<Chunk>& chunks, size_t count) {
     return all;
 }
 
-// Takes the chunks and finishes; false at the first failure.
+// Takes the chunks and finishes; false at the first failure. `diskOf`, when
+// given, says which disk chunk i was read from.
 bool Feed(ChunkExpander& expander, const std::vector<Chunk>& chunks,
-          const ChunkExpander::Sink& sink) {
-    for (const Chunk& c : chunks)
-        if (!expander.Take(c.stored.data(), unsigned(c.stored.size()), c.imploded, sink))
+          const ChunkExpander::Sink& sink,
+          const std::function<unsigned(size_t)>& diskOf = nullptr) {
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk& c = chunks[i];
+        if (!expander.Take(c.stored.data(), unsigned(c.stored.size()), c.imploded, sink,
+                           diskOf ? diskOf(i) : 0))
             return false;
+    }
     return expander.Finish(sink);
 }
 
@@ -93,6 +99,19 @@ TEST_P(ChunkExpanderTest, StopsAtADamagedChunkAfterTheOnesBeforeIt) {
     }));
     EXPECT_EQ(PKG_IDS_EXPAND_ERROR, expander.error());
     EXPECT_EQ(Joined(chunks, 37), got);
+    expander.Drop();
+}
+
+// The chunks after a damaged one are read ahead of its expansion, here from
+// the next disk: the disk said is the damaged chunk's.
+TEST_P(ChunkExpanderTest, SaysTheDiskOfTheDamagedChunk) {
+    HelperThreads helpers(GetParam());
+    ChunkExpander expander(helpers, GetParam() != 0);
+    std::vector<Chunk> chunks = Chunks();
+    chunks[41] = {std::string("\x07\x06\x55\x55\x55\x55", 6), true, ""};
+    const auto diskOf = [](size_t i) { return i < 40 ? 1u : i < 43 ? 2u : 3u; };
+    EXPECT_FALSE(Feed(expander, chunks, [](const char*, unsigned) { return true; }, diskOf));
+    EXPECT_EQ(2u, expander.failedDisk());
     expander.Drop();
 }
 
