@@ -52,11 +52,35 @@ void KeepMode(const std::string& path, int fd) {
 #endif
 }
 
+// Removes the file, leaving the system's reason for the failure before.
+void RemoveKeepingReason(const std::string& path) {
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    ::unlink(path.c_str());
+    SetLastError(error);
+#else
+    const int error = errno;
+    ::unlink(path.c_str());
+    errno = error;
+#endif
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path) {
 #ifdef _WIN32
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    // Wine shows a link of the Unix side as what it points at, and a
+    // dangling one as nothing; its exclusive create still finds the name
+    // taken. Where nothing stands, the file made to ask goes as it closes.
+    const HANDLE made = CreateFileA(path.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        return false;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
 #else
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -101,51 +125,53 @@ bool OutputFile::Open(const std::string& path, bool replacing) {
     path_ = path;
     replacing_ = replacing;
     ended_ = false;
-    if (!replacing) {
-        fd_ = ::open(path.c_str(), kCreateFlags, 0666);
-    } else {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            temp_ = TemporaryPathBeside(path);
-            fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) temp_.clear();
-        else KeepMode(path, fd_);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = TemporaryPathBeside(path);
+        fd_ = ::open(temp_.c_str(), kCreateFlags, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ >= 0) writer_.Begin(fd_);
-    return fd_ >= 0;
+    if (fd_ < 0) {
+        temp_.clear();
+        return false;
+    }
+    if (replacing) KeepMode(path, fd_);
+    writer_.Begin(fd_);
+    return true;
 }
 
 bool OutputFile::Write(const char* data, size_t length) { return writer_.Write(data, length, retry_); }
 
 bool OutputFile::Flush() { return WaitWritten(retry_); }
 
+uint64_t OutputFile::Length() const {
+#ifdef _WIN32
+    const __int64 length = _filelengthi64(fd_);
+#else
+    struct stat st;
+    const off_t length = ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+#endif
+    return length > 0 ? uint64_t(length) : 0;
+}
+
 bool OutputFile::Commit(std::time_t modified) {
     // A date that cannot be set is left as it is, as the unpack run does.
     SetModified(fd_, modified);
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!replacing_) return closed;
-    const bool placed = closed && PutInPlace(temp_, path_);
-    if (!placed) ::unlink(temp_.c_str());
+    const bool placed =
+        closed && (replacing_ ? PutInPlace(temp_, path_) : PutNew(temp_, path_));
+    if (!placed) RemoveKeepingReason(temp_);
     temp_.clear();
     return placed;
 }
 
 void OutputFile::Abandon() {
     if (fd_ < 0) return;
-    // A new file keeps what it was given; the thread is done with the file
-    // before it is closed.
-    WaitWritten([] { return false; });
+    // The thread is done with the file before it is closed, and it is
+    // removed once closed: Windows removes no open file.
+    StopWriting();
     ::close(fd_);
     fd_ = -1;
-    if (replacing_) ::unlink(temp_.c_str());
+    ::unlink(temp_.c_str());
     temp_.clear();
-}
-
-void OutputFile::Discard() {
-    // A file is removed once closed: Windows removes no open file.
-    const bool made = fd_ >= 0 && !replacing_;
-    Abandon();
-    if (made) ::unlink(path_.c_str());
 }

@@ -1,12 +1,12 @@
 // The files that extract writes, so that nothing outside the destination is
-// touched and no existing file is lost:
-// - a link standing at an output path is never followed: a new file is made
-//   only where nothing is (O_EXCL, O_NOFOLLOW), and an existing entry (file or
-//   link) is replaced as a whole by renaming a complete file over it;
-// - new content for an existing file goes to a temporary file in the same
-//   directory and replaces the old file only when it is complete; abandoned,
-//   the temporary file is removed and the old file stays as it was;
-// - a new file cut short stays as far as it was written;
+// touched, no existing file is lost, and a file under its own name is whole:
+// - every file is written to a temporary file in its directory, and takes
+//   its name only once complete and dated; abandoned (a stop, a failed write,
+//   damage), the temporary file is removed, and whatever stood at the name
+//   stays as it was;
+// - a link standing at an output path is never followed: it counts as an
+//   existing file, and is replaced as a whole by renaming the complete file
+//   over it;
 // - the replaced file's permission bits stay, but its read-only attribute
 //   goes with it: the new file is one its owner may write.
 #ifndef TAV_CLI_OUTPUT_FILE_H
@@ -16,6 +16,7 @@
 #include "platform/replace/replace.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -40,7 +41,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() { Abandon(); }
 
-    // `replacing`: something stands at the path already.
+    // Begins the file that is to take the name `path`; `replacing`:
+    // something stands there already, which Commit replaces (otherwise
+    // Commit puts the file only where nothing stands).
     bool Open(const std::string& path, bool replacing);
     // False when a write failed and was not to be tried again.
     bool Write(const char* data, size_t length);
@@ -54,19 +57,26 @@ public:
     }
     // Waits until every byte is written; false as Write.
     bool Flush();
-    // Once flushed, gives the file its time of last change (unless it is -1)
-    // and puts it in place; false when it could not be put there (nothing is
-    // then lost).
+    // Waits until the writer is done with the file, trying no failed write
+    // again.
+    void StopWriting() { WaitWritten([] { return false; }); }
+    // Once flushed (or once a write failed and was not to be tried again),
+    // gives the file its time of last change (unless it is -1) and puts it
+    // in place; false when it could not be put there (the file is then
+    // removed, and nothing that stood there is lost).
     bool Commit(std::time_t modified);
-    // Stops writing: see above for what stays.
+    // Stops writing and removes the file.
     void Abandon();
-    // Abandons a file of which nothing was given, and removes it if it was
-    // made: the run ended before the file was begun.
-    void Discard();
-    // Commit puts the file at `path` rather than where it was opened for; of
-    // a file opened as replacing, the temporary file (a file in part goes
-    // beside its name so, never into it).
-    void PlaceAt(const std::string& path) { path_ = path; }
+    // Commit puts the file at `path` rather than where it was opened for,
+    // replacing what stands there or not (a file in part goes beside its
+    // name so, never into it).
+    void PlaceAt(const std::string& path, bool replacing) {
+        path_ = path;
+        replacing_ = replacing;
+    }
+    // The bytes the file holds: all those given once flushed, else as far as
+    // the writes went.
+    uint64_t Length() const;
 
 private:
     WriteBehind& writer_;

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-std::string PartialName(const std::string& path) { return path + ".partial"; }
+std::string PartialName(const std::string& path, unsigned n) {
+    return path + (n == 1 ? "" : "." + std::to_string(n)) + ".partial";
+}
 
 void SalvageReport::Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size,
                          const std::string& why) {

@@ -45,13 +45,19 @@ int Cancelled() {
     return kExitFailed;
 }
 
-// A file whose data the package does not hold whole: what it got, said at
-// the end of the run so that it is not taken for a whole file.
+// What stands under the name of a file whose data the package does not hold
+// whole, once the run is done: the bytes passed on (test, --pipe), an
+// existing file kept as it was, or nothing (a file that extract would have
+// made).
+enum class Left { kBytesPassed, kOldFile, kNothing };
+
+// Such a file: what it got, said at the end of the run so that it is not
+// taken for a whole file.
 struct Damaged {
     std::string name;
     uint64_t bytes;
     uint32_t size;
-    bool kept;  // an existing file that stays as it was
+    Left left;
 };
 
 // `pointToSalvage`: whether the run could have gone on with --salvage, which
@@ -59,8 +65,10 @@ struct Damaged {
 void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
     for (const Damaged& d : damaged) {
         const std::string held = std::to_string(d.bytes) + " of " + std::to_string(d.size) + " bytes";
-        PrintMessage(d.kept ? d.name + " is kept as it was: the package holds only " + held
-                            : d.name + " is incomplete: " + held);
+        static const char* const kLeft[] = {" is incomplete: ",
+                                            " is kept as it was: the package holds only ",
+                                            " is not written: the package holds only "};
+        PrintMessage(d.name + kLeft[int(d.left)] + held);
     }
     if (!damaged.empty() && pointToSalvage)
         PrintMessage("--salvage goes on past the damage and keeps what is good of each file");
@@ -117,13 +125,13 @@ size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& taken,
 
 // True when the data read add up to the listed size; else the file is said
 // corrupt (unless the library said why already) and noted as damaged, under
-// the name shown; `kept`: an existing file that stays as it was.
+// the name shown, with what is left under it.
 bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown, uint32_t size,
-               bool kept, std::vector<Damaged>* damaged) {
+               Left left, std::vector<Damaged>* damaged) {
     if (r.read && !r.tooLong && r.bytes == size) return true;
     if (r.read || r.tooLong)
         PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, shown.c_str());
-    damaged->push_back({shown, r.bytes, size, kept});
+    damaged->push_back({shown, r.bytes, size, left});
     return false;
 }
 
@@ -200,13 +208,27 @@ struct Counts {
     uint64_t writtenKB = 0;
 };
 
+// A place as the file system tells places apart: on Windows in any case.
+std::string PlaceKey(const std::string& path) {
+#ifdef _WIN32
+    return LowerCaseName(path);
+#else
+    return path;
+#endif
+}
+
 // Salvage: how ExtractFile places a file written in part, and what it found.
 struct Salvaging {
     bool replacePartial;  // an existing NAME.partial is replaced (--overwrite=always)
     SalvageReport* report;
+    // The places (PlaceKey) of the run's files: those of the files of the
+    // list taken and of the partial files written. No partial file takes
+    // one of them.
+    std::set<std::string>* places;
     bool begun = false;   // the file's entry was found
     DataRead data;
     std::string written;  // where the file went: its path, its partial path or ""
+    uint64_t kept = 0;    // the bytes of a partial file
 };
 
 // "Unable to create file %s." for a file that could not be made or put in
@@ -216,30 +238,61 @@ void SayNotCreated(ReadSession& session, const std::string& path) {
     PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
 }
 
-// Salvage: the good part of a damaged file goes beside its name, under its
-// name plus ".partial", never over the file of its name; false when the run
-// ends (the user was told).
-bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& item,
-                 const std::string& path, Salvaging* salvage) {
+// Salvage: where the part of the file at `path` goes, beside its name: its
+// name plus ".partial", or where that is one of the run's places, the first
+// NAME.n.partial that is free, said; "" when it is not kept (an existing
+// NAME.partial that is not to be replaced). *replacing: something stands
+// there.
+std::string PartialPlace(const std::string& path, const Salvaging& salvage, bool* replacing) {
     const std::string partial = PartialName(path);
-    const uint64_t bytes = salvage->data.bytes;
-    if (bytes == 0 || (PathExists(partial) && !salvage->replacePartial)) {
-        if (bytes != 0) PrintMessage(partial + " exists: the part of the file read is not kept");
-        output.Abandon();
-        salvage->report->Note(path, Fate::kLost, 0, item.size,
-                              bytes == 0 ? kNothingRead : partial + " exists");
-        return true;
+    *replacing = false;
+    if (salvage.places->count(PlaceKey(partial)) == 0) {
+        *replacing = PathExists(partial);
+        if (!*replacing || salvage.replacePartial) return partial;
+        PrintMessage(partial + " exists: the part of the file read is not kept");
+        return std::string();
     }
-    if (!output.Flush()) return false;
-    output.PlaceAt(partial);
-    if (!output.Commit(DosToLocalTime(item.date, item.time))) {
-        SayNotCreated(session, partial);
-        salvage->report->Note(path, Fate::kLost, 0, item.size, partial + " could not be made");
-        return true;
+    for (unsigned n = 2;; ++n) {
+        const std::string free = PartialName(path, n);
+        if (salvage.places->count(PlaceKey(free)) == 0 && !PathExists(free)) {
+            PrintMessage(partial + " is a file of this run: the part of " + path +
+                         " read is kept as " + free);
+            return free;
+        }
     }
-    salvage->report->Note(partial, Fate::kPartial, bytes, item.size);
-    salvage->written = partial;
-    return true;
+}
+
+// Salvage: the part of a damaged file that is good, or with `stopped` the
+// part written before the run stopped (Ctrl-C, a write that failed), goes
+// beside its name (see PartialPlace), never over a file of the run or of its
+// name; false when the run ends (the user was told).
+bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& item,
+                 const std::string& path, Salvaging* salvage, bool stopped) {
+    if (!stopped && !output.Flush()) stopped = true;
+    output.StopWriting();
+    const uint64_t bytes = output.Length();
+    bool replacing = false;
+    const std::string place = bytes == 0 ? std::string() : PartialPlace(path, *salvage, &replacing);
+    std::string why = bytes == 0 ? kNothingRead : PartialName(path) + " exists";
+    if (!place.empty()) {
+        output.PlaceAt(place, replacing);
+        if (output.Commit(DosToLocalTime(item.date, item.time))) {
+            salvage->places->insert(PlaceKey(place));
+            salvage->report->Note(place, Fate::kPartial, bytes, item.size);
+            salvage->written = place;
+            salvage->kept = bytes;
+            // A cancelled run ends with no summary.
+            if (Interrupted())
+                PrintMessage(place + " keeps the " + std::to_string(bytes) + " of " +
+                             std::to_string(item.size) + " bytes written before the run stopped");
+            return !stopped;
+        }
+        SayNotCreated(session, place);
+        why = place + " could not be made";
+    }
+    output.Abandon();
+    salvage->report->Note(path, Fate::kLost, 0, item.size, why);
+    return !stopped;
 }
 
 // The file read last, whose last bytes are still being written while the
@@ -318,8 +371,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     OutputFile& output = *file;
     if (!session.BeginFile(index)) return salvage != nullptr;
     if (salvage != nullptr) salvage->begun = true;
-    // Salvaging, a file is written beside its place until it is known whole.
-    if (!output.Open(path, replacing || salvage != nullptr)) {
+    if (!output.Open(path, replacing)) {
         SayNotCreated(session, path);
         return false;
     }
@@ -336,19 +388,19 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         return true;
     });
     // Also when this file's reading stopped before its data: the file
-    // behind is finished before this one may be abandoned, which would drop
-    // what is left to write. Begun after a file that failed, this one never
-    // was, for the user.
-    if (!behind.Finish()) {
-        output.Discard();
-        return false;
-    }
-    if (Interrupted() || writeFailed) return false;
+    // behind is finished before this one is abandoned, which would drop what
+    // is left to write. Begun after a file that failed, this one never was,
+    // for the user.
+    if (!behind.Finish()) return false;
+    // Stopped or damaged, the file does not take its name: what stood there
+    // stays as it was.
+    const bool stopped = Interrupted() || writeFailed;
     if (salvage != nullptr) {
         salvage->data = r;
-        if (!r.Whole(item.size)) return KeepPartial(session, output, item, path, salvage);
-    } else if (!WholeData(session, r, path, item.size, replacing, damaged)) {
-        // What a new file got stays; an existing one is left as it was.
+        if (stopped || !r.Whole(item.size))
+            return KeepPartial(session, output, item, path, salvage, stopped);
+    } else if (stopped || !WholeData(session, r, path, item.size,
+                                     replacing ? Left::kOldFile : Left::kNothing, damaged)) {
         return false;
     }
     if (salvage == nullptr) {
@@ -356,7 +408,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
                     std::move(done));
         return true;
     }
-    if (!output.Flush()) return false;
+    if (!output.Flush()) return KeepPartial(session, output, item, path, salvage, true);
     if (!output.Commit(DosToLocalTime(item.date, item.time))) {
         SayNotCreated(session, path);
         return false;
@@ -428,7 +480,23 @@ bool PipeFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
         return false;
     }
     return !Interrupted() &&
-           WholeData(session, r, FromPackageText(item.name), item.size, false, damaged);
+           WholeData(session, r, FromPackageText(item.name), item.size, Left::kBytesPassed,
+                     damaged);
+}
+
+// The place of a file of the list, or "" when its name is not plain: its
+// name (with --lowercase in lower case) in the destination.
+std::string PlaceOf(const std::string& destination, const PkgFileItem& item, bool lowercase) {
+    if (!IsPlainName(item.name)) return std::string();
+    const std::string shown = FromPackageText(item.name);
+    return PkgPathIn(destination, lowercase ? LowerCaseName(shown) : shown);
+}
+
+// A file of the list lost as the summary names it: the place it would have
+// had, or, where its name names none in the destination, the name itself,
+// said to be no path.
+std::string LostAs(const std::string& place, const PkgFileItem& item) {
+    return place.empty() ? FromPackageText(item.name) + " (not a valid file name)" : place;
 }
 
 // The place a file of the list is written to, or "" when its name is
@@ -439,11 +507,12 @@ std::string OutputPath(ReadSession& session, const std::string& destination,
                        const PkgFileItem& item, bool lowercase,
                        std::set<std::string>* lowered) {
     const std::string shown = FromPackageText(item.name);
-    if (!IsPlainName(item.name)) {
+    const std::string place = PlaceOf(destination, item, lowercase);
+    if (place.empty()) {
         PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, shown.c_str());
         return std::string();
     }
-    if (!lowercase) return PkgPathIn(destination, shown);
+    if (!lowercase) return place;
     const std::string name = LowerCaseName(shown);
     if (!lowered->insert(name).second) {
         PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
@@ -451,7 +520,7 @@ std::string OutputPath(ReadSession& session, const std::string& destination,
                      " in lower case, and a file of that name came before it)");
         return std::string();
     }
-    return PkgPathIn(destination, name);
+    return place;
 }
 
 }  // namespace
@@ -486,7 +555,7 @@ int RunTest(const Arguments& args) {
         const DataRead r =
             session.BeginFile(taken[k]) ? ReadListedData(session, item.size, any) : DataRead();
         if (Interrupted()) break;
-        ok = WholeData(session, r, name, item.size, false, &damaged);
+        ok = WholeData(session, r, name, item.size, Left::kBytesPassed, &damaged);
         records.push_back(FileRecord(item, ok ? "ok" : "failed"));
         if (!json && (!quiet || !ok)) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
     }
@@ -567,12 +636,20 @@ int RunExtract(const Arguments& args) {
     };
     SalvageReport report;
     session.SetSalvageFiles(taken);
+    // Passed over, a file's name was never checked: one that names no file
+    // in the destination names no path.
     const auto lost = [&](const PkgFileItem& item) {
-        const std::string path = PkgPathIn(destination, FromPackageText(item.name));
-        report.Note(path, Fate::kLost, 0, item.size, kNotFound);
-        note(item, path, "lost");
+        const std::string place = PlaceOf(destination, item, lowercase);
+        report.Note(LostAs(place, item), Fate::kLost, 0, item.size, kNotFound);
+        note(item, place, "lost");
         ++counts.failed;
     };
+    std::set<std::string> places;
+    if (session.salvage())
+        for (uint32_t i : taken) {
+            const std::string place = PlaceOf(destination, files[i], lowercase);
+            if (!place.empty()) places.insert(PlaceKey(place));
+        }
     std::set<std::string> lowered;
     uint32_t lastRead = kNoneRead;
     bool ok = true;
@@ -599,11 +676,11 @@ int RunExtract(const Arguments& args) {
         }
         if (path.empty()) {
             ++counts.failed;
-            note(item, path, "failed");
             // Salvaging, the file is lost and the run goes on.
             ok = session.salvage();
+            note(item, path, ok ? "lost" : "failed");
             if (ok)
-                report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size,
+                report.Note(LostAs(path, item), Fate::kLost, 0, item.size,
                             "its name is refused");
             k = next;
             continue;
@@ -624,7 +701,7 @@ int RunExtract(const Arguments& args) {
         } else {
             if (lines) PrintLine(" writing: " + path);
             lastRead = i;
-            Salvaging salvaging{policy == Overwrite::kYesToAll, &report, false, {}, {}};
+            Salvaging salvaging{policy == Overwrite::kYesToAll, &report, &places, false, {}, {}, 0};
             Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
             const auto written = [&record, &item, path](bool whole) { record(item, path, whole); };
             ok = ExtractFile(session, writer, behind, i, item, path, exists, progress, &damaged,
@@ -642,7 +719,7 @@ int RunExtract(const Arguments& args) {
                 if (!salvaging.written.empty()) {
                     note(item, salvaging.written, "partial");
                     ++counts.partial;
-                    counts.writtenKB += Kilobytes(uint32_t(salvaging.data.bytes));
+                    counts.writtenKB += Kilobytes(uint32_t(salvaging.kept));
                 } else if (salvaging.begun) {
                     // A file never begun is noted once it is passed over.
                     note(item, path, "lost");

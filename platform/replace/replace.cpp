@@ -2,6 +2,7 @@
 
 #include "package/package.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +30,25 @@ bool PutInPlace(const std::string& from, const std::string& to) {
     SetFileAttributesA(to.c_str(), attributes);
     return false;
 #else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+bool PutNew(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+#else
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A file system that cannot rename without replacing: nothing stood there
+    // a moment ago, as nothing did when the file was begun.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }

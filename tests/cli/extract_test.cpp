@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 constexpr uint16_t kDate = uint16_t((14 << 9) | (7 << 5) | 9);  // 1994-07-09
 constexpr uint16_t kTime = uint16_t((13 << 11) | (14 << 5) | 15);  // 13:14:30
 
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(directory)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ExtractTest : public CliTest {
 protected:
     // One file A.TXT of the given content.
@@ -111,56 +104,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whatever stands at an output path is replaced only by a complete file, as
 // a whole: a link is never followed, nor is what it points at changed (here
-// a read-only file outside the destination).
-// Wine shows a link as what it points at, and a dangling one as nothing:
-// there the Windows build's exclusive create refuses to make a file through
-// the dangling one, and the run fails at it.
+// a read-only file outside the destination, or nothing, by a relative or an
+// absolute path). A link, dangling or not, is an existing file for the
+// overwrite policy. Also where the system's file layer shows a link as what
+// it points at and a dangling one as nothing (Wine).
 TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("secret"), "keep");
     ::chmod(Path("secret").c_str(), 0444);
-    ASSERT_EQ(::symlink("../secret", Path("out/A.TXT").c_str()), 0);
-    ASSERT_EQ(::symlink("../nowhere", Path("out/B.TXT").c_str()), 0);
-    PutVolumes("demo.pkg",
-               Package({{"A.TXT", kDate, kTime, 3}, {"B.TXT", kDate, kTime, 3}}, {"new", "two"}));
-    const int status = UnderWine() ? 1 : 0;
+    const struct {
+        const char* name;
+        std::string target;
+    } links[] = {{"A.TXT", "../secret"}, {"B.TXT", "../nowhere"}, {"C.TXT", Path("absent")}};
+    for (const auto& link : links)
+        ASSERT_EQ(::symlink(link.target.c_str(), Path(std::string("out/") + link.name).c_str()), 0);
+    PutVolumes("demo.pkg", Package({{"A.TXT", kDate, kTime, 3},
+                                    {"B.TXT", kDate, kTime, 3},
+                                    {"C.TXT", kDate, kTime, 5}},
+                                   {"new", "two", "three"}));
     const auto untouched = [&] {
         EXPECT_EQ(ReadFile(Path("secret")), "keep");
         struct stat st;
         ASSERT_EQ(::stat(Path("secret").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0444u);
         EXPECT_FALSE(fs::exists(Path("nowhere")));
+        EXPECT_FALSE(fs::exists(Path("absent")));
     };
 
     const RunResult never = Extract({"--overwrite=never"});
-    EXPECT_EQ(never.status, status) << never.err;
+    EXPECT_EQ(never.status, 0) << never.err;
+    EXPECT_NE(never.out.find("0 files written, 3 skipped, 0 failed"), std::string::npos) << never.out;
     untouched();
-    EXPECT_TRUE(fs::is_symlink(Path("out/A.TXT")));
+    for (const auto& link : links) EXPECT_TRUE(fs::is_symlink(Path(std::string("out/") + link.name)));
 
     const RunResult always = Extract({"--overwrite=always"});
-    EXPECT_EQ(always.status, status) << always.err;
+    EXPECT_EQ(always.status, 0) << always.err;
     untouched();
-    EXPECT_FALSE(fs::is_symlink(Path("out/A.TXT")));
-    EXPECT_TRUE(fs::is_regular_file(Path("out/A.TXT")));
-    EXPECT_EQ(ReadFile(Path("out/A.TXT")), "new");
-    if (UnderWine()) {
-        EXPECT_NE(always.err.find("Unable to create file out/B.TXT."), std::string::npos) << always.err;
-        EXPECT_TRUE(fs::is_symlink(Path("out/B.TXT")));
-    } else {
-        EXPECT_FALSE(fs::is_symlink(Path("out/B.TXT")));
-        EXPECT_TRUE(fs::is_regular_file(Path("out/B.TXT")));
+    EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+    for (const auto& link : links) {
+        const std::string path = Path(std::string("out/") + link.name);
+        EXPECT_FALSE(fs::is_symlink(path)) << link.name;
+        EXPECT_TRUE(fs::is_regular_file(path)) << link.name;
     }
+    EXPECT_EQ(ReadFile(Path("out/A.TXT")) + ReadFile(Path("out/B.TXT")) + ReadFile(Path("out/C.TXT")),
+              "newtwothree");
 }
 
 // A later chunk of the file is damaged, in its stream or in the records
-// around it: an existing file stays as it was and no temporary file is left;
-// a new file keeps every chunk before the damage, as far as it was written.
+// around it: an existing file stays as it was, a new file is not made, and
+// no temporary file is left; the run's end says what the package held.
 struct DamageCase {
     bool existing;
     size_t size;
     Damage damage;
     const char* message;
-    size_t keptBytes;
+    size_t heldBytes;  // every chunk before the damage
 };
 
 class DamagedChunkTest : public ExtractTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -174,12 +172,17 @@ TEST_P(DamagedChunkTest, LosesNothingThatWasThere) {
     const RunResult r = Extract({"--overwrite=always"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
-    const std::string kept = ReadFile(Path("out/BIG.DAT"));
-    if (c.existing)
-        EXPECT_EQ(kept, "the old content");
-    else
-        EXPECT_EQ(kept, SampleText(c.size).substr(0, c.keptBytes));
+    EXPECT_NE(r.err.find(std::string("out/BIG.DAT ") +
+                         (c.existing ? "is kept as it was" : "is not written") +
+                         ": the package holds only " + std::to_string(c.heldBytes) + " of " +
+                         std::to_string(c.size) + " bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(Path("out")),
+              c.existing ? std::vector<std::string>{"BIG.DAT"} : std::vector<std::string>{});
+    if (c.existing) {
+        EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), "the old content");
+    }
 }
 
 constexpr const char* kExpandError = "Error occured uncompressing file.";
@@ -188,25 +191,26 @@ constexpr const char* kCorrupt = "is corrupt.  Unpackaging has been cancelled.";
 // The larger file has more good chunks than are expanded at a time.
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedChunkTest,
-    ::testing::Values(DamageCase{true, 30000, Damage::kStream, kExpandError, 0},
+    ::testing::Values(DamageCase{true, 30000, Damage::kStream, kExpandError, 16384},
                       DamageCase{false, 30000, Damage::kStream, kExpandError, 16384},
                       DamageCase{false, 600000, Damage::kStream, kExpandError, 589824},
-                      DamageCase{true, 600000, Damage::kRecord, kCorrupt, 0},
+                      DamageCase{true, 600000, Damage::kRecord, kCorrupt, 589824},
                       DamageCase{false, 600000, Damage::kRecord, kCorrupt, 589824}));
 
 // A write that fails, as on a full disk, asks whether to try again; without
 // a terminal the answer is Cancel and the run ends there. An existing file
-// stays as it was and no temporary file is left; a new file stays as far as
-// it was written; the files after it are not begun. Also when the write
-// that fails is of the file's last bytes, found while the next file is
-// read (-q: nothing is said between the two), and when the next file's
-// first slot was handed to the writer before: the next file is then not
-// left behind, nor said to be written.
+// stays as it was, a new file is not made, and no temporary file is left;
+// with --salvage what was written is kept as BIG.DAT.partial. The files
+// after it are not begun. Also when the write that fails is of the file's
+// last bytes, found while the next file is read (-q: nothing is said between
+// the two), and when the next file's first slot was handed to the writer
+// before: the next file is then not left behind, nor said to be written.
 struct FailedWriteCase {
     bool existing;
     uint32_t size;  // the write past 100000 bytes fails: in the middle, or in the last bytes
     bool quiet;
     uint32_t nextSize = 4;  // under the limit: the next file's writes do not fail
+    bool salvage = false;
 };
 
 class FailedWriteTest : public ExtractTest,
@@ -223,15 +227,29 @@ TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
                        {content, SampleText(c.nextSize, 2)}));
     std::vector<std::string> args = {"extract", "demo.pkg", "-C", "out", "--overwrite=always"};
     if (c.quiet) args.push_back("-q");
+    if (c.salvage) args.push_back("--salvage");
     const RunResult r = RunTavpkg(args, dir, "", kLimit);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error occured when writing to file out/BIG.DAT."), std::string::npos)
         << r.err;
     EXPECT_EQ((r.out + r.err).find("NEXT.TXT"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find("0 files written, 0 skipped, 1 failed"), std::string::npos) << r.out;
-    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"BIG.DAT"});
-    EXPECT_EQ(ReadFile(Path("out/BIG.DAT")),
-              c.existing ? "the old content" : content.substr(0, kLimit));
+    EXPECT_NE(r.out.find(c.salvage ? "partial: out/BIG.DAT.partial (100000 of " +
+                                         std::to_string(c.size) +
+                                         " bytes)\nSalvaged: 0 whole, 1 partial, 0 lost.\n"
+                                         "0 files written, 1 partial, 0 skipped, 0 lost"
+                                   : "0 files written, 0 skipped, 1 failed"),
+              std::string::npos)
+        << r.out;
+    std::vector<std::string> left;
+    if (c.existing) left.push_back("BIG.DAT");
+    if (c.salvage) left.push_back("BIG.DAT.partial");
+    EXPECT_EQ(Entries(Path("out")), left);
+    if (c.existing) {
+        EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), "the old content");
+    }
+    if (c.salvage) {
+        EXPECT_EQ(ReadFile(Path("out/BIG.DAT.partial")), content.substr(0, kLimit));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest,
@@ -241,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest,
                                            FailedWriteCase{false, 120000, true},
                                            FailedWriteCase{true, 120000, true},
                                            FailedWriteCase{false, 120000, true, 90000},
-                                           FailedWriteCase{true, 120000, true, 90000}));
+                                           FailedWriteCase{true, 120000, true, 90000},
+                                           FailedWriteCase{false, 300000, false, 4, true},
+                                           FailedWriteCase{true, 120000, true, 4, true}));
 
 // A replaced file keeps its permission bits, less its being read-only.
 TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
@@ -359,11 +379,11 @@ TEST_F(ExtractTest, AFileThatCannotBeMadeIsSaidWithWhy) {
 }
 
 // The bytes a file gets must be the size the list gives it; more are not
-// written past that size.
+// taken past that size. The file is not made.
 struct SizeCase {
     uint32_t listed;
     std::string content;
-    size_t kept;  // bytes of the new file that stay
+    size_t held;  // bytes of the package's that the file would have had
 };
 
 class SizeMismatchTest : public ExtractTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -376,7 +396,12 @@ TEST_P(SizeMismatchTest, IsCorrupt) {
     EXPECT_NE(r.err.find("File out/A.TXT is corrupt.  Unpackaging has been cancelled."),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(ReadFile(Path("out/A.TXT")).size(), GetParam().kept);
+    EXPECT_NE(r.err.find("out/A.TXT is not written: the package holds only " +
+                         std::to_string(GetParam().held) + " of " +
+                         std::to_string(GetParam().listed) + " bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMismatchTest,

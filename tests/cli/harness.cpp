@@ -130,6 +130,15 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<std::string> Entries(const std::string& directory) {
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(directory)) return names;
+    for (const auto& e : std::filesystem::directory_iterator(directory))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

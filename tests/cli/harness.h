@@ -72,6 +72,9 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
 RunResult RunTool(const std::vector<std::string>& args, const std::string& directory);
 
 std::string ReadFile(const std::string& path);
+// The names in the directory (hidden ones too), sorted; none when it is not
+// there.
+std::vector<std::string> Entries(const std::string& directory);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string AsString(const Bytes& bytes);
 Bytes AsBytes(const std::string& text);

@@ -15,6 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 enum class Fate { kWhole, kPartial, kLost };
 constexpr Fate W = Fate::kWhole, P = Fate::kPartial, L = Fate::kLost;
 
@@ -95,14 +100,14 @@ const SalvageCase kCases[] = {
      {W, W, W, P, L}, {16384}, {"demo.pkg.3 ends before the package's data does"}},
 };
 
-// The package of the five files.
+// The package of the five files, by their names or by others.
 class FiveFilesTest : public CliTest {
 protected:
-    std::vector<Bytes> Volumes() {
+    std::vector<Bytes> Volumes(const char* const* names = kNames) {
         const std::vector<std::string> contents = Contents();
         std::vector<ListedFile> files;
         for (size_t i = 0; i < contents.size(); ++i)
-            files.push_back({kNames[i], 0x2A21, 0x6000, uint32_t(contents[i].size())});
+            files.push_back({names[i], 0x2A21, 0x6000, uint32_t(contents[i].size())});
         WriterOptions options;
         options.volumeSize = 30000;
         std::vector<Bytes> volumes = Package(files, contents, options);
@@ -259,6 +264,38 @@ TEST_F(FiveFilesTest, SalvageWithTheOtherOptions) {
     EXPECT_EQ(Run({"extract", "--salvage", "--pipe", "demo.pkg"}).status, 2);
 }
 
+// A file whose name names no file in the destination, lost, is named as the
+// list gives it, never by a path built from its name (out/../../x names a
+// place outside the destination): passed over after damage (here the middle
+// volume is missing), or reached and refused.
+TEST_F(FiveFilesTest, ALostFileWhoseNameIsNoFileNameIsNamedByIt) {
+    const char* const names[] = {"ONE.TXT", "TWO.BIN", "../../x", "/etc/pwd", "..\\X.BAT"};
+    PutVolumes("demo.pkg", Volumes(names));
+    const struct {
+        bool json;
+        std::string lost;
+    } runs[] = {{false,
+                 "   lost: ../../x (not a valid file name)\n"
+                 "   lost: /etc/pwd (not a valid file name)\n"
+                 "   lost: ..\\X.BAT (not a valid file name)\n"},
+                {true,
+                 "{\"name\":\"../../x\",\"size\":100,\"status\":\"lost\"},"
+                 "{\"name\":\"/etc/pwd\",\"size\":30000,\"status\":\"lost\"},"
+                 "{\"name\":\"..\\\\X.BAT\",\"size\":5000,\"status\":\"lost\"}]"}};
+    for (const auto& run : runs) {
+        fs::remove_all(Path("out"));
+        std::vector<std::string> args = {"extract", "--salvage", "demo.pkg", "demo.pkg.3",
+                                          "-C", "out", "--yes"};
+        if (run.json) args.push_back("--json");
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(run.lost), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("out/.."), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("out//"), std::string::npos) << r.out;
+        EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"ONE.TXT", "TWO.BIN.partial"}));
+    }
+}
+
 // A disk of another package given beside the package's own of that number,
 // before or after it, is left out, and the package is read whole.
 TEST_F(FiveFilesTest, AnotherPackagesDiskBesideItsOwnIsLeftOut) {
@@ -338,6 +375,88 @@ TEST_F(CliTest, AFileWhoseBytesDoNotAddUpIsPartial) {
         EXPECT_EQ(fs::exists(Path("out/DAMAGED.TXT.partial")), c.kept != 0);
         if (c.kept != 0) {
             EXPECT_EQ(ReadFile(Path("out/DAMAGED.TXT.partial")), text.substr(0, c.kept));
+        }
+    }
+}
+
+// A file written in part never takes the place of a file of the run: where
+// NAME.partial is one of the list's (before the damaged file or after it,
+// with --lowercase in lower case, on Windows in any case), the part goes to
+// the first NAME.n.partial free, said, and each file has its own path in
+// the JSON.
+class PartialPlaceTest : public CliTest {
+protected:
+    // `names` with the damaged one last, and with `damagedFirst` first.
+    void Extract(std::vector<std::string> names, bool damagedFirst, bool lowercase,
+                 const std::string& partial) {
+        const std::string damagedName = names.back();
+        if (damagedFirst) std::rotate(names.begin(), names.end() - 1, names.end());
+        const std::string damaged = SampleText(30000);
+        std::vector<ListedFile> files;
+        std::vector<std::string> contents;
+        int index = -1;
+        for (const std::string& name : names) {
+            if (name == damagedName) index = int(files.size());
+            contents.push_back(name == damagedName ? damaged : "whole " + name);
+            files.push_back({name.c_str(), 0, 0, uint32_t(contents.back().size())});
+        }
+        fs::remove_all(Path("out"));
+        PutVolumes("demo.pkg", Package(files, contents, {}, index));
+        std::vector<std::string> args = {"extract", "--salvage", "--overwrite=always", "--json",
+                                         "demo.pkg", "-C", "out", "--yes"};
+        if (lowercase) args.push_back("--lowercase");
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        const auto placed = [&](const std::string& name) {
+            return lowercase ? LowerCase(name) : name;
+        };
+        std::vector<std::string> expected = {partial};
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string path = placed(names[i]);
+            const std::string record = "{\"name\":\"" + names[i] + "\",\"size\":" +
+                                       std::to_string(contents[i].size()) + ",\"status\":";
+            if (int(i) == index) {
+                EXPECT_EQ(ReadFile(Path("out/" + partial)), damaged.substr(0, 16384));
+                EXPECT_NE(r.out.find(record + "\"partial\",\"path\":\"out/" + partial + "\"}"),
+                          std::string::npos)
+                    << r.out;
+                continue;
+            }
+            expected.push_back(path);
+            EXPECT_EQ(ReadFile(Path("out/" + path)), contents[i]) << path;
+            EXPECT_NE(r.out.find(record + "\"written\",\"path\":\"out/" + path + "\"}"),
+                      std::string::npos)
+                << r.out;
+        }
+        const std::string first = placed(damagedName + ".partial");
+        if (partial != first) {
+            EXPECT_NE(r.err.find("out/" + first + " is a file of this run: the part of out/" +
+                                 placed(damagedName) + " read is kept as out/" + partial),
+                      std::string::npos)
+                << r.err;
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Entries(Path("out")), expected);
+    }
+};
+
+TEST_F(PartialPlaceTest, IsNoneOfTheRunsFiles) {
+    struct Case {
+        std::vector<std::string> names;  // the last is damaged
+        bool lowercase;
+        std::string partial;             // where its part goes, in out/
+    };
+    const Case cases[] = {
+        {{"A.TXT.partial", "A.TXT"}, false, "A.TXT.2.partial"},
+        {{"A.TXT.PARTIAL", "A.TXT"}, true, "a.txt.2.partial"},
+        {{"A.partial", "A.2.partial", "A"}, false, "A.3.partial"},
+        {{"A.TXT.PARTIAL", "A.TXT"}, false, UnderWine() ? "A.TXT.2.partial" : "A.TXT.partial"},
+    };
+    for (const Case& c : cases) {
+        for (const bool damagedFirst : {false, true}) {
+            SCOPED_TRACE(c.names[0] + (c.lowercase ? ", --lowercase" : "") +
+                         (damagedFirst ? ", damaged first" : ""));
+            Extract(c.names, damagedFirst, c.lowercase, c.partial);
         }
     }
 }

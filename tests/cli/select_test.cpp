@@ -11,14 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    if (!fs::is_directory(directory)) return names;
-    for (const auto& e : fs::directory_iterator(directory)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The names of the files of a `list --json`, in order.
 std::vector<std::string> ListedNames(const std::string& json) {
     std::vector<std::string> names;
@@ -303,7 +295,7 @@ TEST_F(SelectTest, JsonSaysWhatBecameOfEachFile) {
                       (damaged ? ",\"path\":\"out/B.TXT\"" : "") +
                       "}],\"written\":1,\"skipped\":0,\"failed\":1,\"writtenKB\":1,\"complete\":false}\n");
         if (damaged) {
-            EXPECT_NE(failed.err.find("out/B.TXT is incomplete: 16384 of 20000 bytes"),
+            EXPECT_NE(failed.err.find("out/B.TXT is not written: the package holds only 16384 of 20000 bytes"),
                       std::string::npos)
                 << failed.err;
         }

@@ -142,51 +142,82 @@ TEST_F(TerminalTest, CtrlCWhileWritingStopsTheFile) {
 
 // Ending the run from outside, as Ctrl-C does: SIGTERM and SIGHUP while a
 // file is extracted or a package created. The temporary files go, the file
-// or package that stood there stays, and the run fails.
+// or package that stood there stays, a new file does not take its name (with
+// --salvage, what was written of it is kept beside it, said), and the run
+// fails.
+enum class Stopped { kCreate, kReplace, kNew, kSalvage };
+
 struct SignalCase {
     const char* what;
     int signal;  // 0: Ctrl-C typed
-    bool create;
+    Stopped run;
 };
 
 class SignalTest : public TerminalTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, EndsTheRunLikeCtrlC) {
     const SignalCase& c = GetParam();
+    const bool create = c.run == Stopped::kCreate;
     ::mkdir(Path("in").c_str(), 0777);
     ::mkdir(Path("out").c_str(), 0777);
-    WriteFile(Path("in/BIG.DAT"), SampleText(40 << 20));
+    const std::string content = SampleText(40 << 20);
+    WriteFile(Path("in/BIG.DAT"), content);
     std::vector<std::string> args;
     std::string kept, waitFor;
-    if (c.create) {
+    if (create) {
         WriteFile(Path("out/big.pkg"), "the old package");
         kept = "out/big.pkg";
         args = {"create", "out/big.pkg", "in/BIG.DAT", "--stored", "--force"};
         waitFor = "] 0 of ";
     } else {
         ASSERT_EQ(Run({"create", "big.pkg", "in/BIG.DAT", "--stored"}).status, 0);
-        WriteFile(Path("out/BIG.DAT"), "old");
-        kept = "out/BIG.DAT";
         args = {"extract", "big.pkg", "-C", "out", "--overwrite=always"};
+        if (c.run == Stopped::kReplace) {
+            WriteFile(Path("out/BIG.DAT"), "old");
+            kept = "out/BIG.DAT";
+        }
+        if (c.run == Stopped::kSalvage) args.push_back("--salvage");
         waitFor = " writing: ";
     }
     const RunResult r = RunOnTerminal(args, dir, {{waitFor, "\x03", nullptr, c.signal}});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(c.create ? "the package was not made: the run was cancelled"
-                                  : "Unpackaging of files was cancelled."),
+    EXPECT_NE(r.out.find(create ? "the package was not made: the run was cancelled"
+                                : "Unpackaging of files was cancelled."),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(ReadFile(Path(kept)), c.create ? "the old package" : "old");
+    if (!kept.empty()) {
+        EXPECT_EQ(ReadFile(Path(kept)), create ? "the old package" : "old");
+    }
+    // Salvaging, the part written stays: all of it good, and said. (The run
+    // may have been stopped before a byte was written: then nothing stays.)
+    if (c.run == Stopped::kSalvage && std::filesystem::exists(Path("out/BIG.DAT.partial"))) {
+        kept = "out/BIG.DAT.partial";
+        const std::string part = ReadFile(Path(kept));
+        EXPECT_FALSE(part.empty());
+        EXPECT_EQ(part, content.substr(0, part.size()));
+        EXPECT_NE(r.out.find("out/BIG.DAT.partial keeps the " + std::to_string(part.size()) +
+                             " of " + std::to_string(content.size()) +
+                             " bytes written before the run stopped"),
+                  std::string::npos)
+            << r.out;
+    }
+    std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(Path("out")))
-        EXPECT_EQ("out/" + e.path().filename().string(), kept);
+        left.push_back("out/" + e.path().filename().string());
+    EXPECT_EQ(left, kept.empty() ? std::vector<std::string>{} : std::vector<std::string>{kept});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(SignalCase{"extract_term", SIGTERM, false},
-                                           SignalCase{"extract_hup", SIGHUP, false},
-                                           SignalCase{"create_term", SIGTERM, true},
-                                           SignalCase{"create_hup", SIGHUP, true},
-                                           SignalCase{"create_ctrl_c", 0, true}),
+                         ::testing::Values(SignalCase{"extract_term", SIGTERM, Stopped::kReplace},
+                                           SignalCase{"extract_hup", SIGHUP, Stopped::kReplace},
+                                           SignalCase{"new_ctrl_c", 0, Stopped::kNew},
+                                           SignalCase{"new_term", SIGTERM, Stopped::kNew},
+                                           SignalCase{"new_hup", SIGHUP, Stopped::kNew},
+                                           SignalCase{"salvage_ctrl_c", 0, Stopped::kSalvage},
+                                           SignalCase{"salvage_term", SIGTERM, Stopped::kSalvage},
+                                           SignalCase{"create_term", SIGTERM, Stopped::kCreate},
+                                           SignalCase{"create_hup", SIGHUP, Stopped::kCreate},
+                                           SignalCase{"create_ctrl_c", 0, Stopped::kCreate}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Ctrl-C at any question answers it as Cancel and ends the run as cancelled,
@@ -226,9 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A full disk: the write that failed is asked about with the system's
 // reason, and tried again with Enter (Retry? [Y/n]). Once room is made, the
 // rest of the file is written after it, whole; given up with n, the run ends
-// as cancelled with the file as far as it was written. The
-// file is longer than what is written behind the expansion, so that the
-// expansion has waited on the failed write when it is asked about.
+// as cancelled, and the file does not take its name (nor does a temporary
+// file stay). The file is longer than what is written behind the expansion,
+// so that the expansion has waited on the failed write when it is asked
+// about.
 struct FullDiskCase {
     bool makeRoom;
     int status;
@@ -271,13 +303,10 @@ TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
     size_t asked = 0;
     for (size_t at = 0; (at = r.out.find(question, at)) != std::string::npos; ++at) ++asked;
     EXPECT_EQ(asked, 2u) << r.out;
-    const std::string written = ReadFile(Path("out/BIG.DAT"));
-    if (GetParam().makeRoom) {
-        EXPECT_EQ(written, content);
-    } else {
-        EXPECT_LT(written.size(), content.size());
-        EXPECT_EQ(written, content.substr(0, written.size()));
-    }
+    if (GetParam().makeRoom)
+        EXPECT_EQ(ReadFile(Path("out/BIG.DAT")), content);
+    else
+        EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"FILLER"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FullDiskTest,
