@@ -492,11 +492,16 @@ std::string PlaceOf(const std::string& destination, const PkgFileItem& item, boo
     return PkgPathIn(destination, lowercase ? LowerCaseName(shown) : shown);
 }
 
-// A file of the list lost as the summary names it: the place it would have
+// A file of the list lost, as the summary names it: the place it would have
 // had, or, where its name names none in the destination, the name itself,
-// said to be no path.
-std::string LostAs(const std::string& place, const PkgFileItem& item) {
-    return place.empty() ? FromPackageText(item.name) + " (not a valid file name)" : place;
+// said to be no path, before `why` it was lost.
+void NoteLost(SalvageReport& report, const std::string& place, const PkgFileItem& item,
+              const std::string& why) {
+    if (place.empty())
+        report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size,
+                    "not a valid file name; " + why);
+    else
+        report.Note(place, Fate::kLost, 0, item.size, why);
 }
 
 // The place a file of the list is written to, or "" when its name is
@@ -640,7 +645,7 @@ int RunExtract(const Arguments& args) {
     // in the destination names no path.
     const auto lost = [&](const PkgFileItem& item) {
         const std::string place = PlaceOf(destination, item, lowercase);
-        report.Note(LostAs(place, item), Fate::kLost, 0, item.size, kNotFound);
+        NoteLost(report, place, item, kNotFound);
         note(item, place, "lost");
         ++counts.failed;
     };
@@ -679,8 +684,9 @@ int RunExtract(const Arguments& args) {
             // Salvaging, the file is lost and the run goes on.
             ok = session.salvage();
             note(item, path, ok ? "lost" : "failed");
+            // Refused, the name is said alone, never as a path.
             if (ok)
-                report.Note(LostAs(path, item), Fate::kLost, 0, item.size,
+                report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size,
                             "its name is refused");
             k = next;
             continue;

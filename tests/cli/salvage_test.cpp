@@ -275,9 +275,9 @@ TEST_F(FiveFilesTest, ALostFileWhoseNameIsNoFileNameIsNamedByIt) {
         bool json;
         std::string lost;
     } runs[] = {{false,
-                 "   lost: ../../x (not a valid file name)\n"
-                 "   lost: /etc/pwd (not a valid file name)\n"
-                 "   lost: ..\\X.BAT (not a valid file name)\n"},
+                 "   lost: ../../x (not a valid file name; not found past the damage)\n"
+                 "   lost: /etc/pwd (not a valid file name; not found past the damage)\n"
+                 "   lost: ..\\X.BAT (its name is refused)\n"},
                 {true,
                  "{\"name\":\"../../x\",\"size\":100,\"status\":\"lost\"},"
                  "{\"name\":\"/etc/pwd\",\"size\":30000,\"status\":\"lost\"},"
