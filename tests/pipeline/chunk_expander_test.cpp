@@ -161,6 +161,32 @@ TEST(SharedHelpersTest, ExpandAndWriteOnOneThreadAndGoOnWhenOneLeaves) {
     EXPECT_EQ(Joined(chunks, chunks.size()), got);
 }
 
+// Many short files one after another, as a package of small files gives
+// them: at each file's start and end the helpers run out of work and sleep,
+// and are woken, and the caller waits for them, thousands of times. A wait
+// that could miss its wake-up would hang here (a count of files, no time).
+TEST(SharedHelpersTest, ManyShortFilesEachPutTheHelpersToSleepAndWakeThem) {
+    const std::vector<Chunk>& chunks = Chunks();
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        HelperThreads helpers(threads);
+        ChunkExpander expander(helpers, true);
+        std::string file;
+        WriteBehind writer(helpers, AppendingTo(&file));
+        for (int f = 0; f < 400; ++f) {
+            const size_t n = 1 + f % 40, first = size_t(f * 7) % (chunks.size() - n);
+            const std::vector<Chunk> some(chunks.begin() + first, chunks.begin() + first + n);
+            file.clear();
+            writer.Begin(3);
+            ASSERT_TRUE(FeedTo(writer, expander, some));
+            writer.End();
+            ASSERT_TRUE(writer.Written(kNever));
+            ASSERT_EQ(Joined(some, n), file) << "file " << f;
+        }
+        EXPECT_TRUE(writer.Finish(kNever));
+    }
+}
+
 // When the system starts fewer helper threads than asked (a limit on the
 // process's threads), or none, the caller does what no helper takes: the
 // file still gets every chunk in order, and a thread that could not be
