@@ -70,7 +70,7 @@ bool SplitImageOperand(const std::string& operand, std::string* image, std::stri
 
 bool ImageVolume::ReadImage(uint32_t offset, void* buffer, uint32_t count) {
     if (imageAt_ != int64_t(offset)) {
-        if (host_->Seek(handle_, int32_t(offset), PKG_SEEK_SET) != int32_t(offset)) {
+        if (host_->Seek(handle_, offset, PKG_SEEK_SET) != int64_t(offset)) {
             imageAt_ = -1;
             return false;
         }
