@@ -70,7 +70,7 @@ bool SplitImageOperand(const std::string& operand, std::string* image, std::stri
 
 bool ImageVolume::ReadImage(uint32_t offset, void* buffer, uint32_t count) {
     if (imageAt_ != int64_t(offset)) {
-        if (host_->Seek(handle_, int32_t(offset), PKG_SEEK_SET) != int32_t(offset)) {
+        if (host_->Seek(handle_, offset, PKG_SEEK_SET) != int64_t(offset)) {
             imageAt_ = -1;
             return false;
         }
@@ -170,9 +170,9 @@ int32_t ImageVolume::Read(void* buffer, uint32_t count) {
     auto* out = static_cast<char*>(buffer);
     uint32_t done = 0;
     // Piece by piece of the file as it lies in the image; none past its size.
-    while (done < count && position_ < file_.size) {
+    while (done < count && position_ < int64_t(file_.size)) {
         uint32_t following = 0;
-        const uint32_t at = file_.ImageOffset(position_, &following);
+        const uint32_t at = file_.ImageOffset(uint32_t(position_), &following);
         const uint32_t n = std::min(count - done, following);
         if (!ReadImage(at, out + done, n)) return done > 0 ? int32_t(done) : -1;
         done += n;
@@ -181,9 +181,9 @@ int32_t ImageVolume::Read(void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t ImageVolume::Seek(int32_t offset, int origin) {
-    const int64_t target = (origin == PKG_SEEK_CUR ? int64_t(position_) : 0) + offset;
-    if (target < 0 || target > INT32_MAX) return -1;
-    position_ = uint32_t(target);
-    return int32_t(target);
+int64_t ImageVolume::Seek(int64_t offset, int origin) {
+    const int64_t target = (origin == PKG_SEEK_CUR ? position_ : 0) + offset;
+    if (target < 0) return -1;
+    position_ = target;
+    return target;
 }

@@ -40,7 +40,7 @@ public:
 
     // As a file's: bytes or -1; the new position or -1.
     int32_t Read(void* buffer, uint32_t count);
-    int32_t Seek(int32_t offset, int origin);
+    int64_t Seek(int64_t offset, int origin);
 
 private:
     bool ReadImage(uint32_t offset, void* buffer, uint32_t count);
@@ -53,7 +53,7 @@ private:
     PkgHost* host_ = nullptr;
     PkgFile handle_ = PKG_NO_FILE;
     FloppyFile file_;
-    uint32_t position_ = 0;     // in the file
+    int64_t position_ = 0;      // in the file
     int64_t imageAt_ = -1;      // where the image handle stands, -1 when unknown
 };
 

@@ -246,10 +246,14 @@ int32_t VolumeHost::Read(PkgFile file, void* buffer, uint32_t count) {
     return Noted(inner_->Read(file, buffer, count), -1);
 }
 
-int32_t VolumeHost::Seek(PkgFile file, int32_t offset, int origin) {
+int64_t VolumeHost::Seek(PkgFile file, int64_t offset, int origin) {
     const auto image = images_.find(file);
-    if (image != images_.end()) return image->second.Seek(offset, origin);
-    return Noted(inner_->Seek(file, offset, origin), -1);
+    if (image == images_.end()) return Noted(inner_->Seek(file, offset, origin), int64_t(-1));
+    // A position before the file's start, the one failure, has no reason
+    // of the system's: none that an earlier call left goes with it.
+    const int64_t at = image->second.Seek(offset, origin);
+    if (at == -1) NoteFailure(0);
+    return at;
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {

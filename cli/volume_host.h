@@ -122,7 +122,7 @@ public:
     int Close(PkgFile file) override;
     int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
     int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
-    int32_t Seek(PkgFile file, int32_t offset, int origin) override;
+    int64_t Seek(PkgFile file, int64_t offset, int origin) override;
     int Truncate(PkgFile file) override { return Noted(inner_->Truncate(file), -1); }
     int Delete(const char* path) override;
     bool Exists(const char* path) override;

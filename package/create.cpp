@@ -97,9 +97,9 @@ bool PkgBeginWriteEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
     return true;
 }
 
-bool PkgWriteRecord(PkgContext* c, const PkgRecord& record, uint32_t size, int32_t* position) {
+bool PkgWriteRecord(PkgContext* c, const PkgRecord& record, uint32_t size, int64_t* position) {
     for (;;) {
-        int32_t at = 0;
+        int64_t at = 0;
         if (position != nullptr && (at = PkgSeek(c, 0, PKG_SEEK_CUR, true)) == -1) return false;
         const int32_t written = PkgWrite(c, record.bytes, size, false);
         if (written == int32_t(size)) {
@@ -186,7 +186,7 @@ bool PkgWriteData(PkgContext* c, const uint8_t* bytes, uint32_t length) {
 
 int32_t PkgWritePiece(PkgContext* c, const uint8_t* bytes, uint32_t count) {
     for (int tries = 0;; ++tries) {
-        int32_t at = 0;
+        int64_t at = 0;
         if (!PkgWriteRecord(c, PkgMakeDataRecord(PKG_REC_DATA_PIECE, count),
                             PKG_LONG_RECORD_SIZE, &at))
             return -1;

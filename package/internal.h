@@ -57,7 +57,7 @@ bool PkgEndReadEntry(PkgContext* context);
 bool PkgCreateVolume(PkgContext* context);
 // position: where the record was written, when wanted (may be null).
 bool PkgWriteRecord(PkgContext* context, const PkgRecord& record, uint32_t size,
-                    int32_t* position);
+                    int64_t* position);
 bool PkgWriteData(PkgContext* context, const uint8_t* bytes, uint32_t length);
 int32_t PkgWritePiece(PkgContext* context, const uint8_t* bytes, uint32_t count);
 bool PkgBeginWriteEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);

@@ -173,7 +173,7 @@ public:
     virtual int Close(PkgFile file) = 0;
     virtual int32_t Read(PkgFile file, void* buffer, uint32_t count) = 0;
     virtual int32_t Write(PkgFile file, const void* buffer, uint32_t count) = 0;
-    virtual int32_t Seek(PkgFile file, int32_t offset, int origin) = 0;  // new position or -1
+    virtual int64_t Seek(PkgFile file, int64_t offset, int origin) = 0;  // new position or -1
     virtual int Truncate(PkgFile file) = 0;  // cut the file at its current position; 0 or -1
     virtual int Delete(const char* path) = 0;  // 0 or -1
     virtual bool Exists(const char* path) = 0;
@@ -381,7 +381,7 @@ int PkgCloseFile(PkgContext* context, bool retry);
 int PkgDeleteFile(PkgContext* context);  // never reports
 int32_t PkgRead(PkgContext* context, void* buffer, uint32_t count, bool retry);
 int32_t PkgWrite(PkgContext* context, const void* buffer, uint32_t count, bool retry);
-int32_t PkgSeek(PkgContext* context, int32_t offset, int origin, bool retry);
+int64_t PkgSeek(PkgContext* context, int64_t offset, int origin, bool retry);
 // Cuts the volume file at its current position (a zero-byte write on the
 // original platform); reported as a failed write.
 int PkgTruncate(PkgContext* context, bool retry);

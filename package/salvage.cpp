@@ -82,9 +82,10 @@ bool Search(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHeader* found)
     if (!window) return PkgReportNoMemory(c);
     // From the start of the record that broke the stream: it may itself be
     // the entry header wanted (an entry whose end is missing, say).
-    int32_t at = PkgSeek(c, 0, PKG_SEEK_CUR, true);
+    // Positions in 64 bits: a volume on a hard disk may pass 2 and 4 GiB.
+    int64_t at = PkgSeek(c, 0, PKG_SEEK_CUR, true);
     if (at != -1) {
-        at -= int32_t(c->lastRecordSize);
+        at -= c->lastRecordSize;
         if (at < 0 || PkgSeek(c, at, PKG_SEEK_SET, true) == -1) at = -1;
     }
     uint32_t held = 0;
@@ -98,7 +99,7 @@ bool Search(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHeader* found)
             const Verdict v = Candidate(window.get() + o, held - o, volumeEnds, wanted, app, &entry);
             if (v == Verdict::kMore) break;
             if (v == Verdict::kNo) continue;
-            const int32_t after = at + int32_t(o + PKG_LONG_RECORD_SIZE);
+            const int64_t after = at + o + PKG_LONG_RECORD_SIZE;
             if (PkgSeek(c, after, PKG_SEEK_SET, true) != -1) {
                 c->lastRecordSize = PKG_LONG_RECORD_SIZE;
                 return Begin(c, entry, found);
@@ -114,7 +115,7 @@ bool Search(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHeader* found)
             continue;
         }
         std::memmove(window.get(), window.get() + o, held - o);
-        at += int32_t(o);
+        at += o;
         held -= o;
     }
 }

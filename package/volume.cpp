@@ -38,7 +38,7 @@ auto WithRetry(PkgContext* c, bool retry, PkgFileOp op, Op run, Failed failed) {
     }
 }
 
-bool IsError(intptr_t result) { return result == -1; }
+bool IsError(int64_t result) { return result == -1; }
 
 // Closes the volume file silently, for the failure paths of validation.
 void DropVolume(PkgContext* c) { PkgCloseFile(c, false); }
@@ -120,7 +120,7 @@ int32_t PkgWrite(PkgContext* c, const void* buffer, uint32_t count, bool retry) 
         [&](int32_t n) { return n < 0 || uint32_t(n) != count; });
 }
 
-int32_t PkgSeek(PkgContext* c, int32_t offset, int origin, bool retry) {
+int64_t PkgSeek(PkgContext* c, int64_t offset, int origin, bool retry) {
     return WithRetry(
         c, retry, PKG_OP_SEEK, [&] { return c->host->Seek(c->fileHandle, offset, origin); },
         IsError);

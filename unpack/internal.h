@@ -1,6 +1,7 @@
 // What the modules of the unpacking windows share among themselves only.
 #pragma once
 
+#include "platform/pipeline/pipeline.h"
 #include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
 
@@ -68,10 +69,11 @@ HFILE CreateOutput(const char* path, DWORD creation);
 
 // Makes files ahead of the driver, with CREATE_NEW, on a thread of its own:
 // the next ones of the list, in the order asked, once the one before them
-// stands.
+// stands. When the system starts no thread, each file is made when it is
+// taken.
 class MakeAhead {
  public:
-  MakeAhead();
+  explicit MakeAhead(ThreadStarter start = StartThread);
   // A file made and never taken is removed.
   ~MakeAhead();
   MakeAhead(const MakeAhead&) = delete;

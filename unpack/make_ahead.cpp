@@ -5,6 +5,7 @@
 // that cost as much as reading and expanding the package, and later files
 // take longer to make than to write.
 #include <deque>
+#include <system_error>
 
 #include "platform/pipeline/pipeline.h"
 #include "unpack/internal.h"
@@ -38,35 +39,40 @@ struct MakeAhead::Shared {
   }
 };
 
-MakeAhead::MakeAhead() : shared_(new Shared) {
-  thread_ = std::thread([s = shared_.get()] {
-    for (;;) {
-      std::string path;
-      s->waiter.WaitUntil([s] {
-        std::lock_guard<WaitLock> lock(s->mutex);
-        return s->stop || s->Next() != nullptr;
-      });
-      {
-        std::lock_guard<WaitLock> lock(s->mutex);
-        if (s->stop) return;
-        path = s->Next()->path;
+MakeAhead::MakeAhead(ThreadStarter start) : shared_(new Shared) {
+  try {
+    thread_ = start([s = shared_.get()] {
+      for (;;) {
+        std::string path;
+        s->waiter.WaitUntil([s] {
+          std::lock_guard<WaitLock> lock(s->mutex);
+          return s->stop || s->Next() != nullptr;
+        });
+        {
+          std::lock_guard<WaitLock> lock(s->mutex);
+          if (s->stop) return;
+          path = s->Next()->path;
+        }
+        const HFILE file = CreateOutput(path.c_str(), CREATE_NEW);
+        {
+          // Only this thread takes away what is not made: the first not made
+          // is still the one it made.
+          std::lock_guard<WaitLock> lock(s->mutex);
+          Shared::Asked* a = s->Next();
+          a->file = file;
+          a->made = true;
+        }
+        s->waiter.WakeAll();
       }
-      const HFILE file = CreateOutput(path.c_str(), CREATE_NEW);
-      {
-        // Only this thread takes away what is not made: the first not made
-        // is still the one it made.
-        std::lock_guard<WaitLock> lock(s->mutex);
-        Shared::Asked* a = s->Next();
-        a->file = file;
-        a->made = true;
-      }
-      s->waiter.WakeAll();
-    }
-  });
+    });
+  } catch (const std::system_error&) {
+    // Nothing is asked of a thread that is not there (Make).
+  }
 }
 
 MakeAhead::~MakeAhead() {
   Drop(UINT32_MAX);
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<WaitLock> lock(shared_->mutex);
     shared_->stop = true;
@@ -76,6 +82,7 @@ MakeAhead::~MakeAhead() {
 }
 
 void MakeAhead::Make(uint32_t index, const char* path) {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<WaitLock> lock(shared_->mutex);
     shared_->asked.push_back({index, path});

@@ -1,5 +1,9 @@
 #include "platform/pipeline/pipeline.h"
 
+#include <system_error>
+
+std::thread StartThread(std::function<void()> run) { return std::thread(std::move(run)); }
+
 unsigned HelperThreads::Add(Work work) {
     Stop();
     works_.emplace_back(nextId_, std::move(work));
@@ -18,7 +22,14 @@ void HelperThreads::Remove(unsigned id) {
 void HelperThreads::Start() {
     if (!threads_.empty() || works_.empty()) return;
     stop_.store(false);
-    for (unsigned t = 0; t < count_; ++t) threads_.emplace_back([this, t] { Run(t); });
+    for (unsigned t = 0; t < startable_; ++t) {
+        try {
+            threads_.push_back(start_([this, t] { Run(t); }));
+        } catch (const std::system_error&) {
+            // Asking again, chunk after chunk, would only fail again.
+            startable_ = t;
+        }
+    }
 }
 
 void HelperThreads::Stop() {

@@ -124,6 +124,12 @@ private:
     WaitSignal wake_;
 };
 
+// Starts a thread that runs `run`, or throws std::system_error when the
+// system starts none (a limit on the process's threads, a system without
+// them). StartThread is the system's; tests put one that fails in its place.
+using ThreadStarter = std::function<std::thread(std::function<void()> run)>;
+std::thread StartThread(std::function<void()> run);
+
 // The threads beside the caller's that the pipeline's parts share: each
 // part gives them its work, and a thread does a piece of each part's in
 // turn, sleeping only when no part has any. One thread that writes the files
@@ -132,7 +138,9 @@ private:
 // package: about 120 context switches, not 900, and 7% less processor time
 // in the same time). The threads start when a part first needs them; the
 // parts are added, removed and the threads started from the owner's thread
-// alone, and the helper threads outlive the parts given them.
+// alone, and the helper threads outlive the parts given them. When the
+// system starts fewer threads than asked, or none, the run goes on with
+// those it has: every part's caller does the work that no helper takes.
 class HelperThreads {
 public:
     // One part's work: `step` does one piece of it on helper thread number
@@ -143,7 +151,8 @@ public:
         std::function<bool()> pending;
     };
 
-    explicit HelperThreads(unsigned threads) : count_(threads > 0 ? threads : 1) {}
+    explicit HelperThreads(unsigned threads, ThreadStarter start = StartThread)
+        : count_(threads > 0 ? threads : 1), startable_(count_), start_(std::move(start)) {}
     ~HelperThreads() { Stop(); }
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
@@ -154,7 +163,8 @@ public:
     // again starts them.
     unsigned Add(Work work);
     void Remove(unsigned id);
-    // Starts the threads, unless they run.
+    // Starts the threads, unless they run: as many as the system starts,
+    // and after it has once started fewer, no more than that.
     void Start();
     // Wakes a sleeping thread, if any: called after making work pending.
     void Wake() { waiter_.Wake(); }
@@ -175,6 +185,8 @@ private:
     void Stop();
 
     const unsigned count_;
+    unsigned startable_;  // the threads Start asks for
+    ThreadStarter start_;
     std::vector<std::pair<unsigned, Work>> works_;  // by the numbers Add gave
     unsigned nextId_ = 0;
     std::vector<std::thread> threads_;

@@ -172,10 +172,10 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t PosixHost::Seek(PkgFile file, int32_t offset, int origin) {
+int64_t PosixHost::Seek(PkgFile file, int64_t offset, int origin) {
     if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
-    const off_t at = ::lseek(Fd(file), offset, origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
-    return at < 0 || at > INT32_MAX ? -1 : int32_t(at);
+    const off_t at = ::lseek(Fd(file), off_t(offset), origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
+    return at < 0 ? -1 : int64_t(at);
 }
 
 int PosixHost::Truncate(PkgFile file) {

@@ -1,8 +1,12 @@
 #include "platform/read_buffer/read_buffer.h"
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -70,16 +74,25 @@ int32_t BufferedReads::Read(PkgFile file, void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t BufferedReads::Seek(PkgFile file, int32_t offset, int origin) {
+int64_t BufferedReads::Seek(PkgFile file, int64_t offset, int origin) {
     Buffer& b = buffers_.at(file);
     const int64_t here = b.start + int64_t(b.used);
     const int64_t target = (origin == PKG_SEEK_CUR ? here : 0) + offset;
-    if (target < 0 || target > INT32_MAX) return -1;
+    if (target < 0) {
+        // The system's word for it, as its own seek gives; not whatever
+        // reason an earlier call left.
+#ifdef _WIN32
+        SetLastError(ERROR_NEGATIVE_SEEK);
+#else
+        errno = EINVAL;
+#endif
+        return -1;
+    }
     // A move within the buffered bytes (such as stepping back over a record
     // just read) stays in the buffer; any other drops them.
     if (target >= b.start && target <= b.start + int64_t(b.length)) {
         b.used = size_t(target - b.start);
-        return int32_t(target);
+        return target;
     }
     const int64_t passed = target - here;
     b.start = target;
@@ -87,5 +100,5 @@ int32_t BufferedReads::Seek(PkgFile file, int32_t offset, int origin) {
     b.refill = passed > 0 && passed < int64_t(kReadThroughBelow)
                    ? size_t(passed) + 2 * kRecordsAfterMove
                    : kRecordsAfterMove;
-    return int32_t(target);
+    return target;
 }

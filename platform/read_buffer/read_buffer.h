@@ -31,9 +31,9 @@ public:
 
     // As a host's Read and Seek of a file held: all of count that the file
     // holds from its position (or -1 when nothing could be read); the new
-    // position (or -1 for one before the start or past 31 bits).
+    // position (or -1, with the system's reason, for one before the start).
     int32_t Read(PkgFile file, void* out, uint32_t count);
-    int32_t Seek(PkgFile file, int32_t offset, int origin);
+    int64_t Seek(PkgFile file, int64_t offset, int origin);
 
 private:
     struct Buffer {

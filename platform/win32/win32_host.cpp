@@ -173,10 +173,16 @@ int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t Win32Host::Seek(PkgFile file, int32_t offset, int origin) {
+// _llseek's positions are 32 bits: a volume past 2 GiB needs the wider call.
+int64_t Win32Host::Seek(PkgFile file, int64_t offset, int origin) {
     if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
     QuietErrorMode quiet;
-    return int32_t(_llseek(Hfile(file), offset, origin == PKG_SEEK_CUR ? FILE_CURRENT : FILE_BEGIN));
+    LARGE_INTEGER move, at;
+    move.QuadPart = offset;
+    return SetFilePointerEx(HANDLE(intptr_t(file)), move, &at,
+                            origin == PKG_SEEK_CUR ? FILE_CURRENT : FILE_BEGIN)
+               ? int64_t(at.QuadPart)
+               : -1;
 }
 
 // A zero-byte write no longer cuts a file in Win32; SetEndOfFile does.

@@ -57,7 +57,7 @@ public:
     int Close(PkgFile file) override;
     int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
     int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
-    int32_t Seek(PkgFile file, int32_t offset, int origin) override;
+    int64_t Seek(PkgFile file, int64_t offset, int origin) override;
     int Truncate(PkgFile file) override;
     int Delete(const char* path) override;
     bool Exists(const char* path) override;

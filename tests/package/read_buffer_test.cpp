@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tavtest {
 namespace {
@@ -57,6 +58,43 @@ TEST(BufferedReadsTest, AFailedReadLeavesThePositionForTheRetry) {
         reads.Drop(file);
         EXPECT_FALSE(reads.Holds(file));
     }
+}
+
+// Positions are 64 bits: a volume on a hard disk may pass 2 and 4 GiB. A
+// move before the start fails with the system's word for it, not with the
+// reason an earlier call left.
+TEST(BufferedReadsTest, PositionsPassTwoAndFourGiBAndNoneComesBeforeTheStart) {
+    // Each byte of the file is its position's low byte.
+    BufferedReads reads([](PkgFile, char* out, uint32_t count, int64_t at) -> int32_t {
+        for (uint32_t i = 0; i < count; ++i) out[i] = char(at + i);
+        return int32_t(count);
+    });
+    const PkgFile file = 7;
+    reads.Add(file);
+    const int64_t kGiB = int64_t(1) << 30;
+    struct Move {
+        int64_t offset;
+        int origin;
+        int64_t at;
+    } moves[] = {
+        {2 * kGiB - 5, PKG_SEEK_SET, 2 * kGiB - 5},
+        {70000, PKG_SEEK_CUR, 2 * kGiB + 69998},
+        {4 * kGiB + 3, PKG_SEEK_SET, 4 * kGiB + 3},
+        {-10, PKG_SEEK_CUR, 4 * kGiB - 4},
+        {6 * kGiB + 1, PKG_SEEK_SET, 6 * kGiB + 1},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.at);
+        ASSERT_EQ(m.at, reads.Seek(file, m.offset, m.origin));
+        char got[3];
+        ASSERT_EQ(3, reads.Read(file, got, 3));
+        EXPECT_EQ(char(m.at + 2), got[2]);
+        EXPECT_EQ(m.at + 3, reads.Seek(file, 0, PKG_SEEK_CUR));
+    }
+    errno = ENOTTY;
+    EXPECT_EQ(-1, reads.Seek(file, -1, PKG_SEEK_SET));
+    EXPECT_EQ(EINVAL, errno);
+    EXPECT_EQ(6 * kGiB + 4, reads.Seek(file, 0, PKG_SEEK_CUR));
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 // program does, file after file; every file's fate is checked, and what is
 // recovered of a file is always the start of its data, never other bytes.
 #include "package/records.h"
+#include "platform/posix/posix_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/test_writer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavtest {
 namespace {
@@ -225,6 +231,113 @@ TEST_F(SalvageTest, AHeaderInsideDataIsNotTakenAlone) {
         PutVolumes(kFloppyPath, volumes);
         EXPECT_EQ((std::vector<Fate>{W, L, W}), Salvage(files));
     }
+}
+
+// A volume file that holds little of what it spans: records where they are
+// put, holes between them.
+class SparseVolume {
+public:
+    explicit SparseVolume(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {}
+    ~SparseVolume() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0 && ok_; }
+    int64_t at() const { return at_; }
+    void Put(const Bytes& bytes) {
+        ok_ = ok_ && ::pwrite(fd_, bytes.data(), bytes.size(), at_) == ssize_t(bytes.size());
+        at_ += int64_t(bytes.size());
+    }
+    // An entry that nobody wants, of the longest chunks there are, stored,
+    // whose data is a hole (never read: it is passed over), up to a record
+    // that breaks the stream, which stands a little before `before`; then
+    // bytes of no record up to `before`.
+    void PassedOverEntryUpTo(uint32_t entryId, int64_t before) {
+        Bytes header = TestWriter::Record(2, 0, entryId, 0, 0, 28);
+        header[18] = 0xFF;  // chunk size 65535
+        header[19] = 0xFF;
+        Put(header);
+        const uint32_t n = PKG_MAX_CHUNK;
+        while (at_ + 24 + 3 * 28 + n < before - 4096) {
+            Put(TestWriter::Record(3, 0, entryId, n, 0, 24));
+            Put(TestWriter::Record(5, 0, 0, n, 0, 28));
+            Put(TestWriter::Record(6, 0, 0, n, 0, 28));
+            at_ += n;
+            Put(TestWriter::Record(7, 0, 0, 0, 0, 28));
+        }
+        Put(Bytes(size_t(before - at_), 0xAA));
+    }
+
+private:
+    int fd_;
+    bool ok_ = true;
+    int64_t at_ = 0;
+};
+
+// A volume on a hard disk may pass 2 and 4 GiB, and the search goes on past
+// both: in a volume file of more than 4 GiB, an entry that is passed over
+// ends in a broken record just before 2 GiB, and another just before 4 GiB;
+// the file after each is found and read whole, and nothing is asked.
+TEST(SalvageFarTest, EntriesPastTwoAndFourGiBAreFound) {
+    const std::string path = std::string(TAV_BINARY_DIR) + "/tests/package/far.pkg";
+    struct Removed {
+        const std::string& path;
+        ~Removed() { ::unlink(path.c_str()); }
+    } removed{path};
+    const int64_t kGiB = int64_t(1) << 30;
+    const Bytes far2 = TextBytes(3000, 7), far4 = TextBytes(5000, 8);
+    // The package's own writer lays out the volume header, and each entry
+    // found, as for any other test.
+    const auto entry = [](uint32_t id, const Bytes& data) {
+        TestWriter w;
+        w.AddEntry(id, false, data);
+        const Bytes v = w.Volumes()[0];
+        return Bytes(v.begin() + 26, v.end());
+    };
+    {
+        SparseVolume volume(path);
+        volume.Put(TestWriter().Volumes()[0]);
+        volume.PassedOverEntryUpTo(PkgFileEntryId(0), 2 * kGiB + 100);
+        volume.Put(entry(PkgFileEntryId(1), far2));
+        volume.PassedOverEntryUpTo(PkgFileEntryId(2), 4 * kGiB + 100);
+        volume.Put(entry(PkgFileEntryId(3), far4));
+        ASSERT_TRUE(volume.ok()) << path;
+    }
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_GT(st.st_size, 4 * kGiB);
+    EXPECT_LT(int64_t(st.st_blocks) * 512, st.st_size / 8) << "the volume is not sparse";
+
+    // Asked for another disk, the user gives up.
+    struct GivingUp : PosixPrompter {
+        std::vector<unsigned> asked;
+        int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
+            asked.push_back(m.id);
+            return m.id == PKG_IDS_ABORT ? PKG_IDYES : PKG_IDCANCEL;
+        }
+    } prompter;
+    PosixHost host(&prompter);
+    PkgScopedHost current(&host);
+    PkgContext* c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    ASSERT_NE(nullptr, c);
+    PkgSetSalvage(c, true);
+    Wanted odd{1, 4};
+    const auto isOdd = [](void* app, uint32_t id) {
+        return IsWanted(app, id) && (id >> 16) % 2 == 1;
+    };
+    for (const auto& [id, data] : {std::make_pair(PkgFileEntryId(1), far2),
+                                   std::make_pair(PkgFileEntryId(3), far4)}) {
+        SCOPED_TRACE(id >> 16);
+        PkgEntryHeader found;
+        ASSERT_TRUE(PkgSalvageNext(c, isOdd, &odd, &found));
+        EXPECT_EQ(id, found.entryId);
+        Bytes got;
+        EXPECT_TRUE(PkgReadEntryData(c, Collect, &got));
+        EXPECT_TRUE(got == data);
+        EXPECT_TRUE(PkgEndEntry(c));
+    }
+    EXPECT_EQ(std::vector<unsigned>{}, prompter.asked);
+    PkgClose(c);
 }
 
 TEST(RecordTest, WholeRecordsAreThoseTheFormatLaysOut) {

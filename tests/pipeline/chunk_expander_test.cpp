@@ -14,6 +14,7 @@
 #endif
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -70,6 +71,23 @@ bool Feed(ChunkExpander& expander, const std::vector<Chunk>& chunks,
             return false;
     }
     return expander.Finish(sink);
+}
+
+// The system's write for the ring, into a string.
+WriteBehind::SystemWrite AppendingTo(std::string* file) {
+    return [file](int, const char* data, size_t length) {
+        file->append(data, length);
+        return long(length);
+    };
+}
+
+const WriteBehind::Retry kNever = [] { return false; };
+
+// Feed, each chunk's data given to the ring.
+bool FeedTo(WriteBehind& writer, ChunkExpander& expander, const std::vector<Chunk>& chunks) {
+    return Feed(expander, chunks, [&](const char* data, unsigned length) {
+        return writer.Write(data, length, kNever);
+    });
 }
 
 class ChunkExpanderTest : public ::testing::TestWithParam<unsigned> {};
@@ -147,16 +165,10 @@ TEST(SharedHelpersTest, ExpandAndWriteOnOneThreadAndGoOnWhenOneLeaves) {
     const std::vector<Chunk>& chunks = Chunks();
     std::string file;
     {
-        WriteBehind writer(helpers, [&file](int, const char* data, size_t length) {
-            file.append(data, length);
-            return long(length);
-        });
-        const WriteBehind::Retry never = [] { return false; };
+        WriteBehind writer(helpers, AppendingTo(&file));
         writer.Begin(3);
-        EXPECT_TRUE(Feed(expander, chunks, [&](const char* data, unsigned length) {
-            return writer.Write(data, length, never);
-        }));
-        EXPECT_TRUE(writer.Finish(never));
+        EXPECT_TRUE(FeedTo(writer, expander, chunks));
+        EXPECT_TRUE(writer.Finish(kNever));
     }
     EXPECT_EQ(Joined(chunks, chunks.size()), file);
 
@@ -166,6 +178,60 @@ TEST(SharedHelpersTest, ExpandAndWriteOnOneThreadAndGoOnWhenOneLeaves) {
         return true;
     }));
     EXPECT_EQ(Joined(chunks, chunks.size()), got);
+}
+
+// Many short files one after another, as a package of small files gives
+// them: at each file's start and end the helpers run out of work and sleep,
+// and are woken, and the caller waits for them, thousands of times. A wait
+// that could miss its wake-up would hang here (a count of files, no time).
+TEST(SharedHelpersTest, ManyShortFilesEachPutTheHelpersToSleepAndWakeThem) {
+    const std::vector<Chunk>& chunks = Chunks();
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        HelperThreads helpers(threads);
+        ChunkExpander expander(helpers, true);
+        std::string file;
+        WriteBehind writer(helpers, AppendingTo(&file));
+        for (int f = 0; f < 400; ++f) {
+            const size_t n = 1 + f % 40, first = size_t(f * 7) % (chunks.size() - n);
+            const std::vector<Chunk> some(chunks.begin() + first, chunks.begin() + first + n);
+            file.clear();
+            writer.Begin(3);
+            ASSERT_TRUE(FeedTo(writer, expander, some));
+            writer.End();
+            ASSERT_TRUE(writer.Written(kNever));
+            ASSERT_EQ(Joined(some, n), file) << "file " << f;
+        }
+        EXPECT_TRUE(writer.Finish(kNever));
+    }
+}
+
+// When the system starts fewer helper threads than asked (a limit on the
+// process's threads), or none, the caller does what no helper takes: the
+// file still gets every chunk in order, and a thread that could not be
+// started is not asked for again at every chunk.
+TEST(SharedHelpersTest, GoOnWithTheThreadsTheSystemStarts) {
+    for (unsigned started : {0u, 1u}) {
+        SCOPED_TRACE(started);
+        unsigned asked = 0;
+        HelperThreads helpers(2, [&](std::function<void()> run) {
+            if (++asked > started)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(run));
+        });
+        ChunkExpander expander(helpers, true);
+        const std::vector<Chunk>& chunks = Chunks();
+        std::string file;
+        WriteBehind writer(helpers, AppendingTo(&file));
+        for (int fd : {3, 4}) {
+            file.clear();
+            writer.Begin(fd);
+            EXPECT_TRUE(FeedTo(writer, expander, chunks));
+            EXPECT_TRUE(writer.Finish(kNever));
+            EXPECT_EQ(Joined(chunks, chunks.size()), file);
+        }
+        EXPECT_EQ(started + 1, asked);
+    }
 }
 
 #ifdef __linux__

@@ -145,14 +145,15 @@ int32_t TestHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     return int32_t(n);
 }
 
-int32_t TestHost::Seek(PkgFile file, int32_t offset, int origin) {
+int64_t TestHost::Seek(PkgFile file, int64_t offset, int origin) {
     if (auto fault = DueFault(Op::Seek)) return *fault;
     auto it = handles_.find(file);
     if (it == handles_.end() || FileOf(it->second) == nullptr) return -1;
     const int64_t at = (origin == PKG_SEEK_CUR ? int64_t(it->second.position) : 0) + offset;
+    // The files are in memory, their positions 32 bits.
     if (at < 0 || at > INT32_MAX) return -1;
     it->second.position = uint32_t(at);
-    return int32_t(at);
+    return at;
 }
 
 int TestHost::Truncate(PkgFile file) {

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include "tests/look/test_dialog_support.h"
 #include "tests/package/fixture.h"
 #include "tests/person/person.h"
 #include "tests/win32/wine_drive.h"
+#include "unpack/internal.h"
 #include "unpack/unpack.h"
 
 namespace {
@@ -453,6 +455,25 @@ TEST_P(NameTest, IsRefusedBeforeAnythingIsWrittenForIt) {
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTest, testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// When the system starts no thread to make the next files ahead (a limit
+// on the process's threads), each file is made when it is taken, and one
+// asked for and never taken is not made at all.
+TEST_F(DriverTest, FilesAreMadeWhenTakenWhenNoThreadMakesThemAhead) {
+  {
+    MakeAhead maker([](std::function<void()>) -> std::thread {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    maker.Make(1, Out("B").c_str());
+    maker.Make(2, Out("C").c_str());
+    const HFILE file = maker.Take(1, Out("B").c_str());
+    ASSERT_NE(HFILE_ERROR, file);
+    EXPECT_EQ(3u, _lwrite(file, "abc", 3));
+    _lclose(file);
+  }
+  EXPECT_EQ(Bytes({'a', 'b', 'c'}), ReadBytes(Out("B")));
+  EXPECT_FALSE(fs::exists(root + "/out/C"));
+}
 
 TEST_F(DriverTest, ADestinationAndNameTooLongForAPathAreRefused) {
   const std::string name = "LONGNAME.TXT";
