@@ -157,6 +157,23 @@ HWND MainWindow() {
   return w;
 }
 
+// The scratch of the runs is a fixed drive of its own, so that the paths
+// the driver is given (at most 127 characters) are as long wherever the
+// tree is built: S:\<test>\... It stands while the program runs: Wine
+// takes a Unix path under it for a path on the drive, and goes on doing so
+// once the drive is gone.
+constexpr char kScratchDrive = 'S';
+const std::string kScratch = TAV_BINARY_DIR "/tests/unpack/scratch";
+
+class ScratchDrive : public testing::Environment {
+  void SetUp() override {
+    fs::create_directories(WindowsPathOf(kScratch));
+    ASSERT_TRUE(DefineWineDrive(kScratchDrive, kScratch, DRIVE_FIXED));
+  }
+  void TearDown() override { DefineWineDrive(kScratchDrive, "", 0); }
+};
+testing::Environment* const scratchDrive = testing::AddGlobalTestEnvironment(new ScratchDrive);
+
 class DriverTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -164,8 +181,7 @@ class DriverTest : public testing::Test {
     InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   }
   void SetUp() override {
-    root = std::string(TAV_BINARY_DIR) + "/tests/unpack/scratch/" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
+    root = kScratch + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root + "/out");
     main = MainWindow();
@@ -175,7 +191,13 @@ class DriverTest : public testing::Test {
     DefineWineDrive('A', "", 0);
   }
 
-  std::string Win(const std::string& unix) const { return WindowsPathOf(unix); }
+  // The Windows path of a Unix one: on the scratch drive for the scratch.
+  static std::string Win(const std::string& unix) {
+    if (unix.compare(0, kScratch.size(), kScratch) != 0) return WindowsPathOf(unix);
+    std::string path = WindowsPathOf(unix.substr(kScratch.size()));  // Z:\<test>\...
+    path[0] = kScratchDrive;
+    return path;
+  }
   std::string Out(const std::string& name = "") const {
     return Win(root + "/out") + (name.empty() ? "" : "\\" + name);
   }
