@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"undefined_in_1251", "1251", "A\x98.TXT", "A?.TXT"},
                       RefusedCase{"undefined_in_1253", "1253", "\xD2.TXT", "?.TXT"},
                       // ISO-8859-5 gives 0x80-0x9F the C1 controls.
-                      RefusedCase{"c1_control", "ISO-8859-5", "A\x9B.TXT", "A?.TXT"}),
+                      RefusedCase{"c1_control", "ISO-8859-5", "A\x9B.TXT", "A?.TXT"},
+                      // 437's superscript 2 (0xFD): in the system's spelling a
+                      // device of Windows, COM2.
+                      RefusedCase{"device_in_437", "437", "COM\xFD", "COM\xC2\xB2"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -453,6 +453,14 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"Parent", "..\\X.BAT"}, {"DriveRelative", "C:X.BAT"}, {"Device", "CON"},
     {"DeviceWithExtension", "NUL.TXT"}, {"Wildcard", "X?.BAT"}, {"Slash", "SUB/X.BAT"},
+    // Windows would drop the dots and spaces at their ends: a file of
+    // another name, or the directory or its parent.
+    {"TrailingDot", "trail."}, {"TrailingSpace", "trail "}, {"DotsAndASpace", ".. "},
+    {"ThreeDots", "..."}, {"DotSpaceDot", ". ."},
+    // Windows's devices: the console's, and COM and LPT with a superscript
+    // digit (code page 1252).
+    {"ConsoleInput", "CONIN$"}, {"ConsoleOutput", "CONOUT$"}, {"SuperscriptOne", "COM\xB9"},
+    {"SuperscriptTwo", "COM\xB2"}, {"SuperscriptWithExtension", "LPT\xB2.TXT"},
 };
 
 class NameTest : public DriverTest, public testing::WithParamInterface<NameCase> {};
