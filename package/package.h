@@ -286,16 +286,17 @@ std::string PkgPathIn(const std::string& directory, const std::string& name);
 // The path of the same name in folder `folder` beside it: DIR/folder/NAME for
 // DIR/NAME, with the path's own separator.
 std::string PkgPathInFolder(const std::string& path, const std::string& folder);
-// A name of the file list that names a file inside its destination: not
-// empty, not "." or "..", no drive colon or path separator, no control
-// character (0x7F too), none of <>"|?*, and no name that Windows takes for a
-// device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with an extension or
-// not). (That it converts to the system's characters and back is the host's
-// to say.)
+// A name of the file list that names a file inside its destination, as
+// itself, on every system: not empty, no dot or space at its end (Windows
+// drops them: so neither "." nor "..", nor "A." that would be made as A), no
+// drive colon or path separator, no control character (0x7F too), none of
+// <>"|?*, and no name that Windows takes for a device (below). (That it
+// converts to the system's characters and back is the host's to say.)
 bool PkgIsPlainName(const std::string& name);
-// A name that Windows and MS-DOS open as a device whatever the directory:
-// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with an extension or
-// not.
+// A name that Windows opens as a device whatever the directory: CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9 and COM or LPT with a
+// superscript 1, 2 or 3 (in code page 1252 or in UTF-8), in any case, with
+// an extension or not.
 bool PkgIsDeviceName(const std::string& name);
 // A byte count in kilobytes as progress and the required space count it:
 // every started kilobyte whole, (b + 1023) / 1024, without wrapping near

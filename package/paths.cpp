@@ -30,19 +30,30 @@ size_t DriveOnly(const std::string& path) {
     return 0;
 }
 
-// The names that Windows opens as a device in any directory, whatever the
-// case and whatever extension follows them: CON, PRN, AUX, NUL, COM1-COM9
-// and LPT1-LPT9; spaces at the end of the name or before its extension are
-// dropped first, as Windows drops them ("NUL .TXT" is the device too).
+// The digit of COM1-COM9 and LPT1-LPT9: one of 1-9, or a superscript digit,
+// which Windows takes for 1, 2 or 3 (COM\xB9 is COM1), spelt in code page
+// 1252 (the list's text, and the Windows program's) or in UTF-8 (tavpkg's).
+bool IsDeviceDigit(const std::string& digit) {
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+    for (const char* superscript : {"\xB9", "\xB2", "\xB3"})
+        if (digit == superscript || digit == std::string("\xC2") + superscript) return true;
+    return false;
+}
+
 }  // namespace
 
+// The names that Windows opens as a device in any directory, whatever the
+// case and whatever extension follows them; spaces at the end of the name or
+// before its extension are dropped first, as Windows drops them ("NUL .TXT"
+// is the device too).
 bool PkgIsDeviceName(const std::string& name) {
     std::string stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem == device) return true;
+    return (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           IsDeviceDigit(stem.substr(3));
 }
 
 std::string PkgDirectoryOf(const std::string& path) {
@@ -73,7 +84,9 @@ std::string PkgPathIn(const std::string& directory, const std::string& name) {
 }
 
 bool PkgIsPlainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    // Windows drops dots and spaces at the end of a name: "A." would be
+    // made as A, and ".. " would be the parent directory.
+    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || std::strchr(":\\/<>\"|?*", c) != nullptr) return false;
     return !PkgIsDeviceName(name);

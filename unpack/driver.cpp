@@ -4,11 +4,12 @@
 //
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat is CreateFile with
-// its access and sharing, _hwrite remains (on a thread of its own, behind
-// the driver: see ExtractFiles); a new file is made where none stands (ahead
-// of the driver, on a thread of its own: see MakeAhead), and only where that
-// fails is a file's existence asked of its attributes; the
-// read-only attribute is cleared with SetFileAttributes, and the date and
+// its access and sharing, for a new file only (one that stands is replaced
+// by a new one beside it: see OutputFile), _hwrite remains (on a thread of
+// its own, behind the driver: see ExtractFiles); a new file is made where
+// none stands (ahead of the driver, on a thread of its own: see MakeAhead),
+// and only where that fails is a file's existence asked of its attributes;
+// the read-only attribute is cleared with SetFileAttributes, and the date and
 // time are set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
 // SetFileTime. Every file call runs under the quiet error mode.
 #include <cerrno>
@@ -54,14 +55,18 @@ void Advance(UnpackJob* job, uint32_t kilobytes) {
   PumpMessages(job);
 }
 
-// Whether a file stands at the path: the Win32 form of OpenFile with
-// OF_EXIST and then with OF_SHARE_DENY_NONE, in one call that a file open
-// elsewhere does not deceive. A directory is no file: creating one there
-// fails as it should.
-bool FileExists(const char* path) {
+// Whether a file stands at the path where none could be made (`taken`: for
+// a name stands there): the Win32 form of OpenFile with OF_EXIST and then
+// with OF_SHARE_DENY_NONE, in one call that a file open elsewhere does not
+// deceive. A link that Wine follows to nothing has no attributes, but it
+// takes the name: it is a file that stands there, asked about and then
+// replaced, never written through. A directory is no file: creating one
+// there fails as it should.
+bool FileExists(const char* path, bool taken) {
   QuietErrorMode quiet;
   const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return taken;
+  return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // _hwrite, for the thread that writes behind the driver: under the quiet
@@ -105,12 +110,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Makes the file in its place when none stands there: true when it did.
-  // One call both asks and creates, since under Wine each look-up of a name
-  // that is not there reads the whole directory.
-  bool CreateNew(MakeAhead& maker, uint32_t index) {
+  // Makes the file in its place when none stands there: true when it did;
+  // else *taken as CreateOutput gives it. One call both asks and creates,
+  // since under Wine each look-up of a name that is not there reads the
+  // whole directory.
+  bool CreateNew(MakeAhead& maker, uint32_t index, bool* taken) {
     target_ = writePath_ = job_->outputPath;
-    file_ = job_->outputFile = maker.Take(index, target_.c_str());
+    file_ = job_->outputFile = maker.Take(index, target_.c_str(), taken);
     createdNew_ = file_ != HFILE_ERROR;
     return createdNew_;
   }
@@ -123,8 +129,9 @@ class OutputFile {
     target_ = job_->outputPath;
     writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
     // A read-only attribute of a file to be replaced goes with the old file
-    // when the new one takes its place; a new file has none.
-    file_ = job_->outputFile = CreateOutput(writePath_.c_str(), CREATE_ALWAYS);
+    // when the new one takes its place; a new file has none. Either is made
+    // new: what stands at the path now is not the driver's to write.
+    file_ = job_->outputFile = CreateOutput(writePath_.c_str());
     return file_ != HFILE_ERROR;
   }
 
@@ -377,7 +384,8 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
     job->pathLineBehind = true;
 
     auto output = std::make_unique<OutputFile>(job);
-    const bool exists = !output->CreateNew(maker, i) && FileExists(job->outputPath);
+    bool taken = false;
+    const bool exists = !output->CreateNew(maker, i, &taken) && FileExists(job->outputPath, taken);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;

@@ -63,9 +63,13 @@ void ShowOutputPath(UnpackJob* job);
 // text; the text stays as it was when the string cannot be loaded.
 void SetStatusText(HWND dialog, int control, UINT stringId);
 
-// _lcreat in its Win32 form, with the way of creation given: the same access
-// and sharing. Under the quiet error mode.
-HFILE CreateOutput(const char* path, DWORD creation);
+// _lcreat in its Win32 form, with its access and sharing, for a new file
+// only: nothing that stands at the path is opened, so that no file is ever
+// written through a link there. Under the quiet error mode. When none could
+// be made, *taken (if given) says whether that is because a name stands
+// there: a file, a directory, or a link that Wine follows to nothing, and
+// whose attributes it therefore cannot give.
+HFILE CreateOutput(const char* path, bool* taken = nullptr);
 
 // Makes files ahead of the driver, with CREATE_NEW, on a thread of its own:
 // the next ones of the list, in the order asked, once the one before them
@@ -85,9 +89,10 @@ class MakeAhead {
   // Whether file `index` was asked for and not taken.
   bool Asked(uint32_t index) const;
   // The new file at `path` for file `index`: the one made ahead when that
-  // was asked for, or else made now. HFILE_ERROR when none could be made (a
-  // file stands there, say). Those asked for files before it are removed.
-  HFILE Take(uint32_t index, const char* path);
+  // was asked for, or else made now. HFILE_ERROR when none could be made,
+  // with *taken as CreateOutput gives it. Those asked for files before it
+  // are removed.
+  HFILE Take(uint32_t index, const char* path, bool* taken);
 
  private:
   // Removes the files made for files before `before` and not taken.

@@ -10,11 +10,15 @@
 #include "platform/pipeline/pipeline.h"
 #include "unpack/internal.h"
 
-HFILE CreateOutput(const char* path, DWORD creation) {
+HFILE CreateOutput(const char* path, bool* taken) {
   QuietErrorMode quiet;
   const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  if (taken)
+    *taken = file == INVALID_HANDLE_VALUE &&
+             (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
   return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
                                       : static_cast<HFILE>(reinterpret_cast<intptr_t>(file));
 }
@@ -25,6 +29,7 @@ struct MakeAhead::Shared {
     std::string path;
     bool made = false;
     HFILE file = HFILE_ERROR;
+    bool taken = false;  // no file made, for a name stands at the path
   };
   Waiter waiter;
   WaitLock mutex;            // guards the fields below
@@ -53,13 +58,15 @@ MakeAhead::MakeAhead(ThreadStarter start) : shared_(new Shared) {
           if (s->stop) return;
           path = s->Next()->path;
         }
-        const HFILE file = CreateOutput(path.c_str(), CREATE_NEW);
+        bool taken = false;
+        const HFILE file = CreateOutput(path.c_str(), &taken);
         {
           // Only this thread takes away what is not made: the first not made
           // is still the one it made.
           std::lock_guard<WaitLock> lock(s->mutex);
           Shared::Asked* a = s->Next();
           a->file = file;
+          a->taken = taken;
           a->made = true;
         }
         s->waiter.WakeAll();
@@ -97,13 +104,13 @@ bool MakeAhead::Asked(uint32_t index) const {
   return false;
 }
 
-HFILE MakeAhead::Take(uint32_t index, const char* path) {
+HFILE MakeAhead::Take(uint32_t index, const char* path, bool* taken) {
   Drop(index);
   Shared* s = shared_.get();
   {
     std::lock_guard<WaitLock> lock(s->mutex);
     if (s->asked.empty() || s->asked.front().index != index || s->asked.front().path != path)
-      return CreateOutput(path, CREATE_NEW);
+      return CreateOutput(path, taken);
   }
   s->waiter.WaitUntil([s] {
     std::lock_guard<WaitLock> lock(s->mutex);
@@ -111,6 +118,7 @@ HFILE MakeAhead::Take(uint32_t index, const char* path) {
   });
   std::lock_guard<WaitLock> lock(s->mutex);
   const HFILE file = s->asked.front().file;
+  *taken = s->asked.front().taken;
   s->asked.pop_front();
   return file;
 }

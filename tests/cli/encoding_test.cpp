@@ -114,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"utf8_beyond_10ffff", "UTF-8", "A\xF4\x90\x80\x80.TXT", "A?.TXT"},
                       RefusedCase{"utf8_five_bytes", "UTF-8", "A\xF8\x88\x80\x80\x80.TXT",
                                   "A?.TXT"},
-                      RefusedCase{"utf8_overlong_slash", "utf8", "..\xC0\xAF" "A.TXT", "..?A.TXT"}),
+                      RefusedCase{"utf8_overlong_slash", "utf8", "..\xC0\xAF" "A.TXT", "..?A.TXT"},
+                      // 437's superscript 2 (0xFD): in the system's spelling a
+                      // device of Windows, COM2.
+                      RefusedCase{"device_in_437", "437", "COM\xFD", "COM\xC2\xB2"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Whatever bytes a name holds, in whatever code page it is read, every

@@ -100,7 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"NUL.DAT", "NUL.DAT"}, NameCase{"com9.x", "com9.x"},
                       NameCase{"lpt1.txt", "lpt1.txt"}, NameCase{"AUX.TXT", "AUX.TXT"},
                       NameCase{"PRN", "PRN"}, NameCase{"NUL ", "NUL "},
-                      NameCase{"CON .TXT", "CON .TXT"}));
+                      NameCase{"CON .TXT", "CON .TXT"},
+                      // Windows's console devices, and COM and LPT with a
+                      // superscript digit, which it takes for 1 to 3.
+                      NameCase{"CONIN$", "CONIN$"}, NameCase{"CONOUT$", "CONOUT$"},
+                      NameCase{"COM\xB9", "COM\xC2\xB9"}, NameCase{"COM\xB2", "COM\xC2\xB2"},
+                      NameCase{"LPT\xB2.TXT", "LPT\xC2\xB2.TXT"},
+                      // Windows drops dots and spaces at the end of a name:
+                      // another file's name, or the directory or its parent.
+                      NameCase{"trail.", "trail."}, NameCase{"trail ", "trail "},
+                      NameCase{".. ", ".. "}, NameCase{"...", "..."}, NameCase{". .", ". ."}));
 
 // Whatever stands at an output path is replaced only by a complete file, as
 // a whole: a link is never followed, nor is what it points at changed (here

@@ -62,7 +62,7 @@ TEST(PathsTest, PlainNames) {
         bool plain;
     } cases[] = {
         {"README.TXT", true}, {"\xC9T\xC9", true}, {"", false},       {".", false},
-        {"..", false},        {"...", true},       {"A:B", false},    {"A\\B", false},
+        {"..", false},        {"A:B", false},      {"A\\B", false},
         {"A/B", false},       {"A\x1F", false},    {"A B", true},
         // Characters that no Windows name may hold.
         {"A\x7F", false}, {"\x7F", false}, {"A?", false}, {"A*", false}, {"A<B", false},
@@ -76,6 +76,17 @@ TEST(PathsTest, PlainNames) {
         // Windows drops spaces at the end and before the extension.
         {"NUL ", false}, {"CON .TXT", false}, {"com1  .log", false}, {" NUL", true},
         {"NUL X", true},
+        // Windows drops dots and spaces at the end of a name: these would be
+        // made under another name, or be the directory itself or its parent.
+        {"trail.", false}, {"trail ", false}, {"A.TXT.", false}, {"A. ", false}, {"...", false},
+        {".. ", false}, {". .", false}, {" ", false}, {".A", true}, {"A..B", true}, {" A", true},
+        // The console's devices, and COM and LPT with a superscript digit
+        // (code page 1252 and UTF-8), which Windows takes for 1 to 3.
+        {"CONIN$", false}, {"conout$", false}, {"CONIN$.TXT", false}, {"CONIN", true},
+        {"CONOUT$X", true}, {"COM\xB9", false}, {"COM\xB2", false}, {"lpt\xB3", false},
+        {"LPT\xB2.TXT", false}, {"COM\xC2\xB9", false}, {"LPT\xC2\xB2.TXT", false},
+        {"COM\xB9\xB9", true}, {"COM\xBC", true}, {"COM\xC2", true}, {"COM\xC3\xB9", true},
+        {"COM", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

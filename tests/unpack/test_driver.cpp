@@ -159,6 +159,23 @@ HWND MainWindow() {
   return w;
 }
 
+// The scratch of the runs is a fixed drive of its own, so that the paths
+// the driver is given (at most 127 characters) are as long wherever the
+// tree is built: S:\<test>\... It stands while the program runs: Wine
+// takes a Unix path under it for a path on the drive, and goes on doing so
+// once the drive is gone.
+constexpr char kScratchDrive = 'S';
+const std::string kScratch = TAV_BINARY_DIR "/tests/unpack/scratch";
+
+class ScratchDrive : public testing::Environment {
+  void SetUp() override {
+    fs::create_directories(WindowsPathOf(kScratch));
+    ASSERT_TRUE(DefineWineDrive(kScratchDrive, kScratch, DRIVE_FIXED));
+  }
+  void TearDown() override { DefineWineDrive(kScratchDrive, "", 0); }
+};
+testing::Environment* const scratchDrive = testing::AddGlobalTestEnvironment(new ScratchDrive);
+
 class DriverTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -166,8 +183,7 @@ class DriverTest : public testing::Test {
     InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   }
   void SetUp() override {
-    root = std::string(TAV_BINARY_DIR) + "/tests/unpack/scratch/" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
+    root = kScratch + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root);
     fs::create_directories(root + "/out");
     main = MainWindow();
@@ -177,7 +193,13 @@ class DriverTest : public testing::Test {
     DefineWineDrive('A', "", 0);
   }
 
-  std::string Win(const std::string& unix) const { return WindowsPathOf(unix); }
+  // The Windows path of a Unix one: on the scratch drive for the scratch.
+  static std::string Win(const std::string& unix) {
+    if (unix.compare(0, kScratch.size(), kScratch) != 0) return WindowsPathOf(unix);
+    std::string path = WindowsPathOf(unix.substr(kScratch.size()));  // Z:\<test>\...
+    path[0] = kScratchDrive;
+    return path;
+  }
   std::string Out(const std::string& name = "") const {
     return Win(root + "/out") + (name.empty() ? "" : "\\" + name);
   }
@@ -424,6 +446,103 @@ INSTANTIATE_TEST_SUITE_P(Answers, RepeatedNameTest,
                            return info.param == UNPACK_OVERWRITE_YES ? "Yes" : "No";
                          });
 
+// --- Links at output paths -------------------------------------------------
+
+// Makes a symbolic link as a person on Linux does (Wine has no call that
+// makes one): with ln, a Unix program that Wine starts and does not wait
+// for. Windows sees the link only while its target is there: the target
+// must stand until the link is seen; false when it was not seen in time.
+bool MakeUnixLink(const std::string& target, const std::string& unixPath) {
+  std::string line;
+  for (const std::string& argument : {std::string("/bin/ln"), std::string("-s"), target, unixPath})
+    line += (line.empty() ? "\"" : " \"") + argument + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return person::WaitUntil([&] {
+    return GetFileAttributesA(WindowsPathOf(unixPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+  });
+}
+
+// A link stands at the path of the list's second file (made ahead of the
+// driver, while the first is written): pointing out of the destination, at
+// a file there or at nothing (Wine then shows nothing at the path).
+struct LinkCase {
+  const char* label;
+  bool absolute;  // the link names its target by its whole path, else as ../OUTSIDE.TXT
+  bool dangling;  // the target is not there
+  int answer;
+};
+const LinkCase kLinkCases[] = {
+    {"DanglingRelativeYes", false, true, UNPACK_OVERWRITE_YES},
+    {"DanglingRelativeNo", false, true, UNPACK_OVERWRITE_NO},
+    {"DanglingAbsoluteYesToAll", true, true, UNPACK_OVERWRITE_YES_TO_ALL},
+    {"DanglingAbsoluteNoToAll", true, true, UNPACK_OVERWRITE_NO_TO_ALL},
+    {"ToAFileYes", false, false, UNPACK_OVERWRITE_YES},
+};
+
+class LinkTest : public DriverTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, IsAskedAboutAndReplacedNeverWrittenThrough) {
+  const LinkCase& k = GetParam();
+  const std::vector<File> files = {
+      {"FIRST.TXT", Pattern(3000, 1)}, {"A.TXT", Pattern(100, 2)}, {"LAST.TXT", Pattern(10, 3)}};
+  const std::string package = PutPackage(files);
+  const std::string target = k.absolute ? root + "/elsewhere/OUTSIDE.TXT" : root + "/OUTSIDE.TXT";
+  const std::string link = root + "/out/A.TXT";
+  fs::create_directories(root + "/elsewhere");
+  const Bytes outside = Pattern(40, 9);
+  // A link that stays is replaced by a file, which goes then, so that the
+  // next run's scratch can be emptied: Wine neither sees nor deletes a link
+  // to nothing.
+  struct RemoveLink {
+    std::string link;
+    ~RemoveLink() {
+      const std::string file = link + ".GONE";
+      WriteBytes(file, {});
+      MoveFileExA(file.c_str(), link.c_str(), MOVEFILE_REPLACE_EXISTING);
+      DeleteFileA(link.c_str());
+    }
+  } removeLink{Win(link)};
+  WriteBytes(Win(target), outside);
+  ASSERT_TRUE(MakeUnixLink(k.absolute ? target : "../OUTSIDE.TXT", link))
+      << "the link " << link << " was never seen";
+  if (k.dangling) {
+    ASSERT_TRUE(DeleteFileA(Win(target).c_str()));
+  }
+
+  EXPECT_TRUE(Unpack(package, Out(), {{"Unpackage", k.answer}, kCompleted}));
+  EXPECT_EQ((std::vector<Seen>{{"Unpackage", "File " + Out("A.TXT") +
+                                                 " already exists.\r\n\r\nWould you like to "
+                                                 "overwrite this file?"},
+                               kCompletedSeen}),
+            seen);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const bool replaced = k.answer == UNPACK_OVERWRITE_YES || k.answer == UNPACK_OVERWRITE_YES_TO_ALL;
+  // Nothing was written where the link points.
+  if (k.dangling) {
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Win(target).c_str()));
+  } else {
+    EXPECT_EQ(outside, ReadBytes(Win(target)));
+  }
+  if (replaced) {
+    EXPECT_EQ(files[1].data, ReadBytes(Out("A.TXT")));
+  }
+  EXPECT_EQ(files[0].data, ReadBytes(Out("FIRST.TXT")));
+  EXPECT_EQ(files[2].data, ReadBytes(Out("LAST.TXT")));
+  // No temporary file stayed; a link to nothing that stays is not seen.
+  EXPECT_EQ(replaced || !k.dangling ? 3 : 2,
+            std::distance(fs::directory_iterator(root + "/out"), fs::directory_iterator()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest, testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // --- Names that would not name a file inside the destination --------------
 
 struct NameCase {
@@ -433,6 +552,14 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"Parent", "..\\X.BAT"}, {"DriveRelative", "C:X.BAT"}, {"Device", "CON"},
     {"DeviceWithExtension", "NUL.TXT"}, {"Wildcard", "X?.BAT"}, {"Slash", "SUB/X.BAT"},
+    // Windows would drop the dots and spaces at their ends: a file of
+    // another name, or the directory or its parent.
+    {"TrailingDot", "trail."}, {"TrailingSpace", "trail "}, {"DotsAndASpace", ".. "},
+    {"ThreeDots", "..."}, {"DotSpaceDot", ". ."},
+    // Windows's devices: the console's, and COM and LPT with a superscript
+    // digit (code page 1252).
+    {"ConsoleInput", "CONIN$"}, {"ConsoleOutput", "CONOUT$"}, {"SuperscriptOne", "COM\xB9"},
+    {"SuperscriptTwo", "COM\xB2"}, {"SuperscriptWithExtension", "LPT\xB2.TXT"},
 };
 
 class NameTest : public DriverTest, public testing::WithParamInterface<NameCase> {};
