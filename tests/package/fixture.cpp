@@ -1,9 +1,29 @@
 #include "tests/package/fixture.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <iterator>
 
 namespace tavtest {
+
+ScratchDirectory::ScratchDirectory(const std::string& what) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    for (;;) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("tavtest-" + what + "-" + std::to_string(random()));
+        if (fs::create_directory(dir)) {
+            path_ = dir.string();
+            return;
+        }
+    }
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
 
 Bytes TextBytes(size_t n, uint32_t seed) {
     static const char* const words[] = {"package ", "volume ", "disk ", "entry ", "chunk ",

@@ -21,6 +21,22 @@ using Bytes = std::vector<uint8_t>;
 Bytes TextBytes(size_t n, uint32_t seed = 1);
 Bytes NoiseBytes(size_t n, uint32_t seed = 1);
 
+// A new directory of its own for a test's real files, in the system's place
+// for temporary files, removed with all it holds when the test ends: the
+// paths the library is given then have the same length wherever the tree
+// is checked out (a full path holds 127 characters).
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& what);
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // The disks of a test host's drives, put in as the package library asks for
 // them.
 struct SimulatedDisks {

@@ -84,9 +84,8 @@ public:
 };
 
 TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
-    const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-disks";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const ScratchDirectory scratch("posix-disks");
+    const fs::path dir = scratch.path();
     const std::string path = (dir / "DEMO.PKG").string();
     auto volume = [&](unsigned k) { return (dir / ("volume" + std::to_string(k))).string(); };
 

@@ -279,11 +279,8 @@ private:
 // ends in a broken record just before 2 GiB, and another just before 4 GiB;
 // the file after each is found and read whole, and nothing is asked.
 TEST(SalvageFarTest, EntriesPastTwoAndFourGiBAreFound) {
-    const std::string path = std::string(TAV_BINARY_DIR) + "/tests/package/far.pkg";
-    struct Removed {
-        const std::string& path;
-        ~Removed() { ::unlink(path.c_str()); }
-    } removed{path};
+    const ScratchDirectory scratch("far");
+    const std::string path = scratch.path() + "/far.pkg";
     const int64_t kGiB = int64_t(1) << 30;
     const Bytes far2 = TextBytes(3000, 7), far4 = TextBytes(5000, 8);
     // The package's own writer lays out the volume header, and each entry
