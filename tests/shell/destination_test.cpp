@@ -81,8 +81,8 @@ HWND FindMessageBox() {
 class DestinationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = WindowsPathOf(TAV_BINARY_DIR "/tests/shell/destination-scratch");
-    CreateDirectoryA(scratch_.c_str(), nullptr);
+    unixScratch_ = ScratchDirectory("destination");
+    scratch_ = WindowsPathOf(unixScratch_);
     CreateDirectoryA((scratch_ + "\\floppy").c_str(), nullptr);
     const std::string sample = WindowsPathOf(TAV_SOURCE_DIR "/examples/disk1/sample.pkg");
     CopyFileA(sample.c_str(), (scratch_ + "\\PRES.PKG").c_str(), FALSE);
@@ -108,11 +108,11 @@ class DestinationTest : public ::testing::Test {
     return result;
   }
 
-  static std::string scratch_;
+  static std::string unixScratch_, scratch_;
   std::string error;
   char directory_[MAX_PATH];
 };
-std::string DestinationTest::scratch_;
+std::string DestinationTest::unixScratch_, DestinationTest::scratch_;
 
 // The sample package's own figure: the kilobytes its files need.
 constexpr char kRequired[] = "10K";
@@ -124,7 +124,7 @@ constexpr char kRequired[] = "10K";
 // readable.
 TEST_F(DestinationTest, ProposesThePackagesDirectory) {
   drives.freeGiven = {{'A', 1457664}};
-  ASSERT_TRUE(DefineWineDrive('A', TAV_BINARY_DIR "/tests/shell/destination-scratch/floppy",
+  ASSERT_TRUE(DefineWineDrive('A', unixScratch_ + "/floppy",
                               DRIVE_REMOVABLE));
   DestinationDialog dialog("A:\\PRES.PKG", nullptr, kWatched);
   Figures seen;
@@ -181,7 +181,7 @@ TEST_P(FiguresTest, FollowTheTypedDestination) {
   // of kilobytes holds.
   drives.freeGiven = {{'C', 123456789}, {'E', (5ull << 30) + 1023}, {'F', 5ull << 40}};
   // B: a floppy drive with no disk in it.
-  ASSERT_TRUE(DefineWineDrive('B', TAV_BINARY_DIR "/tests/shell/destination-scratch/no-disk",
+  ASSERT_TRUE(DefineWineDrive('B', unixScratch_ + "/no-disk",
                               DRIVE_REMOVABLE));
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\TAVDEST"));
   DestinationDialog dialog((scratch_ + "\\PRES.PKG").c_str(), nullptr, kWatched);

@@ -43,13 +43,7 @@ protected:
         DefineWineDrive('A', "", 0);
     }
 
-    // A fresh Unix directory under the build tree.
-    static std::string Scratch(const std::string& name) {
-        const std::string unix = std::string(TAV_BINARY_DIR) + "/tests/win32/scratch/" + name;
-        fs::remove_all(WindowsPathOf(unix));
-        fs::create_directories(WindowsPathOf(unix));
-        return unix;
-    }
+    static std::string Scratch(const std::string& name) { return ScratchDirectory(name); }
     static void WriteFile(const std::string& path, const Bytes& bytes) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     std::streamsize(bytes.size()));

@@ -4,6 +4,7 @@
 #include <winioctl.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -54,4 +55,26 @@ std::string WindowsPathOf(const std::string& unixPath) {
     for (char& c : path)
         if (c == '/') c = '\\';
     return path;
+}
+
+namespace {
+
+// The directory of this process's scratch directories, removed at its end.
+struct ScratchRoot {
+    const std::string unix = "/tmp/tavtest-" + std::to_string(GetCurrentProcessId());
+    ~ScratchRoot() {
+        std::error_code ignored;
+        std::filesystem::remove_all(WindowsPathOf(unix), ignored);
+    }
+};
+
+}  // namespace
+
+std::string ScratchDirectory(const std::string& name) {
+    static ScratchRoot root;
+    const std::string unix = root.unix + "/" + name;
+    std::error_code ignored;
+    std::filesystem::remove_all(WindowsPathOf(unix), ignored);
+    std::filesystem::create_directories(WindowsPathOf(unix));
+    return unix;
 }

@@ -12,4 +12,10 @@ bool DefineWineDrive(char letter, const std::string& unixDirectory, unsigned typ
 // The Windows name of a Unix path (through Wine's Z: drive).
 std::string WindowsPathOf(const std::string& unixPath);
 
+// A fresh Unix directory of this process's own, /tmp/tavtest-<pid>/<name>,
+// removed with all it holds when the program ends: a Windows path under it
+// (Z:\tmp\...) is as long wherever the tree is built, and a full path holds
+// 127 characters.
+std::string ScratchDirectory(const std::string& name);
+
 #endif  // TAV_TESTS_WIN32_WINE_DRIVE_H
