@@ -24,10 +24,6 @@ const UINT INSET_CODES[] = {LI_LEFT, LI_TOP, LI_RIGHT, LI_BOTTOM};
 // A code of a combination is present when all of its bits are.
 bool HasCode(UINT codes, UINT code) { return (codes & code) == code; }
 
-DialogLook* RecordOf(HWND hwnd) {
-  return reinterpret_cast<DialogLook*>(GetWindowLongPtrA(hwnd, DLG_WW_LOOK));
-}
-
 bool LookOn(const DialogLook* look) { return look && (look->flags & DLF_DRAWNUI); }
 
 int* InsetOf(DialogLook* look, UINT code) {
@@ -46,21 +42,8 @@ int* InsetOf(DialogLook* look, UINT code) {
 // Colours that follow the system are read again before every use, so that
 // a change of the system colours shows at the next painting.
 void RefreshDialogColors(DialogLook* look) {
-  switch (look->flags & DLF_SOURCE_MASK) {
-    case ColorSourceWindow:
-      look->Upper = GetSysColor(COLOR_APPWORKSPACE);
-      look->Lower = look->Shadow = look->Highlight = GetSysColor(COLOR_WINDOW);
-      look->Text = GetSysColor(COLOR_WINDOWTEXT);
-      break;
-    case ColorSourceButton:
-      look->Lower = look->Upper = GetSysColor(COLOR_BTNFACE);
-      look->Highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-      look->Shadow = GetSysColor(COLOR_BTNSHADOW);
-      look->Text = GetSysColor(COLOR_BTNTEXT);
-      break;
-    default:
-      break;
-  }
+  // A dialog follows no parent, so it needs no window here.
+  RefreshLookColors(nullptr, LOOK_CLASS_DIALOG, look);
 }
 
 HWND FirstStandardButton(HWND hwnd) {
@@ -88,7 +71,7 @@ void FitInsetsToControl(HWND hwnd, DialogLook* look, UINT codes, int controlId) 
 
 // Builds the record from the class values; false when the window must not be
 // created.
-bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
+bool CreateRecord(HWND hwnd, CREATESTRUCTA* cs) {
   auto* look = static_cast<DialogLook*>(LocalAlloc(LPTR, sizeof(DialogLook)));
   if (!look) return false;
   DWORD classFlags = GetClassValue(hwnd, DLG_CV_FLAGS);
@@ -123,7 +106,7 @@ bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
   look->insetBottom = 5;
   look->lastWidth = cs->cx;
   look->lastHeight = cs->cy;
-  SetWindowLongPtrA(hwnd, DLG_WW_LOOK, reinterpret_cast<LONG_PTR>(look));
+  KeepLookRecord(hwnd, LOOK_CLASS_DIALOG, look);
   return true;
 }
 
@@ -174,7 +157,7 @@ void DestroyRecord(HWND hwnd, DialogLook* look) {
   if (look->closeBitmap) DeleteObject(look->closeBitmap);
   if (look->ctlBrush) DeleteObject(look->ctlBrush);
   LocalFree(look);
-  SetWindowLongPtrA(hwnd, DLG_WW_LOOK, 0);
+  KeepLookRecord(hwnd, LOOK_CLASS_DIALOG, nullptr);
 }
 
 // --- Painting --------------------------------------------------------------
@@ -366,119 +349,35 @@ void OnSize(HWND hwnd, DialogLook* look, LPARAM lParam) {
   if (invalidated) UpdateWindow(hwnd);
 }
 
-void FillColors(DialogLook* look, LookColors* colors) {
-  RefreshDialogColors(look);
-  colors->Lower = look->Lower;
-  colors->Upper = look->Upper;
-  colors->Highlight = look->Highlight;
-  colors->Shadow = look->Shadow;
-  colors->Text = look->Text;
-}
-
-LRESULT GetValue(DialogLook* look, WPARAM number) {
+// The insets are read with a high word of 0; other numbers read as -1.
+LRESULT GetInset(void* record, WPARAM number) {
   switch (number) {
-    case DialogColorLower:
-      return look->Lower;
-    case DialogColorUpper:
-      return look->Upper;
-    case DialogBitmapUpper:
-      return LookValueOfHandle(look->upperBitmap);
-    case DialogColorHighlight:
-      return look->Highlight;
-    case DialogColorShadow:
-      return look->Shadow;
-    case DialogColorText:
-      return look->Text;
-    case DialogColorSource:
-      return look->flags & DLF_SOURCE_MASK;
     case LI_LEFT:
     case LI_TOP:
     case LI_RIGHT:
     case LI_BOTTOM:
-      return static_cast<WORD>(*InsetOf(look, static_cast<UINT>(number)));
+      return static_cast<WORD>(*InsetOf(static_cast<DialogLook*>(record), static_cast<UINT>(number)));
     default:
       return -1;  // no such value
   }
 }
 
-void SetValue(HWND hwnd, DialogLook* look, WPARAM number, LPARAM lParam) {
-  const DWORD value = static_cast<DWORD>(lParam);
-  bool frameChanged = false;
-  switch (number) {
-    case DialogColorLower:
-      look->Lower = value;
-      break;
-    case DialogColorUpper:
-      look->Upper = value;
-      look->upperBitmap = nullptr;
-      break;
-    case DialogBitmapUpper: {
-      HBITMAP bitmap = LookBitmapOfValue(value);
-      int width = 0, height = 0;
-      if (bitmap && !LookDescribeBitmap(bitmap, &width, &height)) return;  // not a bitmap
-      look->upperBitmap = bitmap;
-      if (bitmap) {
-        look->bitmapWidth = width;
-        look->bitmapHeight = height;
-      }
-      break;
-    }
-    case DialogColorHighlight:
-      look->Highlight = value;
-      frameChanged = true;
-      break;
-    case DialogColorShadow:
-      look->Shadow = value;
-      frameChanged = true;
-      break;
-    case DialogColorText:
-      look->Text = value;
-      break;
-    case DialogColorSource:
-      look->flags = static_cast<BYTE>((look->flags & ~DLF_SOURCE_MASK) | (value & DLF_SOURCE_MASK));
-      frameChanged = true;
-      break;
-    case DialogColors:
-      if (auto* colors = reinterpret_cast<const LookColors*>(lParam)) {
-        look->Lower = colors->Lower;
-        look->Upper = colors->Upper;
-        look->Highlight = colors->Highlight;
-        look->Shadow = colors->Shadow;
-        look->Text = colors->Text;
-      }
-      frameChanged = true;
-      break;
-    default:
-      if (HasCode(static_cast<UINT>(number), LI_FROMCONTROL)) {
-        FitInsetsToControl(hwnd, look, static_cast<UINT>(number), LOWORD(lParam));
-      } else {
-        for (UINT code : INSET_CODES)
-          if (HasCode(static_cast<UINT>(number), code))
-            *InsetOf(look, code) = static_cast<short>(LOWORD(lParam));
-      }
-      break;
+// Any other number sets or fits each inset whose code it includes; a number
+// of another class includes none and changes nothing.
+void SetInsets(HWND hwnd, void* record, WPARAM number, LPARAM lParam) {
+  auto* look = static_cast<DialogLook*>(record);
+  if (HasCode(static_cast<UINT>(number), LI_FROMCONTROL)) {
+    FitInsetsToControl(hwnd, look, static_cast<UINT>(number), LOWORD(lParam));
+  } else {
+    for (UINT code : INSET_CODES)
+      if (HasCode(static_cast<UINT>(number), code))
+        *InsetOf(look, code) = static_cast<short>(LOWORD(lParam));
   }
-  if (frameChanged && LookOn(look)) PaintNonClient(hwnd, look, GetActiveWindow() == hwnd);
-  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-}  // namespace
-
-DialogLook* LookDialogRecord(HWND hwnd) {
-  char name[sizeof LOOK_DIALOG_CLASS + 1];
-  if (!hwnd || !GetClassNameA(hwnd, name, sizeof name) || lstrcmpiA(name, LOOK_DIALOG_CLASS) != 0)
-    return nullptr;
-  return RecordOf(hwnd);
-}
-
-bool LookDialogDrawsLook(HWND hwnd) { return LookOn(LookDialogRecord(hwnd)); }
-
-LRESULT CALLBACK VELTDLGDIALOGWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogLook* look = RecordOf(hwnd);
+// Every message but the look messages, which the table answers.
+LRESULT Handle(HWND hwnd, DialogLook* look, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCCREATE:
-      if (!CreateRecord(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam))) return 0;
-      break;
     case WM_CREATE:
       OnCreate(hwnd, look, reinterpret_cast<CREATESTRUCTA*>(lParam));
       return 0;
@@ -533,16 +432,32 @@ LRESULT CALLBACK VELTDLGDIALOGWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
         return result;
       }
       break;
-    case LM_GETCOLORS:
-      if (look && lParam) FillColors(look, reinterpret_cast<LookColors*>(lParam));
-      return 0;
-    case LM_GETVALUE:
-      return look ? GetValue(look, wParam) : -1;
-    case LM_SETVALUE:
-      if (look) SetValue(hwnd, look, wParam, lParam);
-      return 0;
     default:
       break;
   }
   return DefDlgProcA(hwnd, message, wParam, lParam);
+}
+
+// Highlight, shadow and colour source show on the frame at once.
+void RepaintFrame(HWND hwnd, DialogLook* look) {
+  if (LookOn(look)) PaintNonClient(hwnd, look, GetActiveWindow() == hwnd);
+}
+
+const LookWindowClass kWindowClass = {LOOK_CLASS_DIALOG, CreateRecord,
+                                      HandleRecord<DialogLook, Handle>, nullptr, GetInset,
+                                      SetInsets, OnRecord<DialogLook, RepaintFrame>};
+
+}  // namespace
+
+DialogLook* LookDialogRecord(HWND hwnd) {
+  char name[sizeof LOOK_DIALOG_CLASS + 1];
+  if (!hwnd || !GetClassNameA(hwnd, name, sizeof name) || lstrcmpiA(name, LOOK_DIALOG_CLASS) != 0)
+    return nullptr;
+  return static_cast<DialogLook*>(LookRecordOf(hwnd, LOOK_CLASS_DIALOG));
+}
+
+bool LookDialogDrawsLook(HWND hwnd) { return LookOn(LookDialogRecord(hwnd)); }
+
+LRESULT CALLBACK VELTDLGDIALOGWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return LookWindowProc(kWindowClass, hwnd, message, wParam, lParam);
 }

@@ -39,3 +39,96 @@ inline char* LookCopyWindowText(HWND hwnd) {
   if (text) GetWindowTextA(hwnd, text, length + 1);
   return text;
 }
+
+// --- The records of the text button and the visual frame -------------------
+//
+// Each window's own; the table of the look messages (values.cpp) reaches
+// their settings.
+
+enum TxtBtnKind : BYTE {
+  KindPush = 0,
+  KindDefault = 1,
+  KindRadio = 2,
+  KindCheckBox = 3,
+  KindThreeState = 4
+};
+
+// One per text button, at lookGlobals.btnWndExtraBase.
+struct TxtBtnState {
+  int BoxWidth;  // the check or radio box: the font's ascent, both ways
+  int BoxHeight;
+  int TextGap;  // from the box to the text: the font's average width
+  TxtBtnKind kind;
+  HBITMAP FaceBitmap;  // tiled over a push button's face; null for none
+  int FaceBitmapWidth, FaceBitmapHeight;
+  COLORREF Face;
+  COLORREF Shadow;
+  COLORREF Highlight;
+  COLORREF Text;    // also the check mark
+  BYTE CheckState;  // 0 unchecked, 1 checked, 2 indeterminate
+  bool Focused;
+  bool Pressed;
+  bool Enabled;
+  bool EmphasizeText;
+  bool ParentBitmap;  // the face is the parent dialog's upper bitmap
+  bool Redraw;        // drawing allowed (WM_SETREDRAW)
+  BYTE ColorSource;
+};
+
+// One per visual frame, at VIS_WW_STATE.
+struct VisualState {
+  COLORREF Shadow;
+  COLORREF Highlight;
+  COLORREF Text;
+  RECT CaptionRect;   // client coordinates
+  WORD FrameStyle;    // the low word of the style at creation
+  HFONT CaptionFont;  // null for the device context's default font
+  BYTE ColorSource;
+};
+
+// --- The look messages, answered by one table ------------------------------
+
+// A look class's window procedure: LookWindowProc makes the record at
+// WM_NCCREATE, answers the look messages by the table, and hands every other
+// message to the class's handler with the window's record (null before it
+// is made). HandleRecord and OnRecord make the hooks from functions of the
+// class's own record type.
+struct LookWindowClass {
+  int classIndex;  // a LookClass
+  // Builds the record and keeps it in the window word; false: the window is
+  // not created.
+  bool (*create)(HWND hwnd, CREATESTRUCTA* cs);
+  LRESULT (*handle)(HWND hwnd, void* record, UINT message, WPARAM wParam, LPARAM lParam);
+  // Brings the record's colours up to date from their source; null for
+  // RefreshLookColors.
+  void (*refresh)(HWND hwnd, void* record) = nullptr;
+  // Numbers of the class beside the settings (the dialog's insets); null
+  // for none.
+  LRESULT (*getOther)(void* record, WPARAM number) = nullptr;
+  void (*setOther)(HWND hwnd, void* record, WPARAM number, LPARAM lParam) = nullptr;
+  // After a value that the frame shows; null for none.
+  void (*frameChanged)(HWND hwnd, void* record) = nullptr;
+};
+
+LRESULT LookWindowProc(const LookWindowClass& cls, HWND hwnd, UINT message, WPARAM wParam,
+                       LPARAM lParam);
+
+// Hooks of LookWindowClass made from functions of the class's record.
+template <typename Record, LRESULT (*F)(HWND, Record*, UINT, WPARAM, LPARAM)>
+LRESULT HandleRecord(HWND hwnd, void* record, UINT message, WPARAM wParam, LPARAM lParam) {
+  return F(hwnd, static_cast<Record*>(record), message, wParam, lParam);
+}
+template <typename Record, void (*F)(HWND, Record*)>
+void OnRecord(HWND hwnd, void* record) {
+  F(hwnd, static_cast<Record*>(record));
+}
+
+// The record of a look window, in its class's window word.
+void* LookRecordOf(HWND hwnd, int classIndex);
+void KeepLookRecord(HWND hwnd, int classIndex, void* record);
+
+// Brings the record's colours up to date from the source that its
+// ColorSource setting names, where the class follows that source: the
+// parent's colours (LM_GETCOLORS), the system's window colours or the
+// system's button colours. Other sources leave the colours as they are.
+void RefreshLookColors(HWND hwnd, int classIndex, void* record);

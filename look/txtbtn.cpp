@@ -9,43 +9,8 @@
 
 namespace {
 
-enum Kind : BYTE {
-  KindPush = 0,
-  KindDefault = 1,
-  KindRadio = 2,
-  KindCheckBox = 3,
-  KindThreeState = 4
-};
-
-struct TxtBtnState {
-  int BoxWidth;  // the check or radio box: the font's ascent, both ways
-  int BoxHeight;
-  int TextGap;  // from the box to the text: the font's average width
-  Kind kind;
-  HBITMAP FaceBitmap;  // tiled over a push button's face; null for none
-  int FaceBitmapWidth, FaceBitmapHeight;
-  COLORREF Face;
-  COLORREF Shadow;
-  COLORREF Highlight;
-  COLORREF Text;    // also the check mark
-  BYTE CheckState;  // 0 unchecked, 1 checked, 2 indeterminate
-  bool Focused;
-  bool Pressed;
-  bool Enabled;
-  bool EmphasizeText;
-  bool ParentBitmap;  // the face is the parent dialog's upper bitmap
-  bool Redraw;        // drawing allowed (WM_SETREDRAW)
-  BYTE ColorSource;
-};
-
 // The grey of a disabled button's text, whatever its text colour.
 constexpr COLORREF DISABLED_TEXT = RGB(128, 128, 128);
-
-int StateWord() { return lookGlobals.btnWndExtraBase; }
-
-TxtBtnState* RecordOf(HWND hwnd) {
-  return reinterpret_cast<TxtBtnState*>(GetWindowLongPtrA(hwnd, StateWord()));
-}
 
 LRESULT PassOn(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProcA(lookGlobals.buttonProc, hwnd, message, wParam, lParam);
@@ -53,7 +18,7 @@ LRESULT PassOn(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The kind a button style draws as; group boxes, user buttons and the
 // undefined styles keep the kind the button had.
-Kind KindOfStyle(DWORD style, Kind current) {
+TxtBtnKind KindOfStyle(DWORD style, TxtBtnKind current) {
   switch (style & 0x0F) {
     case BS_PUSHBUTTON:
       return KindPush;
@@ -73,7 +38,7 @@ Kind KindOfStyle(DWORD style, Kind current) {
   }
 }
 
-bool IsPushKind(Kind kind) { return kind == KindPush || kind == KindDefault; }
+bool IsPushKind(TxtBtnKind kind) { return kind == KindPush || kind == KindDefault; }
 
 void MeasureFont(HWND hwnd, TxtBtnState* s, HFONT font) {
   if (!s) return;
@@ -92,7 +57,7 @@ void MeasureFont(HWND hwnd, TxtBtnState* s, HFONT font) {
   }
 }
 
-bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
+bool CreateRecord(HWND hwnd, CREATESTRUCTA* cs) {
   const int base = lookGlobals.btnClsExtraBase;
   DWORD classFlags = GetClassValue(hwnd, base + TXB_CV_FLAGS);
   auto* s = static_cast<TxtBtnState*>(LocalAlloc(LPTR, sizeof(TxtBtnState)));
@@ -114,7 +79,7 @@ bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
       return false;
     }
   }
-  SetWindowLongPtrA(hwnd, StateWord(), reinterpret_cast<LONG_PTR>(s));
+  KeepLookRecord(hwnd, LOOK_CLASS_TXTBTN, s);
   MeasureFont(hwnd, s, reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
   return true;
 }
@@ -122,7 +87,7 @@ bool CreateRecord(HWND hwnd, const CREATESTRUCTA* cs) {
 void DestroyRecord(HWND hwnd, TxtBtnState* s) {
   if (!s) return;
   LocalFree(s);
-  SetWindowLongPtrA(hwnd, StateWord(), 0);
+  KeepLookRecord(hwnd, LOOK_CLASS_TXTBTN, nullptr);
 }
 
 // Passes a message by which the system button would draw itself with that
@@ -151,31 +116,15 @@ LRESULT ChangeFlag(HWND hwnd, TxtBtnState* s, bool* flag, bool value, UINT messa
 
 // --- Colours -------------------------------------------------------------
 
+// A parent that follows the system's window colours gives its buttons the
+// window colour as their face and the window text colour for the rest.
 void RefreshColors(HWND hwnd, TxtBtnState* s) {
-  switch (s->ColorSource) {
-    case ColorSourceParent: {
-      HWND parent = GetParent(hwnd);
-      if (SendMessageA(parent, LM_GETVALUE, DialogColorSource, 0) == ColorSourceWindow) {
-        s->Face = GetSysColor(COLOR_WINDOW);
-        s->Text = s->Shadow = s->Highlight = GetSysColor(COLOR_WINDOWTEXT);
-      } else {
-        LookColors colors = {s->Face, 0, s->Highlight, s->Shadow, s->Text};
-        SendMessageA(parent, LM_GETCOLORS, 0, reinterpret_cast<LPARAM>(&colors));
-        s->Face = colors.Lower;
-        s->Highlight = colors.Highlight;
-        s->Shadow = colors.Shadow;
-        s->Text = colors.Text;
-      }
-      break;
-    }
-    case ColorSourceButton:
-      s->Face = GetSysColor(COLOR_BTNFACE);
-      s->Highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-      s->Shadow = GetSysColor(COLOR_BTNSHADOW);
-      s->Text = GetSysColor(COLOR_BTNTEXT);
-      break;
-    default:
-      break;
+  if (s->ColorSource == ColorSourceParent &&
+      SendMessageA(GetParent(hwnd), LM_GETVALUE, DialogColorSource, 0) == ColorSourceWindow) {
+    s->Face = GetSysColor(COLOR_WINDOW);
+    s->Text = s->Shadow = s->Highlight = GetSysColor(COLOR_WINDOWTEXT);
+  } else {
+    RefreshLookColors(hwnd, LOOK_CLASS_TXTBTN, s);
   }
 }
 
@@ -333,86 +282,9 @@ void Paint(HWND hwnd, TxtBtnState* s) {
   EndPaint(hwnd, &ps);
 }
 
-// --- The look messages ---------------------------------------------------
-
-LRESULT GetValue(const TxtBtnState* s, WPARAM number) {
-  switch (number) {
-    case TxtBtnColorFace:
-      return s->Face;
-    case TxtBtnBitmapFace:
-      return LookValueOfHandle(s->FaceBitmap);
-    case TxtBtnColorHighlight:
-      return s->Highlight;
-    case TxtBtnColorShadow:
-      return s->Shadow;
-    case TxtBtnColorText:
-      return s->Text;
-    case TxtBtnColorSource:
-      return s->ColorSource;
-    case TxtBtnBitmapSource:
-      return s->ParentBitmap;
-    case TxtBtnEmphasizeText:
-      return s->EmphasizeText;
-    default:
-      return 0;
-  }
-}
-
-void SetValue(HWND hwnd, TxtBtnState* s, WPARAM number, LPARAM lParam) {
-  const DWORD value = static_cast<DWORD>(lParam);
-  switch (number) {
-    case TxtBtnColorFace:
-      s->Face = value;
-      break;
-    case TxtBtnBitmapFace: {
-      HBITMAP bitmap = LookBitmapOfValue(value);
-      int width = 0, height = 0;
-      if (bitmap && !LookDescribeBitmap(bitmap, &width, &height)) return;  // not a bitmap
-      s->FaceBitmap = bitmap;
-      s->FaceBitmapWidth = width;
-      s->FaceBitmapHeight = height;
-      break;
-    }
-    case TxtBtnColorHighlight:
-      s->Highlight = value;
-      break;
-    case TxtBtnColorShadow:
-      s->Shadow = value;
-      break;
-    case TxtBtnColorText:
-      s->Text = value;
-      break;
-    case TxtBtnColorSource:
-      s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK);
-      break;
-    case TxtBtnBitmapSource:
-      s->ParentBitmap = value == 1;
-      break;
-    case TxtBtnEmphasizeText:
-      s->EmphasizeText = value != 0;
-      break;
-    case TxtBtnColors:
-      if (auto* colors = reinterpret_cast<const LookColors*>(lParam)) {
-        s->Face = colors->Lower;
-        s->Highlight = colors->Highlight;
-        s->Shadow = colors->Shadow;
-        s->Text = colors->Text;
-      }
-      break;
-    default:
-      break;
-  }
-  InvalidateRect(hwnd, nullptr, FALSE);
-}
-
-}  // namespace
-
-LRESULT CALLBACK VELTDLGTXTBTNWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  TxtBtnState* s = message == WM_NCCREATE ? nullptr : RecordOf(hwnd);
+// Every message but the look messages, which the table answers.
+LRESULT Handle(HWND hwnd, TxtBtnState* s, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCCREATE:
-      if (!CreateRecord(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam))) return 0;
-      break;
     case WM_DESTROY:
       DestroyRecord(hwnd, s);
       break;
@@ -454,23 +326,21 @@ LRESULT CALLBACK VELTDLGTXTBTNWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
     // Win32's button also draws itself straight away when its text changes.
     case WM_SETTEXT:
       return QuietPassOn(hwnd, s, message, wParam, lParam);
-    case LM_GETCOLORS:
-      if (s && lParam) {
-        RefreshColors(hwnd, s);
-        auto* colors = reinterpret_cast<LookColors*>(lParam);
-        colors->Lower = s->Face;
-        colors->Highlight = s->Highlight;
-        colors->Shadow = s->Shadow;
-        colors->Text = s->Text;
-      }
-      return 0;
-    case LM_GETVALUE:
-      return s ? GetValue(s, wParam) : 0;
-    case LM_SETVALUE:
-      if (s) SetValue(hwnd, s, wParam, lParam);
-      return 0;
     default:
       break;
   }
   return PassOn(hwnd, message, wParam, lParam);
+}
+
+const LookWindowClass kWindowClass = {
+    LOOK_CLASS_TXTBTN,
+    CreateRecord,
+    HandleRecord<TxtBtnState, Handle>,
+    OnRecord<TxtBtnState, RefreshColors>,
+};
+
+}  // namespace
+
+LRESULT CALLBACK VELTDLGTXTBTNWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return LookWindowProc(kWindowClass, hwnd, message, wParam, lParam);
 }

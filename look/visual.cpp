@@ -9,20 +9,6 @@ namespace {
 enum FrameKind { VIS_ETCHED = 0, VIS_GROUP = 1, VIS_SUNKEN = 2, VIS_RAISED = 3 };
 constexpr UINT FRAME_KIND_MASK = 0x0FFF;
 
-struct VisualState {
-  COLORREF Shadow;
-  COLORREF Highlight;
-  COLORREF Text;
-  RECT CaptionRect;   // client coordinates
-  WORD FrameStyle;    // the low word of the style at creation
-  HFONT CaptionFont;  // null for the device context's default font
-  BYTE ColorSource;
-};
-
-VisualState* RecordOf(HWND hwnd) {
-  return reinterpret_cast<VisualState*>(GetWindowLongPtrA(hwnd, VIS_WW_STATE));
-}
-
 UINT FrameKindOf(const VisualState* s) {
   UINT kind = s->FrameStyle & FRAME_KIND_MASK;
   return kind == VIS_GROUP || kind == VIS_SUNKEN || kind == VIS_RAISED
@@ -74,32 +60,8 @@ bool CreateRecord(HWND hwnd, CREATESTRUCTA* cs) {
   // fixed the style before this message, so it is changed on the window.
   cs->style |= WS_DISABLED | WS_CLIPSIBLINGS;
   SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(cs->style));
-  SetWindowLongPtrA(hwnd, VIS_WW_STATE, reinterpret_cast<LONG_PTR>(s));
+  KeepLookRecord(hwnd, LOOK_CLASS_VISUAL, s);
   return true;
-}
-
-void RefreshColors(HWND hwnd, VisualState* s) {
-  switch (s->ColorSource) {
-    case ColorSourceParent: {
-      LookColors colors = {0, 0, s->Highlight, s->Shadow, s->Text};
-      SendMessageA(GetParent(hwnd), LM_GETCOLORS, 0, reinterpret_cast<LPARAM>(&colors));
-      s->Highlight = colors.Highlight;
-      s->Shadow = colors.Shadow;
-      s->Text = colors.Text;
-      break;
-    }
-    case ColorSourceWindow:
-      s->Shadow = s->Highlight = GetSysColor(COLOR_WINDOW);
-      s->Text = GetSysColor(COLOR_WINDOWTEXT);
-      break;
-    case ColorSourceButton:
-      s->Highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-      s->Shadow = GetSysColor(COLOR_BTNSHADOW);
-      s->Text = GetSysColor(COLOR_BTNTEXT);
-      break;
-    default:
-      break;
-  }
 }
 
 void Paint(HWND hwnd, VisualState* s) {
@@ -109,7 +71,7 @@ void Paint(HWND hwnd, VisualState* s) {
     EndPaint(hwnd, &ps);
     return;
   }
-  RefreshColors(hwnd, s);
+  RefreshLookColors(hwnd, LOOK_CLASS_VISUAL, s);
   RECT f;
   GetClientRect(hwnd, &f);
   HWND parent = GetParent(hwnd);
@@ -152,61 +114,13 @@ void Paint(HWND hwnd, VisualState* s) {
   EndPaint(hwnd, &ps);
 }
 
-LRESULT GetValue(const VisualState* s, WPARAM number) {
-  switch (number) {
-    case VisualColorHighlight:
-      return s->Highlight;
-    case VisualColorShadow:
-      return s->Shadow;
-    case VisualColorText:
-      return s->Text;
-    case VisualColorSource:
-      return s->ColorSource;
-    default:
-      return static_cast<LONG>(-1);  // all bits set: no such setting
-  }
-}
-
-void SetValue(HWND hwnd, VisualState* s, WPARAM number, LPARAM lParam) {
-  const DWORD value = static_cast<DWORD>(lParam);
-  switch (number) {
-    case VisualColorHighlight:
-      s->Highlight = value;
-      break;
-    case VisualColorShadow:
-      s->Shadow = value;
-      break;
-    case VisualColorText:
-      s->Text = value;
-      break;
-    case VisualColorSource:
-      s->ColorSource = static_cast<BYTE>(value & CVF_SOURCE_MASK);
-      break;
-    case VisualColors:
-      if (auto* colors = reinterpret_cast<const LookColors*>(lParam)) {
-        s->Highlight = colors->Highlight;
-        s->Shadow = colors->Shadow;
-        s->Text = colors->Text;
-      }
-      break;
-    default:
-      break;
-  }
-  InvalidateRect(hwnd, nullptr, FALSE);
-}
-
-}  // namespace
-
-LRESULT CALLBACK VELTDLGVISUALWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  VisualState* s = message == WM_NCCREATE ? nullptr : RecordOf(hwnd);
+// Every message but the look messages, which the table answers.
+LRESULT Handle(HWND hwnd, VisualState* s, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCCREATE:
-      if (!CreateRecord(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam))) return 0;
-      break;
     case WM_DESTROY:
       if (s) {
         LocalFree(s);
-        SetWindowLongPtrA(hwnd, VIS_WW_STATE, 0);
+        KeepLookRecord(hwnd, LOOK_CLASS_VISUAL, nullptr);
       }
       return 0;
     case WM_SETFOCUS:
@@ -247,22 +161,17 @@ LRESULT CALLBACK VELTDLGVISUALWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LP
       return 0;
     case WM_NCHITTEST:
       return HTTRANSPARENT;
-    case LM_GETCOLORS:
-      if (s && lParam) {
-        RefreshColors(hwnd, s);
-        auto* colors = reinterpret_cast<LookColors*>(lParam);
-        colors->Highlight = s->Highlight;
-        colors->Shadow = s->Shadow;
-        colors->Text = s->Text;
-      }
-      return 0;
-    case LM_GETVALUE:
-      return s ? GetValue(s, wParam) : static_cast<LONG>(-1);
-    case LM_SETVALUE:
-      if (s) SetValue(hwnd, s, wParam, lParam);
-      return 0;
     default:
       break;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+const LookWindowClass kWindowClass = {LOOK_CLASS_VISUAL, CreateRecord,
+                                      HandleRecord<VisualState, Handle>};
+
+}  // namespace
+
+LRESULT CALLBACK VELTDLGVISUALWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return LookWindowProc(kWindowClass, hwnd, message, wParam, lParam);
 }

@@ -347,8 +347,10 @@ TEST_P(ColorSourceTest, ColoursComeFromTheSource) {
   SendMessageA(d.dialog(), LM_SETVALUE, DialogColors, reinterpret_cast<LPARAM>(&parent));
   SendMessageA(d.dialog(), LM_SETVALUE, DialogColorSource, c.dialogSource);
   SendMessageA(d.button(), LM_SETVALUE, TxtBtnColorSource, c.buttonSource);
-  LookColors got = {};
+  constexpr COLORREF kUntouched = RGB(201, 202, 203);
+  LookColors got = {0, kUntouched, 0, 0, 0};
   SendMessageA(d.button(), LM_GETCOLORS, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got.Upper, kUntouched) << "a button has no upper colour";
   auto expect = [](COLORREF given, int sys) {
     return given != CLR_INVALID ? given : GetSysColor(sys);
   };

@@ -262,6 +262,36 @@ TEST_F(VisualTest, ValuesSetAreTheValuesGotAndUnknownNumbersGiveMinusOne) {
   }
 }
 
+// LM_GETCOLORS first brings the frame's colours up to date from its source,
+// then fills its three members and leaves Lower and Upper as they were.
+TEST_F(VisualTest, ColourRequestTakesTheSourceAndFillsOnlyTheFramesMembers) {
+  FrameDialog d(1, L"Group");
+  LookColors parent = {RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5)};
+  SendMessageA(d.dialog(), LM_SETVALUE, DialogColors, reinterpret_cast<LPARAM>(&parent));
+  const struct {
+    BYTE source;
+    COLORREF highlight, shadow, text;
+  } cases[] = {
+      {ColorSourceOwn, kHighlight, kShadow, kText},
+      {ColorSourceParent, RGB(3, 3, 3), RGB(4, 4, 4), RGB(5, 5, 5)},
+      {ColorSourceWindow, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW),
+       GetSysColor(COLOR_WINDOWTEXT)},
+      {ColorSourceButton, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW),
+       GetSysColor(COLOR_BTNTEXT)},
+  };
+  constexpr COLORREF kUntouched = RGB(201, 202, 203);
+  for (const auto& c : cases) {
+    SendMessageA(d.frame(), LM_SETVALUE, VisualColorSource, c.source);
+    LookColors got = {kUntouched, kUntouched, 0, 0, 0};
+    EXPECT_EQ(SendMessageA(d.frame(), LM_GETCOLORS, 0, reinterpret_cast<LPARAM>(&got)), 0);
+    EXPECT_EQ(got.Lower, kUntouched) << int(c.source);
+    EXPECT_EQ(got.Upper, kUntouched) << int(c.source);
+    EXPECT_EQ(got.Highlight, c.highlight) << int(c.source);
+    EXPECT_EQ(got.Shadow, c.shadow) << int(c.source);
+    EXPECT_EQ(got.Text, c.text) << int(c.source);
+  }
+}
+
 TEST_F(VisualTest, SystemColourChangeRepaintsFramesThatFollowIt) {
   FrameDialog d(1, L"Group");
   for (BYTE source = 0; source < 5; ++source) {
