@@ -11,7 +11,8 @@
 #include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
-#include "platform/pipeline/pipeline.h"
+#include "engine/file_behind.h"
+#include "engine/pipeline.h"
 
 #include <cstdio>
 #include <ctime>
@@ -296,53 +297,35 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
 }
 
 // The file read last, whose last bytes are still being written while the
-// next file is read and expanded: waiting for them at each file's end would
-// cost a wait (or a wake-up) a file. It is finished (written, its date set,
-// put in place) before anything else the run says or asks, so that a failed
-// write's question comes before anything said of the next file: once the
-// next file is read (or when the writer's ring is full first, see
-// WriteBehind::Waits), before any message (set as the session's
-// BeforeMessage) or line of the run, and at the run's end.
-class FileBehind {
+// next file is read and expanded (see FileBehind): it takes its name once
+// they are written and it is dated, and the run is told whether it did.
+// The session's BeforeMessage finishes it before any message, so that a
+// failed write's question comes before anything said of the next file.
+class ExtractedFile : public FileBehind::File {
 public:
     // Told whether the file was written and put in place.
     using Done = std::function<void(bool written)>;
 
-    // Takes the file whose every byte was given; the one before was finished.
-    void Take(std::unique_ptr<OutputFile> output, ReadSession* session, std::string path,
-              std::time_t modified, Done done) {
-        output->End();
-        output_ = std::move(output);
-        session_ = session;
-        path_ = std::move(path);
-        modified_ = modified;
-        done_ = std::move(done);
-    }
-    // Finishes the file, if there is one; false when it or one before it
-    // failed (said): the run ends.
-    bool Finish() {
-        if (output_ == nullptr) return !failed_;
-        // Taken out first: a message it shows finds nothing left to finish.
-        const std::unique_ptr<OutputFile> output = std::move(output_);
-        bool written = output->Flush();
-        if (written && !output->Commit(modified_)) {
-            SayNotCreated(*session_, path_);
+    ExtractedFile(std::unique_ptr<OutputFile> output, ReadSession& session, std::string path,
+                  std::time_t modified, Done done)
+        : output_(std::move(output)), session_(session), path_(std::move(path)),
+          modified_(modified), done_(std::move(done)) {}
+    bool Retry() override { return output_->Retry(); }
+    bool Complete(bool written) override {
+        if (written && !output_->Commit(modified_)) {
+            SayNotCreated(session_, path_);
             written = false;
         }
-        failed_ = !written;
         done_(written);
         return written;
     }
-    // A file behind failed: the files after it are not begun.
-    bool failed() const { return failed_; }
 
 private:
     std::unique_ptr<OutputFile> output_;
-    ReadSession* session_ = nullptr;
+    ReadSession& session_;
     std::string path_;
-    std::time_t modified_ = 0;
+    std::time_t modified_;
     Done done_;
-    bool failed_ = false;
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
@@ -353,7 +336,7 @@ private:
 bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, uint32_t index,
                  const PkgFileItem& item, const std::string& path, bool replacing,
                  Progress& progress, std::vector<Damaged>* damaged, Salvaging* salvage,
-                 FileBehind::Done done) {
+                 ExtractedFile::Done done) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -380,7 +363,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         // The file behind is finished before this file's bytes would wait
         // for the writer, which would then ask about that file's failed
         // write as this one's.
-        if ((output.Waits(length) && !behind.Finish()) || !output.Write(data, length)) {
+        if (!behind.BeforeWrite(length) || !output.Write(data, length)) {
             writeFailed = true;
             return false;
         }
@@ -404,8 +387,10 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         return false;
     }
     if (salvage == nullptr) {
-        behind.Take(std::move(file), &session, path, DosToLocalTime(item.date, item.time),
-                    std::move(done));
+        file->End();
+        behind.Take(std::make_unique<ExtractedFile>(std::move(file), session, path,
+                                                    DosToLocalTime(item.date, item.time),
+                                                    std::move(done)));
         return true;
     }
     if (!output.Flush()) return KeepPartial(session, output, item, path, salvage, true);
@@ -623,7 +608,7 @@ int RunExtract(const Arguments& args) {
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
     WriteBehind writer(session.helpers());
-    FileBehind behind;
+    FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.
         if (json) records.push_back(path.empty() ? FileRecord(item, status)
