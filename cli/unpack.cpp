@@ -12,6 +12,7 @@
 #include "cli/session.h"
 #include "cli/system_host.h"
 #include "engine/file_behind.h"
+#include "engine/listed_data.h"
 #include "engine/pipeline.h"
 
 #include <cstdio>
@@ -78,11 +79,10 @@ void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
 // What reading the data of a file of the list came to.
 struct DataRead {
     bool read = false;       // the library read the entry's chunks to its end, and the end
-    bool tooLong = false;    // a chunk went past the listed size (it was not passed on)
-    uint64_t bytes = 0;      // passed on, in order: good as far as they go
+    ListedData data;         // the bytes passed on, against the listed size
     bool allChunks = false;  // every chunk came and was taken (even if the end is damaged)
     // Salvage: all of the file, whether or not its entry's end is there.
-    bool Whole(uint32_t size) const { return allChunks && !tooLong && bytes == size; }
+    bool Whole() const { return allChunks && data.Complete(); }
 };
 
 // Reads the data of the entry begun, handing each chunk to `pass`, as far as
@@ -90,14 +90,10 @@ struct DataRead {
 // follows, so the chunk that goes past it is not passed on.
 DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
     DataRead r;
+    r.data.Start(size);
     r.read = session.ReadData([&](const char* data, unsigned length) {
-        if (Interrupted()) return false;
-        if (r.bytes + length > size) {
-            r.tooLong = true;
-            return false;
-        }
-        if (!pass(data, length)) return false;
-        r.bytes += length;
+        if (Interrupted() || !r.data.Fits(length) || !pass(data, length)) return false;
+        r.data.Passed(length);
         return true;
     }, &r.allChunks);
     return r;
@@ -108,8 +104,8 @@ const char* const kNothingRead = "nothing of it could be had";
 const char* const kNotFound = "not found past the damage";
 
 // Salvage: the fate of a file whose data was read.
-Fate FateOf(const DataRead& r, uint32_t size) {
-    return r.Whole(size) ? Fate::kWhole : r.bytes > 0 ? Fate::kPartial : Fate::kLost;
+Fate FateOf(const DataRead& r) {
+    return r.Whole() ? Fate::kWhole : r.data.bytes() > 0 ? Fate::kPartial : Fate::kLost;
 }
 
 // Salvage: after the file at taken[k] whose reading went wrong, the position
@@ -129,10 +125,10 @@ size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& taken,
 // the name shown, with what is left under it.
 bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown, uint32_t size,
                Left left, std::vector<Damaged>* damaged) {
-    if (r.read && !r.tooLong && r.bytes == size) return true;
-    if (r.read || r.tooLong)
+    if (r.read && r.data.Complete()) return true;
+    if (r.read || r.data.past())
         PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, shown.c_str());
-    damaged->push_back({shown, r.bytes, size, left});
+    damaged->push_back({shown, r.data.bytes(), size, left});
     return false;
 }
 
@@ -380,7 +376,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     const bool stopped = Interrupted() || writeFailed;
     if (salvage != nullptr) {
         salvage->data = r;
-        if (stopped || !r.Whole(item.size))
+        if (stopped || !r.Whole())
             return KeepPartial(session, output, item, path, salvage, stopped);
     } else if (stopped || !WholeData(session, r, path, item.size,
                                      replacing ? Left::kOldFile : Left::kNothing, damaged)) {
@@ -398,7 +394,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         SayNotCreated(session, path);
         return false;
     }
-    salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);
+    salvage->report->Note(path, Fate::kWhole, r.data.bytes(), item.size);
     salvage->written = path;
     return true;
 }
@@ -428,7 +424,7 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
         }
         const DataRead r = ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
         if (Interrupted()) break;
-        note(item, FateOf(r, item.size), r.bytes, kNothingRead);
+        note(item, FateOf(r), r.data.bytes(), kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
     }
     if (Interrupted()) return Cancelled();
@@ -701,7 +697,7 @@ int RunExtract(const Arguments& args) {
                 // A whole file is recorded once finished; a file begun
                 // after one that failed, not at all.
                 if (!ok && behind.Finish()) record(item, path, false);
-            } else if (ok && salvaging.begun && salvaging.data.Whole(item.size)) {
+            } else if (ok && salvaging.begun && salvaging.data.Whole()) {
                 record(item, path, true);
             } else {
                 // Its entry was not read to its end: where the damage cut it

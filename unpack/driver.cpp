@@ -229,8 +229,7 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
       PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
-  job->outputLeft = item.size;
-  job->outputPastSize = false;
+  job->outputData.Start(item.size);
   job->writer->Begin(output->file());
   bool refused = false;  // by the writer: a write failed, and the user was told
   // The file before is completed while the last chunks of this one are
@@ -249,13 +248,13 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
       [&](const char* data, unsigned length) {
         if (!beforeFailed && !released.BeforeWrite(length, IsCancelled(job))) beforeFailed = true;
         if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
-        refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
+        refused = !beforeFailed && !job->outputData.past() && !IsCancelled(job);
         return false;
       },
       completeBefore);
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  const bool corrupt = !refused && (job->outputPastSize || (read && job->outputLeft != 0));
+  const bool corrupt = !refused && (job->outputData.past() || (read && !job->outputData.Complete()));
   if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
       !IsCancelled(job)) {
     job->writer->End();
@@ -314,15 +313,12 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
   auto* job = static_cast<UnpackJob*>(app);
   if (IsCancelled(job)) return -1;
   // The block that goes past the listed size is not written.
-  if (length > job->outputLeft) {
-    job->outputPastSize = true;
-    return -1;
-  }
+  if (!job->outputData.Fits(length)) return -1;
   // The block is written behind the driver. What a short write leaves is
   // written on a retry, never the block again.
   const char* path = job->outputPath;
   if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
-  job->outputLeft -= length;
+  job->outputData.Passed(length);
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);
 }
