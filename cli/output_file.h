@@ -12,7 +12,7 @@
 #ifndef TAV_CLI_OUTPUT_FILE_H
 #define TAV_CLI_OUTPUT_FILE_H
 
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 #include "platform/replace/replace.h"
 
 #include <cstddef>
@@ -47,8 +47,8 @@ public:
     bool Open(const std::string& path, bool replacing);
     // False when a write failed and was not to be tried again.
     bool Write(const char* data, size_t length);
-    // Whether writing the bytes may wait for the writer (see WriteBehind).
-    bool Waits(size_t length) const { return writer_.Waits(length); }
+    // Asks whether a write that fell short is to be tried again.
+    bool Retry() const { return retry_(); }
     // Hands the last bytes to the writer without waiting: Flush waits for
     // them (and the writer takes the next file's bytes meanwhile).
     void End() {

@@ -3,7 +3,7 @@
 #ifndef TAV_CLI_SESSION_H
 #define TAV_CLI_SESSION_H
 
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 #include "cli/console.h"
 #include "cli/volume_host.h"
 

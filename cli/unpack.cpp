@@ -11,7 +11,9 @@
 #include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
-#include "platform/pipeline/pipeline.h"
+#include "engine/file_behind.h"
+#include "engine/listed_data.h"
+#include "engine/pipeline.h"
 
 #include <cstdio>
 #include <ctime>
@@ -77,11 +79,10 @@ void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
 // What reading the data of a file of the list came to.
 struct DataRead {
     bool read = false;       // the library read the entry's chunks to its end, and the end
-    bool tooLong = false;    // a chunk went past the listed size (it was not passed on)
-    uint64_t bytes = 0;      // passed on, in order: good as far as they go
+    ListedData data;         // the bytes passed on, against the listed size
     bool allChunks = false;  // every chunk came and was taken (even if the end is damaged)
     // Salvage: all of the file, whether or not its entry's end is there.
-    bool Whole(uint32_t size) const { return allChunks && !tooLong && bytes == size; }
+    bool Whole() const { return allChunks && data.Complete(); }
 };
 
 // Reads the data of the entry begun, handing each chunk to `pass`, as far as
@@ -89,14 +90,10 @@ struct DataRead {
 // follows, so the chunk that goes past it is not passed on.
 DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
     DataRead r;
+    r.data.Start(size);
     r.read = session.ReadData([&](const char* data, unsigned length) {
-        if (Interrupted()) return false;
-        if (r.bytes + length > size) {
-            r.tooLong = true;
-            return false;
-        }
-        if (!pass(data, length)) return false;
-        r.bytes += length;
+        if (Interrupted() || !r.data.Fits(length) || !pass(data, length)) return false;
+        r.data.Passed(length);
         return true;
     }, &r.allChunks);
     return r;
@@ -107,8 +104,8 @@ const char* const kNothingRead = "nothing of it could be had";
 const char* const kNotFound = "not found past the damage";
 
 // Salvage: the fate of a file whose data was read.
-Fate FateOf(const DataRead& r, uint32_t size) {
-    return r.Whole(size) ? Fate::kWhole : r.bytes > 0 ? Fate::kPartial : Fate::kLost;
+Fate FateOf(const DataRead& r) {
+    return r.Whole() ? Fate::kWhole : r.data.bytes() > 0 ? Fate::kPartial : Fate::kLost;
 }
 
 // Salvage: after the file at taken[k] whose reading went wrong, the position
@@ -128,10 +125,10 @@ size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& taken,
 // the name shown, with what is left under it.
 bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown, uint32_t size,
                Left left, std::vector<Damaged>* damaged) {
-    if (r.read && !r.tooLong && r.bytes == size) return true;
-    if (r.read || r.tooLong)
+    if (r.read && r.data.Complete()) return true;
+    if (r.read || r.data.past())
         PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, shown.c_str());
-    damaged->push_back({shown, r.bytes, size, left});
+    damaged->push_back({shown, r.data.bytes(), size, left});
     return false;
 }
 
@@ -296,53 +293,35 @@ bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& it
 }
 
 // The file read last, whose last bytes are still being written while the
-// next file is read and expanded: waiting for them at each file's end would
-// cost a wait (or a wake-up) a file. It is finished (written, its date set,
-// put in place) before anything else the run says or asks, so that a failed
-// write's question comes before anything said of the next file: once the
-// next file is read (or when the writer's ring is full first, see
-// WriteBehind::Waits), before any message (set as the session's
-// BeforeMessage) or line of the run, and at the run's end.
-class FileBehind {
+// next file is read and expanded (see FileBehind): it takes its name once
+// they are written and it is dated, and the run is told whether it did.
+// The session's BeforeMessage finishes it before any message, so that a
+// failed write's question comes before anything said of the next file.
+class ExtractedFile : public FileBehind::File {
 public:
     // Told whether the file was written and put in place.
     using Done = std::function<void(bool written)>;
 
-    // Takes the file whose every byte was given; the one before was finished.
-    void Take(std::unique_ptr<OutputFile> output, ReadSession* session, std::string path,
-              std::time_t modified, Done done) {
-        output->End();
-        output_ = std::move(output);
-        session_ = session;
-        path_ = std::move(path);
-        modified_ = modified;
-        done_ = std::move(done);
-    }
-    // Finishes the file, if there is one; false when it or one before it
-    // failed (said): the run ends.
-    bool Finish() {
-        if (output_ == nullptr) return !failed_;
-        // Taken out first: a message it shows finds nothing left to finish.
-        const std::unique_ptr<OutputFile> output = std::move(output_);
-        bool written = output->Flush();
-        if (written && !output->Commit(modified_)) {
-            SayNotCreated(*session_, path_);
+    ExtractedFile(std::unique_ptr<OutputFile> output, ReadSession& session, std::string path,
+                  std::time_t modified, Done done)
+        : output_(std::move(output)), session_(session), path_(std::move(path)),
+          modified_(modified), done_(std::move(done)) {}
+    bool Retry() override { return output_->Retry(); }
+    bool Complete(bool written) override {
+        if (written && !output_->Commit(modified_)) {
+            SayNotCreated(session_, path_);
             written = false;
         }
-        failed_ = !written;
         done_(written);
         return written;
     }
-    // A file behind failed: the files after it are not begun.
-    bool failed() const { return failed_; }
 
 private:
     std::unique_ptr<OutputFile> output_;
-    ReadSession* session_ = nullptr;
+    ReadSession& session_;
     std::string path_;
-    std::time_t modified_ = 0;
+    std::time_t modified_;
     Done done_;
-    bool failed_ = false;
 };
 
 // Writes one file of the list; false when the run ends (the user was told).
@@ -353,7 +332,7 @@ private:
 bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, uint32_t index,
                  const PkgFileItem& item, const std::string& path, bool replacing,
                  Progress& progress, std::vector<Damaged>* damaged, Salvaging* salvage,
-                 FileBehind::Done done) {
+                 ExtractedFile::Done done) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -380,7 +359,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         // The file behind is finished before this file's bytes would wait
         // for the writer, which would then ask about that file's failed
         // write as this one's.
-        if ((output.Waits(length) && !behind.Finish()) || !output.Write(data, length)) {
+        if (!behind.BeforeWrite(length) || !output.Write(data, length)) {
             writeFailed = true;
             return false;
         }
@@ -397,15 +376,17 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     const bool stopped = Interrupted() || writeFailed;
     if (salvage != nullptr) {
         salvage->data = r;
-        if (stopped || !r.Whole(item.size))
+        if (stopped || !r.Whole())
             return KeepPartial(session, output, item, path, salvage, stopped);
     } else if (stopped || !WholeData(session, r, path, item.size,
                                      replacing ? Left::kOldFile : Left::kNothing, damaged)) {
         return false;
     }
     if (salvage == nullptr) {
-        behind.Take(std::move(file), &session, path, DosToLocalTime(item.date, item.time),
-                    std::move(done));
+        file->End();
+        behind.Take(std::make_unique<ExtractedFile>(std::move(file), session, path,
+                                                    DosToLocalTime(item.date, item.time),
+                                                    std::move(done)));
         return true;
     }
     if (!output.Flush()) return KeepPartial(session, output, item, path, salvage, true);
@@ -413,7 +394,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         SayNotCreated(session, path);
         return false;
     }
-    salvage->report->Note(path, Fate::kWhole, r.bytes, item.size);
+    salvage->report->Note(path, Fate::kWhole, r.data.bytes(), item.size);
     salvage->written = path;
     return true;
 }
@@ -443,7 +424,7 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
         }
         const DataRead r = ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
         if (Interrupted()) break;
-        note(item, FateOf(r, item.size), r.bytes, kNothingRead);
+        note(item, FateOf(r), r.data.bytes(), kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
     }
     if (Interrupted()) return Cancelled();
@@ -623,7 +604,7 @@ int RunExtract(const Arguments& args) {
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
     WriteBehind writer(session.helpers());
-    FileBehind behind;
+    FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.
         if (json) records.push_back(path.empty() ? FileRecord(item, status)
@@ -716,7 +697,7 @@ int RunExtract(const Arguments& args) {
                 // A whole file is recorded once finished; a file begun
                 // after one that failed, not at all.
                 if (!ok && behind.Finish()) record(item, path, false);
-            } else if (ok && salvaging.begun && salvaging.data.Whole(item.size)) {
+            } else if (ok && salvaging.begun && salvaging.data.Whole()) {
                 record(item, path, true);
             } else {
                 // Its entry was not read to its end: where the damage cut it

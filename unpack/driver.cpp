@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "look/look.h"
-#include "platform/pipeline/pipeline.h"
+#include "engine/file_behind.h"
+#include "engine/pipeline.h"
 #include "platform/replace/replace.h"
 #include "unpack/internal.h"
 
@@ -176,19 +177,6 @@ class OutputFile {
   std::string target_, writePath_;
 };
 
-// A file whose data is all read and handed to the writer (End): its last
-// blocks are written behind the driver while it reads the next file. It is
-// completed (dated, closed, put in place) once they are written: before a
-// block of the next file would wait for the writer's full ring, once the
-// next file is read, or before anything more is asked or said.
-struct ReleasedFile {
-  std::unique_ptr<OutputFile> output;
-  PkgFileItem item;
-  char path[PKG_PATH_SIZE];
-};
-
-using Released = std::unique_ptr<ReleasedFile>;
-
 // After a write of the file at `path` fell short, on the driver's thread:
 // with the package on a fixed drive the run ends (said once); on a removable
 // one the user may make room and have the rest written.
@@ -201,43 +189,47 @@ bool RetryWrite(UnpackJob* job, const char* path) {
          IDOK;
 }
 
-bool NoRetry() { return false; }
-
-// Completes the released file, if any, once its blocks are written; false
-// when that failed (the user was told, unless `quiet`: after an abort or a
-// write failure told already, the user is not asked again). A file whose
-// blocks could not all be written stays as a new file cut short does, or
-// leaves the old one as it was.
-bool CompleteReleased(UnpackJob* job, Released& released, bool quiet = false) {
-  if (!released) return true;
-  const char* path = released->path;
-  bool done = quiet ? job->writer->Written(NoRetry)
-                    : job->writer->Written([job, path] { return RetryWrite(job, path); });
-  if (done && !released->output->Finish(released->item)) {
-    PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, released->path);
-    done = false;
+// A file whose data is all read and handed to the writer, as FileBehind
+// completes it: dated, closed and put in place once its last blocks are
+// written. A file whose blocks could not all be written stays as a new file
+// cut short does, or leaves the old one as it was.
+class ReleasedFile : public FileBehind::File {
+ public:
+  ReleasedFile(UnpackJob* job, std::unique_ptr<OutputFile> output, const PkgFileItem& item)
+      : job_(job), output_(std::move(output)), item_(item) {
+    std::memcpy(path_, job->outputPath, sizeof path_);
   }
-  released.reset();
-  return done;
-}
+  bool Retry() override { return RetryWrite(job_, path_); }
+  bool Complete(bool written) override {
+    if (!written) return false;
+    if (output_->Finish(item_)) return true;
+    PkgContextMessage(job_->context, PKG_IDS_CREATE, MB_ICONHAND, path_);
+    return false;
+  }
+
+ private:
+  UnpackJob* job_;
+  std::unique_ptr<OutputFile> output_;
+  PkgFileItem item_;
+  char path_[PKG_PATH_SIZE];
+};
 
 // Writes one file of the list, and releases it on success (see
 // ReleasedFile); false when the run ends (the user was told).
 bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
                      uint32_t index, const PkgFileItem& item, bool replacing,
-                     Released& released) {
+                     FileBehind& released) {
   if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
     output->Forget();
-    CompleteReleased(job, released);
+    released.Finish();
     return false;
   }
   if (!output->Create(replacing)) {
-    if (CompleteReleased(job, released))
+    if (released.Finish())
       PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
-  job->outputLeft = item.size;
-  job->outputPastSize = false;
+  job->outputData.Start(item.size);
   job->writer->Begin(output->file());
   bool refused = false;  // by the writer: a write failed, and the user was told
   // The file before is completed while the last chunks of this one are
@@ -249,25 +241,24 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // would wait for the writer waits for the file before to be completed
   // first, so that a failed write of it is asked about as its own.
   const auto completeBefore = [&] {
-    beforeFailed = !CompleteReleased(job, released, refused || IsCancelled(job));
+    beforeFailed = !released.Finish(refused || IsCancelled(job));
   };
   const bool read = expander.Read(
       job->context,
       [&](const char* data, unsigned length) {
-        if (released && job->writer->Waits(length)) completeBefore();
+        if (!beforeFailed && !released.BeforeWrite(length, IsCancelled(job))) beforeFailed = true;
         if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
-        refused = !beforeFailed && !job->outputPastSize && !IsCancelled(job);
+        refused = !beforeFailed && !job->outputData.past() && !IsCancelled(job);
         return false;
       },
       completeBefore);
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  const bool corrupt = !refused && (job->outputPastSize || (read && job->outputLeft != 0));
+  const bool corrupt = !refused && (job->outputData.past() || (read && !job->outputData.Complete()));
   if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
       !IsCancelled(job)) {
     job->writer->End();
-    released.reset(new ReleasedFile{std::move(output), item, {}});
-    std::memcpy(released->path, job->outputPath, sizeof released->path);
+    released.Take(std::make_unique<ReleasedFile>(job, std::move(output), item));
     return true;
   }
   // Before anything more is said: the file before is whole (or its failure
@@ -275,9 +266,9 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // a new file keeps what came before the failure. A write that failed once
   // is not asked about again, nor one after an abort.
   bool quiet = refused || beforeFailed || IsCancelled(job);
-  if (!CompleteReleased(job, released, quiet)) beforeFailed = quiet = true;
+  if (!released.Finish(quiet)) beforeFailed = quiet = true;
   const char* path = job->outputPath;
-  const bool written = quiet ? job->writer->Finish(NoRetry)
+  const bool written = quiet ? job->writer->Finish([] { return false; })
                              : job->writer->Finish([job, path] { return RetryWrite(job, path); });
   // When the file before failed, the run ends there: nothing of this file
   // stays.
@@ -322,15 +313,12 @@ int WriteOutputBlock(void* app, const char* data, unsigned length) {
   auto* job = static_cast<UnpackJob*>(app);
   if (IsCancelled(job)) return -1;
   // The block that goes past the listed size is not written.
-  if (length > job->outputLeft) {
-    job->outputPastSize = true;
-    return -1;
-  }
+  if (!job->outputData.Fits(length)) return -1;
   // The block is written behind the driver. What a short write leaves is
   // written on a retry, never the block again.
   const char* path = job->outputPath;
   if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
-  job->outputLeft -= length;
+  job->outputData.Passed(length);
   Advance(job, PkgKilobytes(length));
   return static_cast<int>(length);
 }
@@ -362,13 +350,12 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   // The driver's thread still does all that the user sees, in order: the
   // meter, every question and message, each file made, dated and closed.
   MakeAhead maker;
-  // Before the writer: its thread is gone before the file is closed.
-  Released released;
   const unsigned spare = ChunkExpander::SpareProcessors();
   HelperThreads helpers(spare);
   ChunkExpander expander(helpers, spare != 0);
   WriteBehind writer(helpers, WriteQuietly);
   job->writer = &writer;
+  FileBehind released(writer);
   for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
   SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);
   SetMeter(job, PMM_SETPOS, 0);
@@ -377,7 +364,7 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   for (uint32_t i = 0; i < files.size(); ++i) {
     const PkgFileItem& item = files[i];
     if (!PkgIsPlainName(item.name) || !BuildOutputPath(destination, item.name, job->outputPath)) {
-      if (CompleteReleased(job, released))
+      if (released.Finish())
         PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
       return false;
     }
@@ -390,7 +377,7 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
     } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
-      if (!CompleteReleased(job, released)) return false;
+      if (!released.Finish()) return false;
       SetMeter(job, PMM_SETPOS, job->doneKB);
       ShowOutputPath(job);
       const int answer = AskOverwrite(job->statusWindow, job->outputPath);
@@ -413,7 +400,7 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
     if (!WriteListedFile(job, expander, std::move(output), i, item, exists, released))
       return false;
   }
-  if (!CompleteReleased(job, released)) return false;
+  if (!released.Finish()) return false;
   SetMeter(job, PMM_SETPOS, job->totalKB);
   ShowOutputPath(job);
   PumpMessages(job);

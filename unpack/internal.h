@@ -1,7 +1,7 @@
 // What the modules of the unpacking windows share among themselves only.
 #pragma once
 
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 #include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
 
@@ -90,9 +90,9 @@ class MakeAhead {
   bool Asked(uint32_t index) const;
   // The new file at `path` for file `index`: the one made ahead when that
   // was asked for, or else made now. HFILE_ERROR when none could be made,
-  // with *taken as CreateOutput gives it. Those asked for files before it
-  // are removed.
-  HFILE Take(uint32_t index, const char* path, bool* taken);
+  // with *taken (if given) as CreateOutput gives it. Those asked for files
+  // before it are removed.
+  HFILE Take(uint32_t index, const char* path, bool* taken = nullptr);
 
  private:
   // Removes the files made for files before `before` and not taken.

@@ -7,7 +7,7 @@
 #include <deque>
 #include <system_error>
 
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 #include "unpack/internal.h"
 
 HFILE CreateOutput(const char* path, bool* taken) {
@@ -118,7 +118,7 @@ HFILE MakeAhead::Take(uint32_t index, const char* path, bool* taken) {
   });
   std::lock_guard<WaitLock> lock(s->mutex);
   const HFILE file = s->asked.front().file;
-  *taken = s->asked.front().taken;
+  if (taken) *taken = s->asked.front().taken;
   s->asked.pop_front();
   return file;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/listed_data.h"
 #include "package/package.h"
 
 // The package summary, read from the package's header block: headerValue
@@ -46,10 +47,10 @@ struct UnpackJob {
   HWND meter;
   HWND cancelButton;
   HWND pathLine;
-  // What the file list still gives the file being written, and whether its
-  // data ran past that: a damaged package, never a file reported whole.
-  uint32_t outputLeft;
-  bool outputPastSize;
+  // The data of the file being written against what the file list gives
+  // it: data that runs past that is a damaged package, never a file
+  // reported whole.
+  ListedData outputData;
   // Writes the files' blocks on a thread of its own, behind the driver,
   // while the driver reads and expands the next ones.
   WriteBehind* writer;

@@ -1,4 +1,4 @@
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>

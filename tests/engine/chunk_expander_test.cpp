@@ -2,7 +2,7 @@
 // every chunk's data in the order taken, an expansion that fails stops the
 // entry after the chunks before it, and the expander serves the next entry
 // after a failure.
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 #include "dcl/dcl.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,31 @@
-// Work on threads beside the one that reads a package, shared by tavpkg and
-// the unpack driver: its chunks expanded ahead of the reader, several at a
-// time, and the files' bytes written behind it, both by the same helper
-// threads. Both use the processors the process may run on, and keep memory
-// bounded whatever the package holds.
-#ifndef TAV_PLATFORM_PIPELINE_H
-#define TAV_PLATFORM_PIPELINE_H
+// The engine's pipeline: the threads beside the one that reads a package,
+// shared by tavpkg and the unpack driver.
+//
+// How the data flows. The reader (the caller's thread, the one that owns the
+// open package) reads each entry's chunks as the package stores them and
+// hands them to the ChunkExpander, which keeps them in a ring of slots; the
+// helper threads (HelperThreads) take them from it one at a time, in order,
+// and expand each into its slot, and the reader expands any that no helper
+// has taken when it needs it next. The expanded data is passed on in the
+// chunks' order, on the reader's thread alone, to the program's sink, which
+// gives the bytes to the WriteBehind: they are copied into its ring of fixed
+// buffers, and the helper threads write them to the file, in order, one
+// buffer at a time, while the reader goes on reading and expanding. A file's
+// last bytes are still being written when the next file's first ones are
+// read: the program completes that file (dates it, closes it, puts it in
+// place) once they are, before a byte of the next file would wait for the
+// writer's full ring, and before anything more is said or asked (see
+// FileBehind in file_behind.h).
+//
+// Which thread owns what. The reader owns the package, the sink, each file's
+// name, handle and completion, every question and message, and the
+// WriteBehind's filling side; a failed write is seen and asked about on it.
+// A helper thread owns only the slot it has claimed, until it marks it done.
+// Memory stays bounded whatever the package holds: a fixed number of
+// expander slots, each at most a chunk's 65535 bytes, and 1 MiB of write
+// buffers.
+#ifndef TAV_ENGINE_PIPELINE_H
+#define TAV_ENGINE_PIPELINE_H
 
 #include "package/package.h"
 
@@ -21,9 +42,6 @@
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
-#endif
-#ifdef _WIN32
-#include <windows.h>
 #endif
 
 // How threads wait for others that hand them work, or take work from them:
@@ -56,28 +74,32 @@ bool PollBriefly(Ready ready, std::chrono::microseconds patience) {
 // wakes a thread through a semaphore: a call into the kernel each time, and
 // under Wine a round trip to its server, several for every file written.
 // The system's slim lock and condition variable wait on an address instead
-// (under Wine a futex), and cost no call at all when nobody waits.
+// (under Wine a futex), and cost no call at all when nobody waits. Each is
+// one pointer, all zero at first (SRWLOCK_INIT, CONDITION_VARIABLE_INIT),
+// kept here as that pointer so that this header needs no <windows.h>.
 class WaitLock {
 public:
-    void lock() { AcquireSRWLockExclusive(&lock_); }
-    void unlock() { ReleaseSRWLockExclusive(&lock_); }
-    SRWLOCK* native() { return &lock_; }
+    void lock();
+    void unlock();
 
 private:
-    SRWLOCK lock_ = SRWLOCK_INIT;
+    friend class WaitSignal;
+    void* lock_ = nullptr;
 };
 
 class WaitSignal {
 public:
     template <typename Ready>
     void wait(std::unique_lock<WaitLock>& lock, Ready ready) {
-        while (!ready()) SleepConditionVariableSRW(&signal_, lock.mutex()->native(), INFINITE, 0);
+        while (!ready()) SleepOn(*lock.mutex());
     }
-    void notify_one() { WakeConditionVariable(&signal_); }
-    void notify_all() { WakeAllConditionVariable(&signal_); }
+    void notify_one();
+    void notify_all();
 
 private:
-    CONDITION_VARIABLE signal_ = CONDITION_VARIABLE_INIT;
+    // Sleeps until woken, the lock let go meanwhile.
+    void SleepOn(WaitLock& lock);
+    void* signal_ = nullptr;
 };
 #else
 using WaitLock = std::mutex;
@@ -134,9 +156,8 @@ std::thread StartThread(std::function<void()> run);
 // part gives them its work, and a thread does a piece of each part's in
 // turn, sleeping only when no part has any. One thread that writes the files
 // and expands chunks sleeps and is woken far less often than a writer and a
-// worker that each catch up with the caller apart (extract of the bench/cli
-// package: about 120 context switches, not 900, and 7% less processor time
-// in the same time). The threads start when a part first needs them; the
+// worker that each catch up with the caller apart, and so costs less
+// processor time for the same work. The threads start when a part first needs them; the
 // parts are added, removed and the threads started from the owner's thread
 // alone, and the helper threads outlive the parts given them. When the
 // system starts fewer threads than asked, or none, the run goes on with
@@ -288,11 +309,10 @@ private:
     // left to the threads awake, and to the caller. A worker that is woken
     // runs colder than one at work, and waking it (on a virtual machine an
     // interrupt to another processor) costs about what expanding a chunk
-    // does. Woken for half a ring at a time rather than for two chunks, the
-    // threads of an extract of the bench/cli package went to sleep a third
-    // less often (946 times, not 1,475), for 3% less processor time and 8%
-    // more time; the chunks of an entry shorter than that are the caller's
-    // alone.
+    // does: woken for half a ring at a time rather than for two chunks, the
+    // threads go to sleep far less often, for less processor time at some
+    // cost in time; the chunks of an entry shorter than that are the
+    // caller's alone.
     static constexpr unsigned kWakeBacklog = kSlotsPerWorker / 2;
 
     // A helper thread's piece of the work: the next chunk no thread has
@@ -455,4 +475,4 @@ private:
     Waiter callerWaiter_;  // the caller, for a slot to be written
 };
 
-#endif  // TAV_PLATFORM_PIPELINE_H
+#endif  // TAV_ENGINE_PIPELINE_H

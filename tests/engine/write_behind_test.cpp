@@ -5,7 +5,7 @@
 // after either, also when the next file's first slots are handed over
 // before the last ones of this file are written (End, then Written): only
 // this file's failures are asked about then.
-#include "platform/pipeline/pipeline.h"
+#include "engine/pipeline.h"
 
 #include <gtest/gtest.h>
 
