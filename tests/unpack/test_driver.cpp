@@ -593,7 +593,8 @@ TEST_F(DriverTest, FilesAreMadeWhenTakenWhenNoThreadMakesThemAhead) {
     });
     maker.Make(1, Out("B").c_str());
     maker.Make(2, Out("C").c_str());
-    const HFILE file = maker.Take(1, Out("B").c_str());
+    bool taken = false;
+    const HFILE file = maker.Take(1, Out("B").c_str(), &taken);
     ASSERT_NE(HFILE_ERROR, file);
     EXPECT_EQ(3u, _lwrite(file, "abc", 3));
     _lclose(file);
