@@ -22,6 +22,8 @@
 
 #include <windows.h>
 
+#include "resources/string_ids.h"
+
 // ---------------------------------------------------------------------------
 // Process-wide state
 
@@ -152,10 +154,9 @@ enum LookClass { LOOK_CLASS_DIALOG = 0, LOOK_CLASS_TXTBTN = 1, LOOK_CLASS_VISUAL
 // Profile value kinds of ReadProfileValue and WriteProfileValue.
 enum ProfileKind { PROFILE_NOTHING = 0, PROFILE_COLOR = 1, PROFILE_INTEGER = 2, PROFILE_STRING = 3 };
 
-// The profile file, in the Windows directory, and the string-table ids of its
-// section and its first key.
+// The profile file, in the Windows directory. Its section and keys are named
+// by the texts LOOK_IDS_... of the string table.
 constexpr char LOOK_PROFILE_FILE[] = "control.ini";
-constexpr UINT LOOK_SECTION_ID = 1;
 constexpr int LOOK_NAME_CHARS = 30;     // buffer of a section or key name
 constexpr int LOOK_STRING_CHARS = 128;  // buffer of a string value
 

@@ -113,7 +113,7 @@ BOOL WriteProfileValue(LPCSTR section, UINT keyId, LONG_PTR value, int kind) {
 BOOL LoadLookSettings(int classIndex, void* settings) {
   if (classIndex < 0 || classIndex >= LOOK_CLASS_COUNT) return FALSE;
   char section[LOOK_NAME_CHARS];
-  if (!LoadLookName(LOOK_SECTION_ID, section)) return FALSE;
+  if (!LoadLookName(LOOK_IDS_SECTION, section)) return FALSE;
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
   const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -123,7 +123,7 @@ BOOL LoadLookSettings(int classIndex, void* settings) {
       // The one key read: whether the look is drawn. Colours, bitmaps and
       // sources in the profile do not reach the classes.
       int drawNUI = DrawNUIColorOnly;
-      if (!ReadProfileValue(section, 21, &drawNUI, PROFILE_INTEGER)) return FALSE;
+      if (!ReadProfileValue(section, LOOK_IDS_DIALOG_DRAW_NUI, &drawNUI, PROFILE_INTEGER)) return FALSE;
       if (drawNUI == DrawNUIColorOnly) drawNUI = lookGlobals.colorDisplay;
       DialogSettings s = {};
       s.Lower = s.Upper = face;
