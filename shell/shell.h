@@ -131,8 +131,9 @@ extern const DriveQueries kWin32DriveQueries;
 // summary cannot be read, the dialog ends with IDCANCEL before it is shown.
 class DestinationDialog : public CModalDialog {
  public:
-  // The BIOS could be asked three times for a floppy's first sector; the
-  // probe asks as often whether the drive holds a readable medium.
+  // A floppy drive may fail a read or two after a disk goes in: the probe
+  // asks this often whether the drive holds a readable medium before it
+  // takes the drive for empty.
   static constexpr int kProbeTries = 3;
 
   DestinationDialog(const char* packagePath, CWnd* parent,
