@@ -84,8 +84,9 @@ constexpr int PMW_EXTRA = 8;
 constexpr char PKG_DLG_PROP[] = "PkgDlgProp";
 
 // Keeps the instance that the templates and strings come from, and registers
-// the meter class; nonzero on success. directProcs is kept as given: Win32
-// procedures are always given to the system as they are.
+// the meter class; nonzero on success. directProcs changes nothing: Win32
+// has no procedure instances, so procedures are always given to the system
+// as they are.
 BOOL InitUnpackWindows(HINSTANCE instance, BOOL directProcs);
 
 // Creates the status window hidden, owned by job->ownerWindow, into
