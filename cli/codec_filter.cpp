@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "dcl/dcl.h"
+#include "resources/string_ids.h"
 #include "resources/string_table.h"
 
 #include <cstdio>
@@ -33,7 +34,8 @@ int Finish(unsigned result, unsigned failure) {
     } else if (std::ferror(stdin) || !flushed) {
         const bool input = std::ferror(stdin) != 0;
         char formatted[256];
-        std::snprintf(formatted, sizeof formatted, TavStringText(input ? 1029 : 1031),
+        std::snprintf(formatted, sizeof formatted,
+                      TavStringText(input ? PKG_IDS_READ : PKG_IDS_WRITE),
                       input ? "standard input" : "standard output");
         text = formatted;
     } else {
@@ -55,12 +57,12 @@ int RunImplode(const Arguments& args) {
     std::vector<char> work(dcl::kImplodeWorkSize);
     const unsigned result = dcl::implode(ReadInput, WriteOutput, work.data(), nullptr, &type,
                                          &dictSize);
-    return Finish(result, 1041);
+    return Finish(result, PKG_IDS_COMPRESS_ERROR);
 }
 
 int RunExplode(const Arguments&) {
     BinaryStreams();
     std::vector<char> work(dcl::kExplodeWorkSize);
     const unsigned result = dcl::explode(ReadInput, WriteOutput, work.data(), nullptr);
-    return Finish(result, 1042);
+    return Finish(result, PKG_IDS_EXPAND_ERROR);
 }

@@ -23,13 +23,6 @@
 
 namespace {
 
-// The unpack run's own texts in the string table.
-constexpr unsigned kIdsCompleted = 1004;       // "Unpackage Completed."
-constexpr unsigned kIdsOverwrite = 1013;       // "File %s already exists. ..."
-constexpr unsigned kIdsCancelled = 1017;       // "Unpackaging of files was cancelled."
-constexpr unsigned kIdsNoDirectory = 1018;     // "The directory %s does not exist. ..."
-constexpr unsigned kIdsDirectoryFailed = 1046; // "Error occured creating directory %s."
-
 void PrintLine(const std::string& line) {
     ClearStatusLine();
     std::printf("%s\n", Printable(line).c_str());
@@ -43,7 +36,7 @@ std::string Count(unsigned n, const char* thing) {
 // The end of a run cancelled by the user (Ctrl-C, a signal, a No to Retry).
 int Cancelled() {
     ClearStatusLine();
-    PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsCancelled, PKG_MB_OK);
+    PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, PKG_MB_OK);
     return kExitFailed;
 }
 
@@ -162,7 +155,7 @@ bool IsPlainName(const char* name) {
 enum class Overwrite { kAsk, kYes, kNo, kYesToAll, kNoToAll, kFailed };
 
 Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
-    PrintMessage(StringTableText(kIdsOverwrite, path.c_str()));
+    PrintMessage(StringTableText(PKG_IDS_FILE_EXISTS, path.c_str()));
     if (!prompter.interactive()) {
         PrintMessage("no terminal to answer: give --overwrite=always or --overwrite=never");
         return Overwrite::kFailed;
@@ -183,7 +176,7 @@ Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
 bool MakeDestination(TerminalPrompter& prompter, const std::string& destination, bool yes) {
     if (IsDirectory(destination, true)) return true;
     if (!yes) {
-        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, kIdsNoDirectory,
+        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CREATE_DIRECTORY,
                                       PKG_MB_YESNO | PKG_MB_ICONQUESTION, destination.c_str());
         if (answer != PKG_IDYES) {
             if (!prompter.interactive()) PrintMessage("no terminal to answer: give --yes");
@@ -192,7 +185,7 @@ bool MakeDestination(TerminalPrompter& prompter, const std::string& destination,
     }
     std::string failed;
     if (MakeDirectories(destination, &failed)) return true;
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, kIdsDirectoryFailed, PKG_MB_ICONHAND, failed.c_str());
+    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, PKG_MB_ICONHAND, failed.c_str());
     return false;
 }
 
@@ -743,7 +736,7 @@ int RunExtract(const Arguments& args) {
     } else if (!pipe && (!quiet || !ok || !matched)) {
         const std::string partial =
             session.salvage() ? std::to_string(counts.partial) + " partial, " : std::string();
-        PrintLine((ok && matched ? StringTableText(kIdsCompleted) + " " : std::string()) +
+        PrintLine((ok && matched ? StringTableText(PKG_IDS_COMPLETED) + " " : std::string()) +
                   Count(counts.written, "file") + " written, " + partial +
                   std::to_string(counts.skipped) + " skipped, " + std::to_string(counts.failed) +
                   (session.salvage() ? " lost, " : " failed, ") +

@@ -55,7 +55,7 @@ unsigned explode(ReadFn read, WriteFn write, char* work, void* param);
 // Compresses everything `read` delivers into one stream handed to `write`.
 // *type is kBinary or kAscii, *dictSize 1024, 2048 or 4096. Each block of
 // 16384 input bytes is encoded along its cheapest path (within a few
-// shortcuts that cost about 0.1%); returns kOk or the argument's error.
+// shortcuts that cost next to nothing); returns kOk or the argument's error.
 unsigned implode(ReadFn read, WriteFn write, char* work, void* param,
                  unsigned* type, unsigned* dictSize);
 

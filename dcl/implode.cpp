@@ -9,8 +9,8 @@
 // first, that is that long. A chain is entered in one step wherever the
 // parse is; it is searched only where a match can shorten the path.
 //
-// Five shortcuts keep it fast and cost next to nothing (about 0.13% against
-// a search of every chain to its end): a match of kNiceLength bytes or more
+// Five shortcuts keep it fast and cost next to nothing in size against a
+// search of every chain to its end (bench/README.md has the figure): a match of kNiceLength bytes or more
 // is taken whole; inside a match of kCoverLength or more nothing is searched
 // (the path may still leave it early by the steps that reach in); a walk
 // follows at most kDepthLimit links, and kGoodDepth more once it holds a

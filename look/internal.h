@@ -58,7 +58,7 @@ struct TxtBtnState {
   int BoxWidth;  // the check or radio box: the font's ascent, both ways
   int BoxHeight;
   int TextGap;  // from the box to the text: the font's average width
-  TxtBtnKind kind;
+  TxtBtnKind Kind;
   HBITMAP FaceBitmap;  // tiled over a push button's face; null for none
   int FaceBitmapWidth, FaceBitmapHeight;
   COLORREF Face;

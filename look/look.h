@@ -22,6 +22,8 @@
 
 #include <windows.h>
 
+#include "resources/string_ids.h"
+
 // ---------------------------------------------------------------------------
 // Process-wide state
 
@@ -119,13 +121,13 @@ inline HBITMAP LookBitmapOfValue(DWORD value) {
 
 struct DialogSettings {
   COLORREF Lower;
-  COLORREF Upper;  // or, with upperIsBitmap, the value of a bitmap handle
+  COLORREF Upper;  // or, with UpperIsBitmap, the value of a bitmap handle
   COLORREF Highlight;
   COLORREF Shadow;
   COLORREF Text;
-  BYTE upperIsBitmap : 1;
-  BYTE drawMode : 2;     // a DrawNUI value
-  BYTE colorSource : 3;  // a ColorSource
+  BYTE UpperIsBitmap : 1;
+  BYTE DrawMode : 2;     // a DrawNUI value
+  BYTE ColorSource : 3;  // a ColorSource
 };
 
 struct TxtBtnSettings {
@@ -134,17 +136,17 @@ struct TxtBtnSettings {
   COLORREF Highlight;
   COLORREF Shadow;
   COLORREF Text;
-  BYTE faceIsBitmap : 1;
-  BYTE bitmapSource : 1;  // take the parent dialog's upper bitmap as the face
-  BYTE colorSource : 3;
-  BYTE emphasizeText : 1;
+  BYTE FaceIsBitmap : 1;
+  BYTE BitmapSource : 1;  // take the parent dialog's upper bitmap as the face
+  BYTE ColorSource : 3;
+  BYTE EmphasizeText : 1;
 };
 
 struct VisualSettings {
   COLORREF Highlight;
   COLORREF Shadow;
   COLORREF Text;
-  BYTE colorSource : 3;
+  BYTE ColorSource : 3;
 };
 
 enum LookClass { LOOK_CLASS_DIALOG = 0, LOOK_CLASS_TXTBTN = 1, LOOK_CLASS_VISUAL = 2, LOOK_CLASS_COUNT = 3 };
@@ -152,10 +154,9 @@ enum LookClass { LOOK_CLASS_DIALOG = 0, LOOK_CLASS_TXTBTN = 1, LOOK_CLASS_VISUAL
 // Profile value kinds of ReadProfileValue and WriteProfileValue.
 enum ProfileKind { PROFILE_NOTHING = 0, PROFILE_COLOR = 1, PROFILE_INTEGER = 2, PROFILE_STRING = 3 };
 
-// The profile file, in the Windows directory, and the string-table ids of its
-// section and its first key.
+// The profile file, in the Windows directory. Its section and keys are named
+// by the texts LOOK_IDS_... of the string table.
 constexpr char LOOK_PROFILE_FILE[] = "control.ini";
-constexpr UINT LOOK_SECTION_ID = 1;
 constexpr int LOOK_NAME_CHARS = 30;     // buffer of a section or key name
 constexpr int LOOK_STRING_CHARS = 128;  // buffer of a string value
 

@@ -71,8 +71,12 @@ constexpr Members kGroups[] = {
 
 constexpr int kValueCounts[LOOK_CLASS_COUNT] = {6, 6, 4};
 
-// The string-table id of a single setting's profile key.
-UINT KeyId(int number) { return number == DialogDrawNUI ? 21 : static_cast<UINT>(number + 2); }
+// The string-table id of a single setting's profile key: the keys stand in
+// the order of the settings, but for the switch, which follows them.
+UINT KeyId(int number) {
+  return number == DialogDrawNUI ? LOOK_IDS_DIALOG_DRAW_NUI
+                                 : static_cast<UINT>(LOOK_IDS_DIALOG_COLOR_LOWER + number);
+}
 
 int ClassBase(int classIndex) {
   return classIndex == LOOK_CLASS_TXTBTN ? lookGlobals.btnClsExtraBase : 0;
@@ -215,7 +219,7 @@ BOOL SetLookSetting(LPCSTR className, int number, LONG_PTR value) {
 BOOL SaveLookSetting(LPCSTR className, int number) {
   if (!IsSetting(number)) return FALSE;
   char section[LOOK_NAME_CHARS];
-  if (!LoadLookName(LOOK_SECTION_ID, section)) return FALSE;
+  if (!LoadLookName(LOOK_IDS_SECTION, section)) return FALSE;
   ClassWindow w(className);
   if (!w) return FALSE;
   if (kPlaces[number].form != Form::Group) return SaveSetting(w, section, number);

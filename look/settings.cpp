@@ -113,7 +113,7 @@ BOOL WriteProfileValue(LPCSTR section, UINT keyId, LONG_PTR value, int kind) {
 BOOL LoadLookSettings(int classIndex, void* settings) {
   if (classIndex < 0 || classIndex >= LOOK_CLASS_COUNT) return FALSE;
   char section[LOOK_NAME_CHARS];
-  if (!LoadLookName(LOOK_SECTION_ID, section)) return FALSE;
+  if (!LoadLookName(LOOK_IDS_SECTION, section)) return FALSE;
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
   const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -123,15 +123,15 @@ BOOL LoadLookSettings(int classIndex, void* settings) {
       // The one key read: whether the look is drawn. Colours, bitmaps and
       // sources in the profile do not reach the classes.
       int drawNUI = DrawNUIColorOnly;
-      if (!ReadProfileValue(section, 21, &drawNUI, PROFILE_INTEGER)) return FALSE;
+      if (!ReadProfileValue(section, LOOK_IDS_DIALOG_DRAW_NUI, &drawNUI, PROFILE_INTEGER)) return FALSE;
       if (drawNUI == DrawNUIColorOnly) drawNUI = lookGlobals.colorDisplay;
       DialogSettings s = {};
       s.Lower = s.Upper = face;
       s.Highlight = highlight;
       s.Shadow = shadow;
       s.Text = text;
-      s.colorSource = ColorSourceButton;
-      s.drawMode = drawNUI == DrawNUIOn ? DrawNUIOn : DrawNUIOff;
+      s.ColorSource = ColorSourceButton;
+      s.DrawMode = drawNUI == DrawNUIOn ? DrawNUIOn : DrawNUIOff;
       *static_cast<DialogSettings*>(settings) = s;
       break;
     }
@@ -141,8 +141,8 @@ BOOL LoadLookSettings(int classIndex, void* settings) {
       s.Highlight = highlight;
       s.Shadow = shadow;
       s.Text = text;
-      s.colorSource = ColorSourceButton;
-      s.emphasizeText = 1;
+      s.ColorSource = ColorSourceButton;
+      s.EmphasizeText = 1;
       *static_cast<TxtBtnSettings*>(settings) = s;
       break;
     }
@@ -151,7 +151,7 @@ BOOL LoadLookSettings(int classIndex, void* settings) {
       s.Highlight = highlight;
       s.Shadow = shadow;
       s.Text = text;
-      s.colorSource = ColorSourceButton;
+      s.ColorSource = ColorSourceButton;
       *static_cast<VisualSettings*>(settings) = s;
       break;
     }
@@ -163,26 +163,26 @@ BOOL BuildClassValues(int classIndex, const void* settings, DWORD* values) {
   switch (classIndex) {
     case LOOK_CLASS_DIALOG: {
       const auto& s = *static_cast<const DialogSettings*>(settings);
-      if ((s.upperIsBitmap && s.Upper == 0) || s.colorSource == ColorSourceParent ||
-          s.colorSource > ColorSourceButton)
+      if ((s.UpperIsBitmap && s.Upper == 0) || s.ColorSource == ColorSourceParent ||
+          s.ColorSource > ColorSourceButton)
         return FALSE;
-      DWORD flags = s.colorSource;
-      if (s.drawMode == DrawNUIOn || (s.drawMode == DrawNUIColorOnly && lookGlobals.colorDisplay))
+      DWORD flags = s.ColorSource;
+      if (s.DrawMode == DrawNUIOn || (s.DrawMode == DrawNUIColorOnly && lookGlobals.colorDisplay))
         flags |= DLG_CVF_DRAWNUI;
-      if (s.upperIsBitmap) flags |= DLG_CVF_UPPERBITMAP;
+      if (s.UpperIsBitmap) flags |= DLG_CVF_UPPERBITMAP;
       const DWORD v[] = {flags, s.Lower, s.Upper, s.Highlight, s.Shadow, s.Text};
       memcpy(values, v, sizeof v);
       return TRUE;
     }
     case LOOK_CLASS_TXTBTN: {
       const auto& s = *static_cast<const TxtBtnSettings*>(settings);
-      if ((s.faceIsBitmap && !s.FaceBitmap) || s.colorSource == ColorSourceWindow ||
-          s.colorSource > ColorSourceButton)
+      if ((s.FaceIsBitmap && !s.FaceBitmap) || s.ColorSource == ColorSourceWindow ||
+          s.ColorSource > ColorSourceButton)
         return FALSE;
-      DWORD flags = s.colorSource;
-      if (s.faceIsBitmap) flags |= TXB_CVF_FACEBITMAP;
-      if (s.emphasizeText) flags |= TXB_CVF_EMPHASIZE;
-      if (s.bitmapSource) flags |= TXB_CVF_BITMAPSOURCE;
+      DWORD flags = s.ColorSource;
+      if (s.FaceIsBitmap) flags |= TXB_CVF_FACEBITMAP;
+      if (s.EmphasizeText) flags |= TXB_CVF_EMPHASIZE;
+      if (s.BitmapSource) flags |= TXB_CVF_BITMAPSOURCE;
       const DWORD v[] = {flags, s.Face, s.Shadow, s.Highlight, s.Text,
                          LookValueOfHandle(s.FaceBitmap)};
       memcpy(values, v, sizeof v);
@@ -190,8 +190,8 @@ BOOL BuildClassValues(int classIndex, const void* settings, DWORD* values) {
     }
     case LOOK_CLASS_VISUAL: {
       const auto& s = *static_cast<const VisualSettings*>(settings);
-      if (s.colorSource > ColorSourceButton) return FALSE;
-      const DWORD v[] = {s.colorSource, s.Highlight, s.Shadow, s.Text};
+      if (s.ColorSource > ColorSourceButton) return FALSE;
+      const DWORD v[] = {s.ColorSource, s.Highlight, s.Shadow, s.Text};
       memcpy(values, v, sizeof v);
       return TRUE;
     }

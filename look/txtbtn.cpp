@@ -66,7 +66,7 @@ bool CreateRecord(HWND hwnd, CREATESTRUCTA* cs) {
   s->Highlight = GetClassValue(hwnd, base + TXB_CV_HIGHLIGHT);
   s->Shadow = GetClassValue(hwnd, base + TXB_CV_SHADOW);
   s->Text = GetClassValue(hwnd, base + TXB_CV_TEXT);
-  s->kind = KindOfStyle(cs->style, KindPush);
+  s->Kind = KindOfStyle(cs->style, KindPush);
   s->EmphasizeText = classFlags & TXB_CVF_EMPHASIZE;
   s->ParentBitmap = classFlags & TXB_CVF_BITMAPSOURCE;
   s->Redraw = true;
@@ -151,7 +151,7 @@ void FillWithBrush(HDC hdc, const RECT& rect, COLORREF color) {
 // The background: a push face tiled in line with the parent dialog's own
 // tiling (2 pixels further while pressed), or a plain colour.
 void PaintBackground(HWND hwnd, HDC hdc, const TxtBtnState* s, const PAINTSTRUCT& ps) {
-  if (IsPushKind(s->kind)) {
+  if (IsPushKind(s->Kind)) {
     int bw = 0, bh = 0;
     if (HBITMAP bitmap = FaceBitmapOf(hwnd, s, &bw, &bh)) {
       RECT rect;
@@ -174,7 +174,7 @@ void PaintBackground(HWND hwnd, HDC hdc, const TxtBtnState* s, const PAINTSTRUCT
 // A dark outer frame, 2 pixels for the default button, that leaves the four
 // corner pixels alone, and the raised (or, pressed, sunken) bevel inside it.
 void PaintPushFrame(HDC hdc, const TxtBtnState* s, int w, int h) {
-  const int t = s->kind == KindDefault ? 2 : 1;
+  const int t = s->Kind == KindDefault ? 2 : 1;
   const RECT strips[] = {
       {1, 0, w - 2, t}, {0, 1, t, h - 2}, {1, h - t, w - 2, t}, {w - t, 1, t, h - 2}};
   HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
@@ -194,18 +194,18 @@ void PaintBox(HDC hdc, const TxtBtnState* s, int h) {
   const int y0 = (h - s->BoxHeight) / 2;
   RECT box = {0, y0, s->BoxWidth, y0 + s->BoxHeight};
   UINT style = s->Pressed ? BEVEL_SUNKEN_THIN : BEVEL_RAISED_THIN;
-  UINT shape = s->kind == KindRadio ? BEVEL_ROUND : BEVEL_ALL;
+  UINT shape = s->Kind == KindRadio ? BEVEL_ROUND : BEVEL_ALL;
   DrawBevel(hdc, shape | style, &box, s->Highlight, s->Shadow);
   if (!s->CheckState) return;
 
   RECT mark = box;
   InflateRect(&mark, -2, -2);
   if (s->Pressed) OffsetRect(&mark, 1, 1);
-  if (s->kind == KindRadio) {
+  if (s->Kind == KindRadio) {
     HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_BRUSH));
     Ellipse(hdc, mark.left, mark.top, mark.right, mark.bottom);
     SelectObject(hdc, old);
-  } else if (s->kind == KindThreeState && s->CheckState == 2) {
+  } else if (s->Kind == KindThreeState && s->CheckState == 2) {
     HGDIOBJ old = SelectObject(hdc, GetStockObject(GRAY_BRUSH));
     Rectangle(hdc, mark.left, mark.top, mark.right, mark.bottom);
     SelectObject(hdc, old);
@@ -233,7 +233,7 @@ void PaintText(HWND hwnd, HDC hdc, const TxtBtnState* s, int w, int h) {
   const int tw = measure.right - measure.left, th = measure.bottom - measure.top;
   RECT rect;
   rect.top = (h - th) / 2;
-  if (IsPushKind(s->kind)) {
+  if (IsPushKind(s->Kind)) {
     rect.left = (w - tw) / 2;
     if (s->Pressed) {
       rect.left += 2;
@@ -248,7 +248,7 @@ void PaintText(HWND hwnd, HDC hdc, const TxtBtnState* s, int w, int h) {
   InflateRect(&around, 2, 1);
 
   // On a bitmap face the text stands on a patch of plain face colour.
-  if (IsPushKind(s->kind) && s->EmphasizeText && (s->FaceBitmap || s->ParentBitmap)) {
+  if (IsPushKind(s->Kind) && s->EmphasizeText && (s->FaceBitmap || s->ParentBitmap)) {
     if (HBRUSH brush = CreateSolidBrush(s->Face)) {
       FillRect(hdc, &around, brush);
       DeleteObject(brush);
@@ -273,7 +273,7 @@ void Paint(HWND hwnd, TxtBtnState* s) {
     if (ps.fErase) PaintBackground(hwnd, hdc, s, ps);
     RECT client;
     GetClientRect(hwnd, &client);
-    if (IsPushKind(s->kind))
+    if (IsPushKind(s->Kind))
       PaintPushFrame(hdc, s, client.right, client.bottom);
     else
       PaintBox(hdc, s, client.bottom);
@@ -321,7 +321,7 @@ LRESULT Handle(HWND hwnd, TxtBtnState* s, UINT message, WPARAM wParam, LPARAM lP
       if (s) s->CheckState = static_cast<BYTE>(wParam == BST_INDETERMINATE ? 2 : wParam ? 1 : 0);
       return QuietPassOn(hwnd, s, message, wParam, lParam);
     case BM_SETSTYLE:
-      if (s) s->kind = KindOfStyle(static_cast<DWORD>(wParam), s->kind);
+      if (s) s->Kind = KindOfStyle(static_cast<DWORD>(wParam), s->Kind);
       return QuietPassOn(hwnd, s, message, wParam, lParam);
     // Win32's button also draws itself straight away when its text changes.
     case WM_SETTEXT:

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/string_ids.h"
+
 // ---------------------------------------------------------------------------
 // Message box styles and results: the values of the Windows message box, so a
 // Win32 host hands them on unchanged.
@@ -49,40 +51,9 @@ constexpr int PKG_IDYES = 6;
 constexpr int PKG_IDNO = 7;
 
 // ---------------------------------------------------------------------------
-// String numbers of the texts the package library shows (resources/strings.inc
-// holds the texts). Other subsystems use the same numbers for their messages.
-
-enum PkgStringId : unsigned {
-    PKG_IDS_PACKAGE = 1001,            // "Package": caption while creating
-    PKG_IDS_UNPACKAGE = 1002,          // "Unpackage": caption while reading
-    PKG_IDS_ABORT = 1005,              // "Are you sure you want to abort?"
-    PKG_IDS_INSERT_DISK = 1011,        // "Insert disk #%u into drive %c."
-    PKG_IDS_INSERT_DISK_FILE = 1012,   // "Insert disk #%u containing file %s into drive %c."
-    PKG_IDS_OK = 1019,                 // "OK.": the kit's error id while nothing failed
-    PKG_IDS_NO_MEMORY = 1020,          // "Unable to allocate global memory."
-    PKG_IDS_BAD_NAME = 1021,           // "File name %s is not a valid file name."
-    PKG_IDS_OVERWRITE_PACKAGE = 1022,  // "File %s already exists and its contents ... Continue?"
-    PKG_IDS_OPEN = 1023,
-    PKG_IDS_OPEN_RETRY = 1024,
-    PKG_IDS_CREATE = 1025,
-    PKG_IDS_CREATE_RETRY = 1026,
-    PKG_IDS_CLOSE = 1027,
-    PKG_IDS_CLOSE_RETRY = 1028,
-    PKG_IDS_READ = 1029,
-    PKG_IDS_READ_RETRY = 1030,
-    PKG_IDS_WRITE = 1031,
-    PKG_IDS_WRITE_RETRY = 1032,
-    PKG_IDS_SEEK = 1033,
-    PKG_IDS_SEEK_RETRY = 1034,
-    PKG_IDS_CORRUPT = 1036,            // "File %s is corrupt.  Unpackaging has been cancelled."
-    PKG_IDS_NOT_PACKAGE = 1037,
-    PKG_IDS_BAD_TIME_STAMP = 1038,
-    PKG_IDS_NOT_PACKAGE_RETRY = 1039,
-    PKG_IDS_WRONG_DISK = 1040,
-    PKG_IDS_COMPRESS_ERROR = 1041,
-    PKG_IDS_EXPAND_ERROR = 1042,
-    PKG_IDS_DISK_TOO_FULL = 1045,
-};
+// The texts the package library shows are named PKG_IDS_... beside their
+// numbers in resources/strings.inc; the unpacking windows and tavpkg use the
+// same names for their messages.
 
 // What a message of the library is, so that a host that answers by itself
 // (a command line, a test) needs neither its number nor its text.

@@ -1,5 +1,7 @@
 #include "resources/string_table.h"
 
+#include "resources/string_ids.h"
+
 namespace {
 
 struct Entry {
@@ -8,7 +10,7 @@ struct Entry {
 };
 
 constexpr Entry kStrings[] = {
-#define TAV_STRING(id, text) {id, text},
+#define TAV_STRING(name, id, text) {name, text},
 #include "resources/strings.inc"
 #undef TAV_STRING
 };

@@ -1,12 +1,13 @@
 // The destination dialog: the directory the package's files go to, with the
 // space required and the space free on its drive.
 //
-// Stand-ins for the PC's services: the BIOS read of a floppy's first sector
-// becomes the question whether the drive holds a readable medium (whether
-// its root directory can be read), asked as often as the sector read was
-// tried; MS-DOS's free space is the 64-bit count of bytes free for the
-// caller, which no drive of today overflows; and DOS's current drive is the
-// drive of the current directory.
+// A removable drive is asked for its free space only when it holds a disk
+// that can be read, and shows 0K otherwise, so that an empty or unreadable
+// floppy is never waited on for a figure: it holds one when its root
+// directory can be read (see kProbeTries). The free space is the caller's,
+// in 64 bits, since a drive of today holds more than 4 GB; and a
+// destination without a drive letter is on the drive of the current
+// directory.
 #include <algorithm>
 #include <cstdarg>
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/classlib/classlib.h"
+#include "resources/string_ids.h"  // the shell's texts, IDS_...
 
 // Posted by the main window to itself when a package path came on the
 // command line: unpack the package path it holds. wParam and lParam are 0.
@@ -29,13 +30,6 @@ constexpr int IDC_SPACE_REQUIRED = 403;
 constexpr int IDC_DESTINATION = 404;
 constexpr int IDC_FILE_NAME = 1152;        // the file-name edit of the system's file dialog
 constexpr int IDC_DIRECTORY_LIST = 1121;   // its list of directories
-
-// Texts of the shell.
-constexpr UINT IDS_TITLE = 3000;           // "Tavrin Unpackage"
-constexpr UINT IDS_PACKAGE_FILTER = 3001;  // "Tavrin Packages (*.pkg)|*.pkg||"
-constexpr UINT IDS_SPACE_REQUIRED = 3003;  // "%luK"
-constexpr UINT IDS_SPACE_AVAILABLE = 3004; // "%luK"
-constexpr UINT IDS_DRIVE_CAPTION = 3005;   // "Installation Drive %c:"
 
 // The package path that a command line names: the whole text, with no
 // options. A path in one pair of double quotes (as the Windows shell passes
@@ -137,8 +131,9 @@ extern const DriveQueries kWin32DriveQueries;
 // summary cannot be read, the dialog ends with IDCANCEL before it is shown.
 class DestinationDialog : public CModalDialog {
  public:
-  // The BIOS could be asked three times for a floppy's first sector; the
-  // probe asks as often whether the drive holds a readable medium.
+  // A floppy drive may fail a read or two after a disk goes in: the probe
+  // asks this often whether the drive holds a readable medium before it
+  // takes the drive for empty.
   static constexpr int kProbeTries = 3;
 
   DestinationDialog(const char* packagePath, CWnd* parent,

@@ -333,7 +333,7 @@ int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, u
 }
 
 void* ReadFileList(UnpackJob* job, uint32_t* length) {
-  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_READING_LIST);
+  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, PKG_IDS_READING_LIST);
   SetMeter(job, PMM_SETPOS, 0);
   SetMeter(job, PMM_SETRANGE, 1);
   void* list = PkgReadEntry(job->context, PKG_FILE_LIST_ENTRY, length);
@@ -357,7 +357,7 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
   job->writer = &writer;
   FileBehind released(writer);
   for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
-  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, UNPACK_IDS_UNPACKAGING);
+  SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, PKG_IDS_UNPACKAGING);
   SetMeter(job, PMM_SETPOS, 0);
   SetMeter(job, PMM_SETRANGE, job->totalKB);
 
@@ -443,10 +443,10 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   if (done) {
     EnableWindow(owner, TRUE);
     DestroyWindow(job.statusWindow);
-    PkgMessage(owner, UNPACK_IDS_UNPACKAGE, UNPACK_IDS_COMPLETED, MB_ICONASTERISK);
+    PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_COMPLETED, MB_ICONASTERISK);
     return TRUE;
   }
-  if (IsCancelled(&job)) PkgMessage(owner, UNPACK_IDS_UNPACKAGE, UNPACK_IDS_CANCELLED, MB_OK);
+  if (IsCancelled(&job)) PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_OK);
   EnableWindow(owner, TRUE);
   DestroyWindow(job.statusWindow);
   return FALSE;

@@ -12,7 +12,6 @@
 // Set once by InitUnpackWindows.
 struct UnpackWindowsModule {
   HINSTANCE instance;  // the templates' and strings' module
-  BOOL directProcs;    // kept as given; Win32 has no procedure instances
 };
 extern UnpackWindowsModule unpackModule;
 

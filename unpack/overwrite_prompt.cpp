@@ -69,7 +69,7 @@ INT_PTR CALLBACK PKGOVERWRITEDLGPROC(HWND dialog, UINT message, WPARAM wParam, L
   switch (message) {
     case WM_INITDIALOG: {
       char format[TEXT_CHARS];
-      if (LoadStringA(unpackModule.instance, UNPACK_IDS_FILE_EXISTS, format, TEXT_CHARS) <= 0) {
+      if (LoadStringA(unpackModule.instance, PKG_IDS_FILE_EXISTS, format, TEXT_CHARS) <= 0) {
         EndDialog(dialog, -1);
         return FALSE;
       }

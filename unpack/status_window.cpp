@@ -29,7 +29,7 @@ void OnInit(HWND dialog, LPARAM captionId) {
 // disabled, and that is the cancel state.
 void AskToAbort(HWND dialog) {
   const auto caption = static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetPropA(dialog, PKG_DLG_PROP)));
-  const int answer = PkgMessage(dialog, caption, UNPACK_IDS_CONFIRM_ABORT,
+  const int answer = PkgMessage(dialog, caption, PKG_IDS_ABORT,
                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (answer == IDYES) EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
 }
@@ -57,8 +57,8 @@ int CreateStatusWindow(UnpackJob* job) {
   // Win32 procedures are given as they are: procInstance stays null.
   job->statusWindow = CreateDialogParamA(unpackModule.instance,
                                          MAKEINTRESOURCEA(UNPACK_STATUS_TEMPLATE),
-                                         job->ownerWindow, PKGSTATUSDLGPROC, UNPACK_IDS_UNPACKAGE);
+                                         job->ownerWindow, PKGSTATUSDLGPROC, PKG_IDS_UNPACKAGE);
   if (job->statusWindow) return 1;
-  PkgMessage(job->ownerWindow, UNPACK_IDS_UNPACKAGE, UNPACK_IDS_OUT_OF_MEMORY, MB_ICONHAND);
+  PkgMessage(job->ownerWindow, PKG_IDS_UNPACKAGE, PKG_IDS_NO_WINDOW_MEMORY, MB_ICONHAND);
   return 0;
 }

@@ -57,7 +57,8 @@ struct UnpackJob {
   bool pathLineBehind;  // status line 2 does not show outputPath yet
 };
 
-// Resources of the unpacking windows.
+// Resources of the unpacking windows (their texts are named PKG_IDS_...
+// in resources/strings.inc).
 constexpr int UNPACK_STATUS_TEMPLATE = 1047;
 constexpr int UNPACK_OVERWRITE_TEMPLATE = 1048;
 constexpr int UNPACK_STATUS_LINE1 = 1049;  // the phase
@@ -68,16 +69,6 @@ constexpr int UNPACK_OVERWRITE_NO = 1053;
 constexpr int UNPACK_OVERWRITE_YES_TO_ALL = 1054;
 constexpr int UNPACK_OVERWRITE_NO_TO_ALL = 1055;
 constexpr int UNPACK_OVERWRITE_QUESTION = 1056;
-constexpr UINT UNPACK_IDS_UNPACKAGE = 1002;
-constexpr UINT UNPACK_IDS_COMPLETED = 1004;
-constexpr UINT UNPACK_IDS_CONFIRM_ABORT = 1005;
-constexpr UINT UNPACK_IDS_FILE_EXISTS = 1013;
-constexpr UINT UNPACK_IDS_READING_LIST = 1014;
-constexpr UINT UNPACK_IDS_UNPACKAGING = 1015;
-constexpr UINT UNPACK_IDS_CANCELLED = 1017;
-constexpr UINT UNPACK_IDS_CREATE_DIRECTORY = 1018;
-constexpr UINT UNPACK_IDS_OUT_OF_MEMORY = 1043;
-constexpr UINT UNPACK_IDS_DIRECTORY_ERROR = 1046;
 
 // The progress meter: a blue bar over white with the percentage centred.
 constexpr char PKG_METER_CLASS[] = "TavUnpkg.PkgMeter";
@@ -94,8 +85,9 @@ constexpr int PMW_EXTRA = 8;
 constexpr char PKG_DLG_PROP[] = "PkgDlgProp";
 
 // Keeps the instance that the templates and strings come from, and registers
-// the meter class; nonzero on success. directProcs is kept as given: Win32
-// procedures are always given to the system as they are.
+// the meter class; nonzero on success. directProcs changes nothing: Win32
+// has no procedure instances, so procedures are always given to the system
+// as they are.
 BOOL InitUnpackWindows(HINSTANCE instance, BOOL directProcs);
 
 // Creates the status window hidden, owned by job->ownerWindow, into

@@ -4,8 +4,7 @@
 
 UnpackWindowsModule unpackModule = {};
 
-BOOL InitUnpackWindows(HINSTANCE instance, BOOL directProcs) {
+BOOL InitUnpackWindows(HINSTANCE instance, BOOL /*directProcs*/) {
   unpackModule.instance = instance;
-  unpackModule.directProcs = directProcs;
   return RegisterMeterClass(instance);
 }

@@ -19,9 +19,9 @@ constexpr size_t kBufferSize = 65536;
 // length, so after a move past a short one the refill reads the next chunk
 // through as well, its records and data and the records after it: copying
 // a few KB costs about what the system call that would otherwise read
-// those records costs. Passing over every entry of the benchmark package
-// that way takes 10,700 reads of 12.5 MB in all, where a refill of 8 KB
-// took 5,700 reads of 63 MB and 7% longer.
+// those records costs. A larger refill would make fewer reads but move
+// the data of every chunk passed over as well, and takes longer
+// (bench/README.md has the figures).
 constexpr size_t kRecordsAfterMove = 256;
 constexpr size_t kReadThroughBelow = 4096;
 

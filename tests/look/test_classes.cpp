@@ -64,7 +64,7 @@ TEST_F(LookClassesTest, AClassWithARejectedRecordIsNotRegistered) {
   VisualSettings visual = {0, 0, 0, 4};
   EXPECT_FALSE(RegisterLookClass(LOOK_CLASS_VISUAL, "TavUnpkg.Test", CS_GLOBALCLASS, &visual));
   EXPECT_FALSE(IsRegistered("TavUnpkg.Test"));
-  visual.colorSource = ColorSourceOwn;
+  visual.ColorSource = ColorSourceOwn;
   EXPECT_FALSE(RegisterLookClass(3, "TavUnpkg.Test", CS_GLOBALCLASS, &visual));
   EXPECT_FALSE(IsRegistered("TavUnpkg.Test"));
   EXPECT_TRUE(RegisterLookClass(LOOK_CLASS_VISUAL, "TavUnpkg.Test", CS_GLOBALCLASS, &visual));

@@ -29,7 +29,7 @@ TEST(MsgBoxFallback, ThePlatformsBoxStandsInAndRegistrationIsTriedAgain) {
   // A module without the program's string table or templates.
   HINSTANCE bare = GetModuleHandleA("ntdll.dll");
   char probe[8];
-  ASSERT_EQ(LoadStringA(bare, LOOK_SECTION_ID, probe, sizeof probe), 0);
+  ASSERT_EQ(LoadStringA(bare, LOOK_IDS_SECTION, probe, sizeof probe), 0);
   ASSERT_EQ(FindResourceA(bare, MAKEINTRESOURCEA(256), MAKEINTRESOURCEA(5)), nullptr);
   InitDialogLook(program, TRUE);
   std::vector<std::string> failures;

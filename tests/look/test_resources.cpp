@@ -428,7 +428,7 @@ struct StringEntry {
   const char* text;
 };
 const StringEntry kStrings[] = {
-#define TAV_STRING(id, text) {id, text},
+#define TAV_STRING(name, id, text) {id, text},
 #include "resources/strings.inc"
 #undef TAV_STRING
 };

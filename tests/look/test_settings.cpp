@@ -164,41 +164,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecordCase{"DialogDefaults", LOOK_CLASS_DIALOG, [](AnySettings&) {}, true},
         RecordCase{"DialogBitmapWithoutHandle", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.upperIsBitmap = 1, s.dialog.Upper = 0; }, false},
+                   [](AnySettings& s) { s.dialog.UpperIsBitmap = 1, s.dialog.Upper = 0; }, false},
         RecordCase{"DialogBitmap", LOOK_CLASS_DIALOG,
                    [](AnySettings& s) {
-                     s.dialog.upperIsBitmap = 1;
+                     s.dialog.UpperIsBitmap = 1;
                      s.dialog.Upper = LookValueOfHandle(SomeBitmap());
                    },
                    true},
         RecordCase{"DialogFromItsParent", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.colorSource = ColorSourceParent; }, false},
+                   [](AnySettings& s) { s.dialog.ColorSource = ColorSourceParent; }, false},
         RecordCase{"DialogOwnColours", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.colorSource = ColorSourceOwn; }, true},
+                   [](AnySettings& s) { s.dialog.ColorSource = ColorSourceOwn; }, true},
         RecordCase{"DialogWindowColours", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.colorSource = ColorSourceWindow; }, true},
+                   [](AnySettings& s) { s.dialog.ColorSource = ColorSourceWindow; }, true},
         RecordCase{"DialogSource4", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.colorSource = 4; }, false},
+                   [](AnySettings& s) { s.dialog.ColorSource = 4; }, false},
         RecordCase{"DialogSource7", LOOK_CLASS_DIALOG,
-                   [](AnySettings& s) { s.dialog.colorSource = 7; }, false},
+                   [](AnySettings& s) { s.dialog.ColorSource = 7; }, false},
         RecordCase{"ButtonFaceBitmapWithoutHandle", LOOK_CLASS_TXTBTN,
-                   [](AnySettings& s) { s.txtBtn.faceIsBitmap = 1; }, false},
+                   [](AnySettings& s) { s.txtBtn.FaceIsBitmap = 1; }, false},
         RecordCase{"ButtonFaceBitmap", LOOK_CLASS_TXTBTN,
                    [](AnySettings& s) {
-                     s.txtBtn.faceIsBitmap = 1;
+                     s.txtBtn.FaceIsBitmap = 1;
                      s.txtBtn.FaceBitmap = SomeBitmap();
                    },
                    true},
         RecordCase{"ButtonWindowColours", LOOK_CLASS_TXTBTN,
-                   [](AnySettings& s) { s.txtBtn.colorSource = ColorSourceWindow; }, false},
+                   [](AnySettings& s) { s.txtBtn.ColorSource = ColorSourceWindow; }, false},
         RecordCase{"ButtonFromItsParent", LOOK_CLASS_TXTBTN,
-                   [](AnySettings& s) { s.txtBtn.colorSource = ColorSourceParent; }, true},
+                   [](AnySettings& s) { s.txtBtn.ColorSource = ColorSourceParent; }, true},
         RecordCase{"ButtonSource4", LOOK_CLASS_TXTBTN,
-                   [](AnySettings& s) { s.txtBtn.colorSource = 4; }, false},
+                   [](AnySettings& s) { s.txtBtn.ColorSource = 4; }, false},
         RecordCase{"FrameFromItsParent", LOOK_CLASS_VISUAL,
-                   [](AnySettings& s) { s.visual.colorSource = ColorSourceParent; }, true},
+                   [](AnySettings& s) { s.visual.ColorSource = ColorSourceParent; }, true},
         RecordCase{"FrameSource4", LOOK_CLASS_VISUAL,
-                   [](AnySettings& s) { s.visual.colorSource = 4; }, false}),
+                   [](AnySettings& s) { s.visual.ColorSource = 4; }, false}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LookProfileTest, ClassValuesKeepEachClassesOrder) {
@@ -340,16 +340,16 @@ TEST_F(ClassSettingsTest, AWholeRecordIsCheckedFirst) {
   DialogSettings dialog;
   ASSERT_TRUE(LoadLookSettings(LOOK_CLASS_DIALOG, &dialog));
   dialog.Lower = RGB(7, 7, 7);
-  dialog.colorSource = ColorSourceParent;
+  dialog.ColorSource = ColorSourceParent;
   EXPECT_FALSE(SetLookSetting(LOOK_DIALOG_CLASS, DialogAll, reinterpret_cast<LONG_PTR>(&dialog)));
-  dialog.colorSource = ColorSourceButton;
-  dialog.upperIsBitmap = 1;
+  dialog.ColorSource = ColorSourceButton;
+  dialog.UpperIsBitmap = 1;
   dialog.Upper = 0;
   EXPECT_FALSE(SetLookSetting(LOOK_DIALOG_CLASS, DialogAll, reinterpret_cast<LONG_PTR>(&dialog)));
   EXPECT_EQ(Dialog(DialogColorLower), GetSysColor(COLOR_BTNFACE)) << "nothing changed";
 
-  dialog.upperIsBitmap = 0;
-  dialog.drawMode = DrawNUIOff;
+  dialog.UpperIsBitmap = 0;
+  dialog.DrawMode = DrawNUIOff;
   ASSERT_TRUE(SetLookSetting(LOOK_DIALOG_CLASS, DialogAll, reinterpret_cast<LONG_PTR>(&dialog)));
   EXPECT_EQ(Dialog(DialogColorLower), RGB(7, 7, 7));
   EXPECT_EQ(Dialog(DialogDrawNUI), 0u);
@@ -429,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    TxtBtnSettings s;
                    LoadLookSettings(LOOK_CLASS_TXTBTN, &s);
-                   s.faceIsBitmap = 1;
+                   s.FaceIsBitmap = 1;
                    s.FaceBitmap = SomeBitmap();
                    SetLookSetting(LOOK_TXTBTN_CLASS, TxtBtnAll, reinterpret_cast<LONG_PTR>(&s));
                  },

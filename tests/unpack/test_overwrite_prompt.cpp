@@ -181,7 +181,7 @@ TEST_F(OverwritePromptTest, WithoutItsTextOrTemplateTheAnswerIsMinusOne) {
   ASSERT_NE(templatesOnly, nullptr);
   ASSERT_NE(FindResourceA(templatesOnly, MAKEINTRESOURCEA(1048), MAKEINTRESOURCEA(5)), nullptr);
   char probe[8];
-  ASSERT_EQ(LoadStringA(templatesOnly, UNPACK_IDS_FILE_EXISTS, probe, sizeof probe), 0);
+  ASSERT_EQ(LoadStringA(templatesOnly, PKG_IDS_FILE_EXISTS, probe, sizeof probe), 0);
   InitUnpackWindows(templatesOnly, FALSE);
   EXPECT_EQ(AskOverwrite(nullptr, kPath), -1);
   InitUnpackWindows(GetModuleHandleA("ntdll.dll"), FALSE);

@@ -107,7 +107,7 @@ TEST_F(Win32HostTest, StringTableResourceHoldsTheCompiledTexts) {
         unsigned id;
         const char* text;
     } const entries[] = {
-#define TAV_STRING(id, text) {id, text},
+#define TAV_STRING(name, id, text) {id, text},
 #include "resources/strings.inc"
 #undef TAV_STRING
     };
