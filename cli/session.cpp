@@ -25,8 +25,8 @@ int PassChunk(void* app, const char* data, unsigned length) {
 
 std::string StringTableText(unsigned id, ...) {
     std::string format;
-    PkgHost* host = PkgGetHost();
-    if (host == nullptr || !host->StringText(id, &format)) return std::string();
+    // The texts are the system's, whichever host reads the package.
+    if (!MakeSystemHost(nullptr)->StringText(id, &format)) return std::string();
     char text[1024];
     va_list values;
     va_start(values, id);
@@ -45,7 +45,7 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
 }
 
 ReadSession::ReadSession()
-    : prompter_(CanAsk()), host_(&prompter_, &volumes_), current_(&host_),
+    : prompter_(CanAsk()), host_(&prompter_, &volumes_),
       helpers_(spare_), expander_(helpers_, spare_ != 0) {
     prompter_.SetVolumes(&volumes_);
 }
@@ -63,7 +63,7 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
         return host_.ReadVolumeHeader(file, header);
     };
     if (!volumes_.SetReading(full, volumes, readHeader, salvage_)) return false;
-    context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
+    context_ = PkgOpen(&host_, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
     volumes_.Attach(context_);
     PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);

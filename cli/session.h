@@ -73,13 +73,14 @@ public:
     // See VolumeHost::SetBeforeMessage.
     void SetBeforeMessage(std::function<bool()> first) { host_.SetBeforeMessage(std::move(first)); }
     TerminalPrompter& prompter() { return prompter_; }
+    // The host of the package, for the messages of the run.
+    PkgHost* host() { return &host_; }
     HelperThreads& helpers() { return helpers_; }
 
 private:
     TerminalPrompter prompter_;
     VolumeMap volumes_;
     VolumeHost host_;
-    PkgScopedHost current_;  // while the session lives; the context is closed before it ends
     const unsigned spare_ = ChunkExpander::SpareProcessors();
     // The threads that write the files behind this one, and expand chunks
     // when there are processors to spare.

@@ -167,7 +167,7 @@ VolumeHost::~VolumeHost() {
 bool VolumeHost::FinishCreated() {
     for (const Created& c : volumesCreated_) {
         if (!PutInPlace(c.temporary, c.final)) {
-            PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_CREATE, PKG_MB_ICONHAND, c.final.c_str());
+            PkgMessage(this, nullptr, PKG_IDS_PACKAGE, PKG_IDS_CREATE, PKG_MB_ICONHAND, c.final.c_str());
             return false;
         }
     }

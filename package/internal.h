@@ -28,7 +28,7 @@ int32_t PkgCallProgress(PkgContext* context, uint16_t code);
 // A zero-filled context for the mode with its owner, full path, signatures
 // and drive type; null after the message when there is no memory for it or
 // the path is not a valid name (or does not fit the path field).
-PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                           uint32_t signature2, uint16_t mode);
 
 // --- Reading (read.cpp) ----------------------------------------------------

@@ -8,11 +8,10 @@
 // queries, full paths, string texts, message boxes and the clock. The retry
 // loops, disk prompts and message choices live here, above that seam.
 //
-// Which host: one process talks to one platform, so the host is made current
-// by a PkgScopedHost for as long as it lives, before the first call. Every
-// context remembers the host that was current when PkgOpen or PkgCreate made
-// it; PkgMessage, PkgIsRemovableDrive and the creation of contexts use the
-// current host.
+// Which host: the caller gives it to PkgOpen and PkgCreate, and every context
+// keeps the host it was made with, so that packages read through different
+// hosts, on different threads, never meet. PkgMessage and PkgIsRemovableDrive,
+// which have no context, take the host too. The host outlives its contexts.
 //
 // Conventions: operations report success with true / a nonzero value, and
 // failure with false, -1 or null, after the user has been told (where the
@@ -198,23 +197,6 @@ public:
     virtual uint32_t Now() = 0;
 };
 
-void PkgSetHost(PkgHost* host);
-PkgHost* PkgGetHost();
-
-// Makes a host current for as long as the scope lives, and the one before it
-// current again when it ends, on every way out: the library never points at
-// a host that is gone. Declared after the host, so that it ends first.
-class PkgScopedHost {
-public:
-    explicit PkgScopedHost(PkgHost* host) : previous_(PkgGetHost()) { PkgSetHost(host); }
-    ~PkgScopedHost() { PkgSetHost(previous_); }
-    PkgScopedHost(const PkgScopedHost&) = delete;
-    PkgScopedHost& operator=(const PkgScopedHost&) = delete;
-
-private:
-    PkgHost* previous_;
-};
-
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -341,7 +323,7 @@ struct PkgContext {
     uint32_t timeStamp;
     PkgProgressFn progressCallback;
     void* progressData;
-    PkgHost* host;  // the host current when the context was made
+    PkgHost* host;  // the host that PkgOpen or PkgCreate was given
     // Reading: where the stream stands, and the salvage state (below).
     uint8_t readState;      // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
     bool salvage;
@@ -366,7 +348,7 @@ constexpr uint16_t PKG_MODE_READ = 1;
 // unsigned long for %lu), show them and return the button pressed. A caption
 // or text that cannot be loaded shows nothing and counts as PKG_IDCANCEL.
 
-int PkgMessage(PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
+int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
 // Owner and caption from the context: 1002 "Unpackage" when reading, 1001
 // "Package" when creating.
 int PkgContextMessage(PkgContext* context, unsigned message, unsigned style, ...);
@@ -387,7 +369,7 @@ int64_t PkgSeek(PkgContext* context, int64_t offset, int origin, bool retry);
 // original platform); reported as a failed write.
 int PkgTruncate(PkgContext* context, bool retry);
 
-bool PkgIsRemovableDrive(const char* path);
+bool PkgIsRemovableDrive(PkgHost* host, const char* path);
 uint32_t PkgFreeSpace(PkgContext* context);
 // Closes the open volume file and asks for the next disk (volumeNumber + 1).
 bool PkgNextDisk(PkgContext* context);
@@ -397,7 +379,8 @@ bool PkgOpenVolume(PkgContext* context);
 // ---------------------------------------------------------------------------
 // Reading.
 
-PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1, uint32_t signature2);
+PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
+                    uint32_t signature2);
 bool PkgClose(PkgContext* context);  // a null context is ignored
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
@@ -409,6 +392,7 @@ void* PkgGetProgressData(PkgContext* context);
 unsigned PkgGetVolumeIndex(const PkgContext* context);
 bool PkgIsRemovable(PkgContext* context);
 const char* PkgGetPath(PkgContext* context);
+PkgHost* PkgGetHost(const PkgContext* context);
 char PkgGetDriveLetter(PkgContext* context);
 // Copies min(headerBlockSize, largest) bytes; true when at least one was copied.
 bool PkgGetHeaderBlock(PkgContext* context, void* buffer, uint16_t largest);
@@ -473,7 +457,7 @@ bool PkgSalvageNext(PkgContext* context, PkgWantedFn wanted, void* app, PkgEntry
 // Creation.
 
 // A header block of size 0 means none: the volumes carry block size 0.
-PkgContext* PkgCreate(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgCreate(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                       uint32_t signature2, const void* headerBlock, uint16_t headerBlockSize);
 bool PkgWriteEntryData(PkgContext* context, PkgReadFn callback, void* app);
 bool PkgAddEntry(PkgContext* context, uint32_t entryId, uint16_t compressed, const void* data,

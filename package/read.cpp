@@ -32,9 +32,9 @@ int32_t CorruptData(PkgContext* c) {
 
 }  // namespace
 
-PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                     uint32_t signature2) {
-    PkgContext* c = PkgNewContext(owner, path, signature1, signature2, PKG_MODE_READ);
+    PkgContext* c = PkgNewContext(host, owner, path, signature1, signature2, PKG_MODE_READ);
     if (c == nullptr) return nullptr;
     if (!PkgOpenVolume(c)) {
         PkgClose(c);

@@ -1,6 +1,5 @@
 #include "platform/win32/win32_host.h"
 
-#include "look/look.h"
 #include "platform/utf8/utf8.h"
 
 #include <cctype>
@@ -121,7 +120,7 @@ unsigned Win32CodePageOf(const std::string& name) {
 
 Win32Host::Win32Host(HINSTANCE strings)
     : strings_(strings ? strings : GetModuleHandleA(nullptr)),
-      showMessage_(LookMessageBox),
+      showMessage_(MessageBoxA),
       reads_(ReadAt) {}
 
 PkgFile Win32Host::Open(const char* path, unsigned mode) {

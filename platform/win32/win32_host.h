@@ -1,7 +1,8 @@
 // The Win32 host of the package library: the real file, drive and string
 // calls, each file operation under an error mode that keeps the system's own
 // critical-error boxes away, and messages through one message-box function:
-// the look's LookMessageBox unless another is set.
+// the system's MessageBoxA unless the program sets its own (the Windows
+// program gives the look's).
 #ifndef TAV_PLATFORM_WIN32_HOST_H
 #define TAV_PLATFORM_WIN32_HOST_H
 

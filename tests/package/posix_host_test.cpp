@@ -95,7 +95,6 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     options.removable = true;
     options.diskCapacity = 6000;
     PosixHost host(&prompter, options);
-    PkgScopedHost current(&host);
 
     // Creating: a new disk is a fresh file; the full one is moved aside.
     prompter.answer = [&](const PkgMessageInfo& m) {
@@ -105,7 +104,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
         return PKG_IDOK;
     };
     const Bytes data = TextBytes(30000), noise = NoiseBytes(9000);
-    PkgContext* c = PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0);
+    PkgContext* c = PkgCreate(&host, nullptr, path.c_str(), 1992, 0, nullptr, 0);
     ASSERT_NE(nullptr, c);
     ASSERT_TRUE(PkgAddEntry(c, 1, 1, data.data(), uint32_t(data.size())));
     ASSERT_TRUE(PkgAddEntry(c, 2, 1, noise.data(), uint32_t(noise.size())));
@@ -123,7 +122,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
         return PKG_IDOK;
     };
     fs::copy_file(volume(0), path, fs::copy_options::overwrite_existing);
-    c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     uint32_t length = 0;
     for (const auto& [id, expected] : {std::pair<uint32_t, const Bytes*>{1, &data}, {2, &noise}}) {
