@@ -33,6 +33,13 @@ PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint
 
 // --- Reading (read.cpp) ----------------------------------------------------
 
+// On a drive where no disk is changed, at the end of a volume: the next
+// volume found among the candidates (PkgNextVolumeCandidates), opened and
+// validated, its file the context's path from then on. False when none holds
+// it (nothing said, the volume open as it was), or when the one that does
+// cannot be opened after all (said).
+bool PkgNextFixedVolume(PkgContext* context);
+
 // Closes the volume, asks for the next disk and opens the next volume: false
 // when none can be had (volumesEnded is then set). Salvaging, false too when
 // a later volume was taken for a missing one: it is open at its first record,

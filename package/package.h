@@ -178,6 +178,15 @@ public:
     virtual bool Exists(const char* path) = 0;
     virtual void ClearReadOnly(const char* path) = 0;  // nothing when there is no such file
 
+    // The names of the plain files in a directory (not its subdirectories),
+    // in any order; false when it cannot be listed. A host without it finds
+    // no volume beside another.
+    virtual bool ListFiles(const char* directory, std::vector<std::string>* names) {
+        (void)directory;
+        (void)names;
+        return false;
+    }
+
     // Drives: the drive that holds the path.
     virtual bool IsRemovable(const char* path) = 0;
     virtual uint32_t FreeSpace(const char* path) = 0;  // bytes, 32 bits (capped); 0 on failure
@@ -341,6 +350,21 @@ constexpr uint8_t PKG_READ_LOST = 2;
 
 constexpr uint16_t PKG_MODE_CREATE = 0;
 constexpr uint16_t PKG_MODE_READ = 1;
+
+// ---------------------------------------------------------------------------
+// Volume sets: where each disk of a package was copied to a folder of its own,
+// or the volumes were put beside each other, on a drive where no disk is
+// changed.
+
+// The files that may hold the volume after the one at `path`, in the order
+// to try them: DIR/disk<N+1>/NAME for DIR/disk<N>/NAME (any folder name
+// ending in a number, as tavpkg create --disk-size lays the disks out), then
+// every other file in the folder of `path`, by name.
+std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path);
+// Whether the file holds volume `index` (0 for disk 1) of the package with
+// these signatures and time stamp, by its volume header.
+bool PkgHoldsVolume(PkgHost* host, const std::string& file, uint32_t signature1,
+                    uint32_t signature2, unsigned index, uint32_t timeStamp);
 
 // ---------------------------------------------------------------------------
 // Messages: load the caption and the message by number, format the message

@@ -196,6 +196,19 @@ int Win32Host::Delete(const char* path) {
     return OpenFile(path, &of, OF_DELETE) == HFILE_ERROR ? -1 : 0;
 }
 
+bool Win32Host::ListFiles(const char* directory, std::vector<std::string>* names) {
+    QuietErrorMode quiet;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(PkgPathIn(directory, "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names->push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return true;
+}
+
 bool Win32Host::Exists(const char* path) {
     QuietErrorMode quiet;
     OFSTRUCT of;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -63,6 +64,7 @@ public:
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
     void ClearReadOnly(const char* path) override;
+    bool ListFiles(const char* directory, std::vector<std::string>* names) override;
     bool IsRemovable(const char* path) override;
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;

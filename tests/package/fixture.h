@@ -60,8 +60,7 @@ std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
 void ExpectReadsFollowEveryMove(PkgHost* host, PkgFile file, const Bytes& bytes);
 
 class PackageTest : public ::testing::Test, public SimulatedDisks {
-protected:
-
+public:
     // One entry's data through PkgBeginEntry, PkgReadEntryData, PkgEndEntry;
     // false if any of them fails.
     static bool ReadWhole(PkgContext* c, uint32_t entryId, Bytes* data,
