@@ -324,6 +324,36 @@ uint32_t VolumeHost::FreeSpace(const char* path) {
     return inner_->FreeSpace(volumes_->Resolve(path, true).c_str());
 }
 
+bool VolumeHost::FoundBeside(unsigned index) {
+    const PkgContext* context = volumes_->context();
+    // At a terminal the user is asked, and says which disk comes next.
+    if (prompter_->interactive() || context == nullptr || index == 0 ||
+        !volumes_->Known(index - 1))
+        return false;
+    const std::string before = volumes_->PathFor(index - 1);
+    std::string image, name;
+    const std::string place = SplitImageOperand(before, &image, &name) ? image : before;
+    // The other files of the folder are not taken unasked: a volume beside
+    // the package is one the user gives, or gives when asked for it.
+    for (const std::string& file : PkgNextVolumeCandidates(inner_.get(), place, false)) {
+        const PkgFile f = OpenForReading(file);
+        if (f == PKG_FILE_ERROR) continue;
+        uint8_t raw[PKG_VOLUME_HEADER_SIZE];
+        const int32_t got = Read(f, raw, sizeof raw);
+        Close(f);
+        PkgVolumeHeader header;
+        if (got < 0 || !IsPackageVolumeHeader(raw, size_t(got), &header) ||
+            header.volumeNumber != index || header.timeStamp != context->timeStamp)
+            continue;
+        failure_.clear();
+        volumes_->SetPath(index, file);
+        return true;
+    }
+    // What the files tried left is no reason of the disk asked for.
+    failure_.clear();
+    return false;
+}
+
 std::string VolumeHost::NamingTheVolume(const PkgMessageInfo& message, const char* text) const {
     std::string told = text;
     const PkgContext* context = volumes_->context();
@@ -344,7 +374,8 @@ int VolumeHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, cons
     // A disk that is known already is "inserted" without a question: the
     // next directory of a spanning package, or the next named volume.
     if (message.kind == PKG_MSG_INSERT_DISK &&
-        (!volumes_->reading() || volumes_->Known(message.disk - 1)))
+        (!volumes_->reading() || volumes_->Known(message.disk - 1) ||
+         FoundBeside(message.disk - 1)))
         return PKG_IDOK;
     const std::string named = NamingTheVolume(message, shown);
     const char* text = named.c_str();

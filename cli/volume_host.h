@@ -5,6 +5,8 @@
 // disk wanted: when reading, the package itself for disk 1, the volumes named
 // after it for disks 2, 3, ..., or a path the user typed when asked; when
 // creating across disks, DIR/disk1/NAME, DIR/disk2/NAME, ... beside PKG.
+// Without a terminal, a disk that nobody named is looked for in the next
+// disk folder after the one before it (disk2/ after disk1/).
 // A volume file read may stand in a floppy image (cli/image_volume.h): the
 // map keeps the operand, the host opens the file in the image.
 #ifndef TAV_CLI_VOLUME_HOST_H
@@ -182,6 +184,11 @@ private:
             unsigned style);
     // What is left on the disk of the volume being written.
     uint32_t Room(PkgFile file);
+    // Reading without a terminal to ask, for disk `index` + 1 that nobody
+    // named, when the disk before it is known: the volume file or floppy image of the next disk folder
+    // (DIR/disk<N+1>/NAME for DIR/disk<N>/NAME) when it holds the disk by its
+    // header, put in the map; false, nothing said, when it does not.
+    bool FoundBeside(unsigned index);
 
     std::unique_ptr<PkgHost> inner_;
     TerminalPrompter* prompter_;
