@@ -4,8 +4,6 @@
 #include "cli/system_host.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -22,18 +20,6 @@ int PassChunk(void* app, const char* data, unsigned length) {
 }
 
 }  // namespace
-
-std::string StringTableText(unsigned id, ...) {
-    std::string format;
-    // The texts are the system's, whichever host reads the package.
-    if (!MakeSystemHost(nullptr)->StringText(id, &format)) return std::string();
-    char text[1024];
-    va_list values;
-    va_start(values, id);
-    if (std::vsnprintf(text, sizeof text, format.c_str(), values) < 0) text[0] = '\0';
-    va_end(values);
-    return text;
-}
 
 std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter) {
     std::vector<uint32_t> taken;

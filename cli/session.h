@@ -5,14 +5,12 @@
 
 #include "platform/pipeline/pipeline.h"
 #include "cli/console.h"
+#include "cli/prompter.h"
 #include "cli/volume_host.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// Formats string-table text `id` with the values that follow.
-std::string StringTableText(unsigned id, ...);
 
 class NameFilter;
 
