@@ -109,9 +109,10 @@ bool PackFile(PkgContext* context, VolumeHost& host, uint32_t index, const Sourc
 
 // A file that goes into the package, with its size and date; false after
 // the message when it cannot.
-bool AddFile(const std::string& path, const struct stat& st, std::vector<Source>* sources) {
+bool AddFile(PkgHost& host, const std::string& path, const struct stat& st,
+             std::vector<Source>* sources) {
     if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > UINT32_MAX) {
-        PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+        PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
         PrintMessage(path + (S_ISREG(st.st_mode) ? ": a package's file holds at most 4 GiB"
                                                  : ": it is not a regular file"));
         return false;
@@ -125,11 +126,11 @@ bool AddFile(const std::string& path, const struct stat& st, std::vector<Source>
 
 // Says why the name of the file at `path` cannot go into the list as it is,
 // when it cannot: true then; else its text for the list in *text.
-bool SaidNameRefused(const std::string& path, std::string* text) {
+bool SaidNameRefused(PkgHost& host, const std::string& path, std::string* text) {
     const std::string name = PkgNameOf(path);
     const std::string reason = RefusedNameReason(name, text);
     if (reason.empty()) return false;
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
+    PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
     PrintMessage(path + ": " + reason + "; --short-names gives it a short name of the MS-DOS kind");
     return true;
 }
@@ -137,7 +138,7 @@ bool SaidNameRefused(const std::string& path, std::string* text) {
 // The system's `error` for a file that cannot be looked at, after the message.
 bool Unopened(VolumeHost& host, const std::string& path, int error) {
     host.NoteFailure(error);
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
+    PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
     return false;
 }
 
@@ -165,10 +166,10 @@ bool Gather(const std::string& path, bool shortNames, const std::string& package
         // Windows does not look at a file by a name that could not go into
         // the list anyway (CON, A*B): that is the reason to give.
         std::string text;
-        if (!shortNames && SaidNameRefused(path, &text)) return false;
+        if (!shortNames && SaidNameRefused(host, path, &text)) return false;
         return Unopened(host, path, error);
     }
-    if (!S_ISDIR(st.st_mode)) return AddFile(path, st, sources);
+    if (!S_ISDIR(st.st_mode)) return AddFile(host, path, st, sources);
     std::vector<DirectoryEntry> entries;
     if (!ListDirectory(path, &entries)) return Unopened(host, path, LastSystemError());
     for (const DirectoryEntry& e : entries) {
@@ -177,7 +178,7 @@ bool Gather(const std::string& path, bool shortNames, const std::string& package
             PrintMessage(file + ": passed over: the package being made");
         } else if (e.kind == DirectoryEntry::kFile) {
             if (::stat(file.c_str(), &st) != 0) return Unopened(host, file, LastSystemError());
-            if (!AddFile(file, st, sources)) return false;
+            if (!AddFile(host, file, st, sources)) return false;
         } else {
             PrintMessage(file + ": passed over: " +
                          (e.kind == DirectoryEntry::kDirectory
@@ -198,7 +199,7 @@ void SetListName(PkgFileItem* item, const std::string& text) {
 // (with --short-names only where it is a short name already), else with
 // --short-names a short name made for it, which is printed; every name once
 // in any case. False after saying why when a name cannot go in.
-bool NameSources(std::vector<Source>* sources, bool shortNames) {
+bool NameSources(PkgHost& host, std::vector<Source>* sources, bool shortNames) {
     std::map<std::string, size_t> byKey;
     std::vector<size_t> unfit;
     ShortNamer namer;
@@ -210,7 +211,7 @@ bool NameSources(std::vector<Source>* sources, bool shortNames) {
                 unfit.push_back(i);
                 continue;
             }
-        } else if (SaidNameRefused(s.path, &text)) {
+        } else if (SaidNameRefused(host, s.path, &text)) {
             return false;
         }
         const auto known = byKey.emplace(DosKey(text), i);
@@ -249,7 +250,6 @@ int RunCreate(const Arguments& args) {
     VolumeHost host(&prompter, &volumes, diskSize);
     host.SetForce(args.Has("--force"));
     prompter.SetVolumes(&volumes);
-    PkgScopedHost current(&host);
 
     std::string full;
     if (!host.FullPath(package.c_str(), &full)) full = package;
@@ -263,7 +263,7 @@ int RunCreate(const Arguments& args) {
         return kExitFailed;
     }
     if (sources.size() > 65535) return UsageError(args, "a package holds at most 65535 files");
-    if (!NameSources(&sources, shortNames)) return kExitFailed;
+    if (!NameSources(host, &sources, shortNames)) return kExitFailed;
     uint64_t requiredKB = 0;
     for (const Source& s : sources) requiredKB += Kilobytes(s.item.size);
 
@@ -278,7 +278,7 @@ int RunCreate(const Arguments& args) {
 
     volumes.SetCreating(full, diskSize != 0);
     PkgContext* context =
-        PkgCreate(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
+        PkgCreate(&host, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
     if (context == nullptr) return kExitFailed;
     volumes.Attach(context);
     Progress progress(requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB),

@@ -4,8 +4,6 @@
 #include "cli/system_host.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -23,18 +21,6 @@ int PassChunk(void* app, const char* data, unsigned length) {
 
 }  // namespace
 
-std::string StringTableText(unsigned id, ...) {
-    std::string format;
-    PkgHost* host = PkgGetHost();
-    if (host == nullptr || !host->StringText(id, &format)) return std::string();
-    char text[1024];
-    va_list values;
-    va_start(values, id);
-    if (std::vsnprintf(text, sizeof text, format.c_str(), values) < 0) text[0] = '\0';
-    va_end(values);
-    return text;
-}
-
 std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilter& filter) {
     std::vector<uint32_t> taken;
     taken.reserve(files.size());
@@ -45,7 +31,7 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
 }
 
 ReadSession::ReadSession()
-    : prompter_(CanAsk()), host_(&prompter_, &volumes_), current_(&host_),
+    : prompter_(CanAsk()), host_(&prompter_, &volumes_),
       helpers_(spare_), expander_(helpers_, spare_ != 0) {
     prompter_.SetVolumes(&volumes_);
 }
@@ -63,7 +49,7 @@ bool ReadSession::Open(const std::vector<std::string>& given) {
         return host_.ReadVolumeHeader(file, header);
     };
     if (!volumes_.SetReading(full, volumes, readHeader, salvage_)) return false;
-    context_ = PkgOpen(nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
+    context_ = PkgOpen(&host_, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (context_ == nullptr) return false;
     volumes_.Attach(context_);
     PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);

@@ -5,14 +5,12 @@
 
 #include "engine/pipeline.h"
 #include "cli/console.h"
+#include "cli/prompter.h"
 #include "cli/volume_host.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// Formats string-table text `id` with the values that follow.
-std::string StringTableText(unsigned id, ...);
 
 class NameFilter;
 
@@ -73,13 +71,14 @@ public:
     // See VolumeHost::SetBeforeMessage.
     void SetBeforeMessage(std::function<bool()> first) { host_.SetBeforeMessage(std::move(first)); }
     TerminalPrompter& prompter() { return prompter_; }
+    // The host of the package, for the messages of the run.
+    PkgHost* host() { return &host_; }
     HelperThreads& helpers() { return helpers_; }
 
 private:
     TerminalPrompter prompter_;
     VolumeMap volumes_;
     VolumeHost host_;
-    PkgScopedHost current_;  // while the session lives; the context is closed before it ends
     const unsigned spare_ = ChunkExpander::SpareProcessors();
     // The threads that write the files behind this one, and expand chunks
     // when there are processors to spare.

@@ -1,16 +1,34 @@
 #include "cli/system_host.h"
 
-#include "cli/console.h"
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+int AnswerCancel(const PkgMessageInfo&, const char*, const char*, unsigned) {
+    return PKG_IDCANCEL;
+}
+
+}  // namespace
+
+std::string StringTableText(unsigned id, ...) {
+    std::string format;
+    // The texts are the system's, whichever host reads the package.
+    if (!MakeSystemHost()->StringText(id, &format)) return std::string();
+    char text[1024];
+    va_list values;
+    va_start(values, id);
+    if (std::vsnprintf(text, sizeof text, format.c_str(), values) < 0) text[0] = '\0';
+    va_end(values);
+    return text;
+}
 
 #ifdef _WIN32
 #include "platform/win32/win32_host.h"
 
-std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
+std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
     auto host = std::make_unique<Win32Host>();
-    host->SetAnswerer([prompter](const PkgMessageInfo& message, const char* text,
-                                 const char* caption, unsigned style) {
-        return prompter->Ask(message, text, caption, style);
-    });
+    host->SetAnswerer(answer ? std::move(answer) : MessageAnswer(AnswerCancel));
     return host;
 }
 
@@ -54,17 +72,18 @@ std::string SystemErrorText(int error) {
 
 namespace {
 
-// The POSIX host's prompter, handing on to the terminal's.
+// The POSIX host's prompter, handing on to the program's answer.
 class Prompter : public PosixPrompter {
 public:
-    explicit Prompter(TerminalPrompter* terminal) : terminal_(terminal) {}
+    explicit Prompter(MessageAnswer answer)
+        : answer_(answer ? std::move(answer) : MessageAnswer(AnswerCancel)) {}
     int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
             unsigned style) override {
-        return terminal_->Ask(message, text, caption, style);
+        return answer_(message, text, caption, style);
     }
 
 private:
-    TerminalPrompter* terminal_;
+    MessageAnswer answer_;
 };
 
 // The host with the prompter it owns.
@@ -79,8 +98,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter) {
-    return std::make_unique<Host>(std::make_unique<Prompter>(prompter));
+std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
+    return std::make_unique<Host>(std::make_unique<Prompter>(std::move(answer)));
 }
 
 namespace {

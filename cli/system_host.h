@@ -1,18 +1,27 @@
 // The platform's own host of the package library under tavpkg (the POSIX
-// host natively, the Win32 host on Windows), its messages answered by the
-// terminal prompter; and the texts of a package (code page 1252) as the
+// host natively, the Win32 host on Windows), its messages answered as the
+// program says (by the terminal prompter); the string table's texts; and the
+// texts of a package (code page 1252) as the
 // platform's file names and terminal spell them.
 #ifndef TAV_CLI_SYSTEM_HOST_H
 #define TAV_CLI_SYSTEM_HOST_H
 
 #include "package/package.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
-class TerminalPrompter;
+// Answers a message of the library: the button chosen.
+using MessageAnswer = std::function<int(const PkgMessageInfo& message, const char* text,
+                                        const char* caption, unsigned style)>;
 
-std::unique_ptr<PkgHost> MakeSystemHost(TerminalPrompter* prompter);
+// The host; without an answer every message is answered Cancel.
+std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer = nullptr);
+
+// Formats string-table text `id` with the values that follow, in the
+// system's characters.
+std::string StringTableText(unsigned id, ...);
 
 // The names of a package in its code page as the system spells them:
 // natively UTF-8 (through iconv), on Windows the Windows character set

@@ -34,9 +34,9 @@ std::string Count(unsigned n, const char* thing) {
 }
 
 // The end of a run cancelled by the user (Ctrl-C, a signal, a No to Retry).
-int Cancelled() {
+int Cancelled(ReadSession& session) {
     ClearStatusLine();
-    PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, PKG_MB_OK);
+    PkgMessage(session.host(), nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, PKG_MB_OK);
     return kExitFailed;
 }
 
@@ -173,10 +173,11 @@ Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
 }
 
 // The destination: made after asking, unless it exists.
-bool MakeDestination(TerminalPrompter& prompter, const std::string& destination, bool yes) {
+bool MakeDestination(PkgHost* host, TerminalPrompter& prompter, const std::string& destination,
+                     bool yes) {
     if (IsDirectory(destination, true)) return true;
     if (!yes) {
-        const int answer = PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CREATE_DIRECTORY,
+        const int answer = PkgMessage(host, nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CREATE_DIRECTORY,
                                       PKG_MB_YESNO | PKG_MB_ICONQUESTION, destination.c_str());
         if (answer != PKG_IDYES) {
             if (!prompter.interactive()) PrintMessage("no terminal to answer: give --yes");
@@ -185,7 +186,7 @@ bool MakeDestination(TerminalPrompter& prompter, const std::string& destination,
     }
     std::string failed;
     if (MakeDirectories(destination, &failed)) return true;
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, PKG_MB_ICONHAND, failed.c_str());
+    PkgMessage(host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, PKG_MB_ICONHAND, failed.c_str());
     return false;
 }
 
@@ -420,7 +421,7 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
         note(item, FateOf(r), r.data.bytes(), kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
     }
-    if (Interrupted()) return Cancelled();
+    if (Interrupted()) return Cancelled(session);
     if (json)
         JsonObject().Add("files", records).Flag("complete", !report.AnythingLost()).Print();
     else if (!quiet || report.AnythingLost())
@@ -512,7 +513,7 @@ int RunTest(const Arguments& args) {
     session.SetSalvage(args.Has("--salvage"));
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
-        return Interrupted() ? Cancelled() : kExitFailed;
+        return Interrupted() ? Cancelled(session) : kExitFailed;
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
     if (session.salvage()) {
@@ -538,7 +539,7 @@ int RunTest(const Arguments& args) {
         records.push_back(FileRecord(item, ok ? "ok" : "failed"));
         if (!json && (!quiet || !ok)) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
     }
-    if (Interrupted()) return Cancelled();
+    if (Interrupted()) return Cancelled(session);
     SayDamaged(damaged, true);
     const bool matched = filter.SayUnmatched();
     const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
@@ -576,11 +577,11 @@ int RunExtract(const Arguments& args) {
     InstallInterruptHandler();
     ReadSession session;
     session.SetSalvage(args.Has("--salvage"));
-    if (!pipe && !MakeDestination(session.prompter(), destination, args.Has("--yes")))
-        return Interrupted() ? Cancelled() : kExitFailed;
+    if (!pipe && !MakeDestination(session.host(), session.prompter(), destination, args.Has("--yes")))
+        return Interrupted() ? Cancelled(session) : kExitFailed;
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
-        return Interrupted() ? Cancelled() : kExitFailed;
+        return Interrupted() ? Cancelled(session) : kExitFailed;
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
 
@@ -715,7 +716,7 @@ int RunExtract(const Arguments& args) {
     if (!behind.Finish()) ok = false;
     session.SetBeforeMessage(nullptr);
     ClearStatusLine();
-    if (Interrupted()) return Cancelled();
+    if (Interrupted()) return Cancelled(session);
     SayDamaged(damaged, !pipe);
     if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();

@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzinput::ReaderInput in = fuzzinput::Decode(data, size);
     if (in.volumes.empty()) return 0;
     tavtest::TestHost host;
-    PkgScopedHost current(&host);
     const char* path = kPaths[in.removable];
     const char drive = path[0];
     const std::string name = path + 2;
@@ -61,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    : tavtest::TestHost::DefaultAnswer(m);
     };
 
-    PkgContext* c = PkgOpen(nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2);
+    PkgContext* c = PkgOpen(&host, nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2);
     if (c == nullptr) return 0;
     uint32_t listLength = 0;
     void* list = PkgReadEntry(c, PKG_FILE_LIST_ENTRY, &listLength);

@@ -26,7 +26,6 @@ Bytes Text(size_t n, uint32_t seed) {
 // The volumes of a package of `sizes` files on disks of `capacity` bytes.
 std::vector<Bytes> Package(const std::vector<size_t>& sizes, uint32_t capacity, bool compressed) {
     tavtest::TestHost host;
-    PkgScopedHost current(&host);
     std::vector<tavtest::DiskPtr> disks = {tavtest::TestHost::NewDisk(capacity)};
     host.Insert('A', disks[0]);
     host.fallback = [&](const tavtest::Message& m) {
@@ -44,7 +43,7 @@ std::vector<Bytes> Package(const std::vector<size_t>& sizes, uint32_t capacity, 
         items.push_back(item);
     }
     const std::vector<uint8_t> list = PkgEncodeFileList(items);
-    PkgContext* c = PkgCreate(nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+    PkgContext* c = PkgCreate(&host, nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
     bool ok = c != nullptr &&
               PkgAddEntry(c, PKG_FILE_LIST_ENTRY, compressed, list.data(), uint32_t(list.size()));
     for (size_t i = 0; ok && i < sizes.size(); ++i) {

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                           uint32_t signature2, uint16_t mode) {
     auto* c = static_cast<PkgContext*>(std::calloc(1, sizeof(PkgContext)));
     if (c == nullptr) {
-        PkgMessage(owner, mode == PKG_MODE_READ ? PKG_IDS_UNPACKAGE : PKG_IDS_PACKAGE,
+        PkgMessage(host, owner, mode == PKG_MODE_READ ? PKG_IDS_UNPACKAGE : PKG_IDS_PACKAGE,
                    PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
         return nullptr;
     }
-    c->host = PkgGetHost();
+    c->host = host;
     c->ownerWindow = owner;
     c->mode = mode;
 
@@ -27,7 +27,7 @@ PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1
     std::memcpy(c->path, full.c_str(), full.size() + 1);
     c->signature1 = signature1;
     c->signature2 = signature2;
-    c->removable = PkgIsRemovableDrive(c->path);
+    c->removable = PkgIsRemovableDrive(host, c->path);
     return c;
 }
 
@@ -47,6 +47,7 @@ void PkgSetProgressCallback(PkgContext* c, PkgProgressFn callback, void* data) {
 void* PkgGetProgressData(PkgContext* c) { return c->progressData; }
 bool PkgIsRemovable(PkgContext* c) { return c->removable; }
 const char* PkgGetPath(PkgContext* c) { return c->path; }
+PkgHost* PkgGetHost(const PkgContext* c) { return c->host; }
 char PkgGetDriveLetter(PkgContext* c) { return c->path[0]; }
 
 bool PkgGetHeaderBlock(PkgContext* c, void* buffer, uint16_t largest) {

@@ -27,9 +27,9 @@ int DriveLetter(const PkgContext* c) { return static_cast<unsigned char>(c->path
 
 }  // namespace
 
-PkgContext* PkgCreate(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgCreate(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                       uint32_t signature2, const void* headerBlock, uint16_t headerBlockSize) {
-    PkgContext* c = PkgNewContext(owner, path, signature1, signature2, PKG_MODE_CREATE);
+    PkgContext* c = PkgNewContext(host, owner, path, signature1, signature2, PKG_MODE_CREATE);
     if (c == nullptr) return nullptr;
     c->headerBlockSize = headerBlockSize;
 
@@ -37,7 +37,7 @@ PkgContext* PkgCreate(PkgWindow owner, const char* path, uint32_t signature1,
     if (headerBlockSize > 0) {
         c->headerBlock = static_cast<uint8_t*>(std::calloc(headerBlockSize, 1));
         if (c->headerBlock == nullptr) {
-            PkgMessage(owner, PKG_IDS_PACKAGE, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
+            PkgMessage(host, owner, PKG_IDS_PACKAGE, PKG_IDS_NO_MEMORY, PKG_MB_ICONHAND);
             PkgClose(c);
             return nullptr;
         }

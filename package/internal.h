@@ -28,10 +28,17 @@ int32_t PkgCallProgress(PkgContext* context, uint16_t code);
 // A zero-filled context for the mode with its owner, full path, signatures
 // and drive type; null after the message when there is no memory for it or
 // the path is not a valid name (or does not fit the path field).
-PkgContext* PkgNewContext(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                           uint32_t signature2, uint16_t mode);
 
 // --- Reading (read.cpp) ----------------------------------------------------
+
+// On a drive where no disk is changed, at the end of a volume: the next
+// volume found among the candidates (PkgNextVolumeCandidates), opened and
+// validated, its file the context's path from then on. False when none holds
+// it (nothing said, the volume open as it was), or when the one that does
+// cannot be opened after all (said).
+bool PkgNextFixedVolume(PkgContext* context);
 
 // Closes the volume, asks for the next disk and opens the next volume: false
 // when none can be had (volumesEnded is then set). Salvaging, false too when

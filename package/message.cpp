@@ -1,5 +1,5 @@
 // The two message functions through which every question and error of the
-// system is shown, what each message is, and the host that carries them out.
+// system is shown, and what each message is.
 #include "package/package.h"
 
 #include <cstdarg>
@@ -7,8 +7,6 @@
 #include <string>
 
 namespace {
-
-PkgHost* g_host = nullptr;
 
 // The limits of the message buffers: a caption of 31 characters, a text and
 // its formatted form of 511.
@@ -72,14 +70,11 @@ PkgMessageInfo PkgDescribeMessage(unsigned id) {
     return PkgMessageInfo{id, PKG_MSG_ERROR, 0, PKG_OP_OPEN};
 }
 
-void PkgSetHost(PkgHost* host) { g_host = host; }
-PkgHost* PkgGetHost() { return g_host; }
-
-int PkgMessage(PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...) {
+int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...) {
     va_list values;
     va_start(values, style);
     const int button =
-        ShowFormatted(g_host, owner, caption, PkgDescribeMessage(message), style, values);
+        ShowFormatted(host, owner, caption, PkgDescribeMessage(message), style, values);
     va_end(values);
     return button;
 }

@@ -8,11 +8,10 @@
 // queries, full paths, string texts, message boxes and the clock. The retry
 // loops, disk prompts and message choices live here, above that seam.
 //
-// Which host: one process talks to one platform, so the host is made current
-// by a PkgScopedHost for as long as it lives, before the first call. Every
-// context remembers the host that was current when PkgOpen or PkgCreate made
-// it; PkgMessage, PkgIsRemovableDrive and the creation of contexts use the
-// current host.
+// Which host: the caller gives it to PkgOpen and PkgCreate, and every context
+// keeps the host it was made with, so that packages read through different
+// hosts, on different threads, never meet. PkgMessage and PkgIsRemovableDrive,
+// which have no context, take the host too. The host outlives its contexts.
 //
 // Conventions: operations report success with true / a nonzero value, and
 // failure with false, -1 or null, after the user has been told (where the
@@ -150,6 +149,15 @@ public:
     virtual bool Exists(const char* path) = 0;
     virtual void ClearReadOnly(const char* path) = 0;  // nothing when there is no such file
 
+    // The names of the plain files in a directory (not its subdirectories),
+    // in any order; false when it cannot be listed. A host without it finds
+    // no volume beside another.
+    virtual bool ListFiles(const char* directory, std::vector<std::string>* names) {
+        (void)directory;
+        (void)names;
+        return false;
+    }
+
     // Drives: the drive that holds the path.
     virtual bool IsRemovable(const char* path) = 0;
     virtual uint32_t FreeSpace(const char* path) = 0;  // bytes, 32 bits (capped); 0 on failure
@@ -167,23 +175,6 @@ public:
 
     // Seconds since the start of 1970 (the package time stamp).
     virtual uint32_t Now() = 0;
-};
-
-void PkgSetHost(PkgHost* host);
-PkgHost* PkgGetHost();
-
-// Makes a host current for as long as the scope lives, and the one before it
-// current again when it ends, on every way out: the library never points at
-// a host that is gone. Declared after the host, so that it ends first.
-class PkgScopedHost {
-public:
-    explicit PkgScopedHost(PkgHost* host) : previous_(PkgGetHost()) { PkgSetHost(host); }
-    ~PkgScopedHost() { PkgSetHost(previous_); }
-    PkgScopedHost(const PkgScopedHost&) = delete;
-    PkgScopedHost& operator=(const PkgScopedHost&) = delete;
-
-private:
-    PkgHost* previous_;
 };
 
 // ---------------------------------------------------------------------------
@@ -312,7 +303,7 @@ struct PkgContext {
     uint32_t timeStamp;
     PkgProgressFn progressCallback;
     void* progressData;
-    PkgHost* host;  // the host current when the context was made
+    PkgHost* host;  // the host that PkgOpen or PkgCreate was given
     // Reading: where the stream stands, and the salvage state (below).
     uint8_t readState;      // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
     bool salvage;
@@ -332,12 +323,28 @@ constexpr uint16_t PKG_MODE_CREATE = 0;
 constexpr uint16_t PKG_MODE_READ = 1;
 
 // ---------------------------------------------------------------------------
+// Volume sets: where each disk of a package was copied to a folder of its own,
+// or the volumes were put beside each other, on a drive where no disk is
+// changed.
+
+// The files that may hold the volume after the one at `path`, in the order
+// to try them: DIR/disk<N+1>/NAME for DIR/disk<N>/NAME (any folder name
+// ending in a number, as tavpkg create --disk-size lays the disks out), then,
+// with `others`, every other file in the folder of `path`, by name.
+std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path,
+                                                 bool others = true);
+// Whether the file holds volume `index` (0 for disk 1) of the package with
+// these signatures and time stamp, by its volume header.
+bool PkgHoldsVolume(PkgHost* host, const std::string& file, uint32_t signature1,
+                    uint32_t signature2, unsigned index, uint32_t timeStamp);
+
+// ---------------------------------------------------------------------------
 // Messages: load the caption and the message by number, format the message
 // with the values that follow (const char* for %s, unsigned for %u, int for %c,
 // unsigned long for %lu), show them and return the button pressed. A caption
 // or text that cannot be loaded shows nothing and counts as PKG_IDCANCEL.
 
-int PkgMessage(PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
+int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
 // Owner and caption from the context: 1002 "Unpackage" when reading, 1001
 // "Package" when creating.
 int PkgContextMessage(PkgContext* context, unsigned message, unsigned style, ...);
@@ -358,7 +365,7 @@ int64_t PkgSeek(PkgContext* context, int64_t offset, int origin, bool retry);
 // original platform); reported as a failed write.
 int PkgTruncate(PkgContext* context, bool retry);
 
-bool PkgIsRemovableDrive(const char* path);
+bool PkgIsRemovableDrive(PkgHost* host, const char* path);
 uint32_t PkgFreeSpace(PkgContext* context);
 // Closes the open volume file and asks for the next disk (volumeNumber + 1).
 bool PkgNextDisk(PkgContext* context);
@@ -368,7 +375,8 @@ bool PkgOpenVolume(PkgContext* context);
 // ---------------------------------------------------------------------------
 // Reading.
 
-PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1, uint32_t signature2);
+PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
+                    uint32_t signature2);
 bool PkgClose(PkgContext* context);  // a null context is ignored
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
@@ -380,6 +388,7 @@ void* PkgGetProgressData(PkgContext* context);
 unsigned PkgGetVolumeIndex(const PkgContext* context);
 bool PkgIsRemovable(PkgContext* context);
 const char* PkgGetPath(PkgContext* context);
+PkgHost* PkgGetHost(const PkgContext* context);
 char PkgGetDriveLetter(PkgContext* context);
 // Copies min(headerBlockSize, largest) bytes; true when at least one was copied.
 bool PkgGetHeaderBlock(PkgContext* context, void* buffer, uint16_t largest);
@@ -444,7 +453,7 @@ bool PkgSalvageNext(PkgContext* context, PkgWantedFn wanted, void* app, PkgEntry
 // Creation.
 
 // A header block of size 0 means none: the volumes carry block size 0.
-PkgContext* PkgCreate(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgCreate(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                       uint32_t signature2, const void* headerBlock, uint16_t headerBlockSize);
 bool PkgWriteEntryData(PkgContext* context, PkgReadFn callback, void* app);
 bool PkgAddEntry(PkgContext* context, uint32_t entryId, uint16_t compressed, const void* data,

@@ -32,9 +32,9 @@ int32_t CorruptData(PkgContext* c) {
 
 }  // namespace
 
-PkgContext* PkgOpen(PkgWindow owner, const char* path, uint32_t signature1,
+PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                     uint32_t signature2) {
-    PkgContext* c = PkgNewContext(owner, path, signature1, signature2, PKG_MODE_READ);
+    PkgContext* c = PkgNewContext(host, owner, path, signature1, signature2, PKG_MODE_READ);
     if (c == nullptr) return nullptr;
     if (!PkgOpenVolume(c)) {
         PkgClose(c);
@@ -67,6 +67,7 @@ bool PkgReadRecord(PkgContext* c, PkgRecord* record, uint32_t size) {
         // The volume ends inside the record: drop the fragment and read the
         // whole record from the start of the next volume's stream.
         if (!c->removable) {
+            if (PkgNextFixedVolume(c)) continue;
             PkgContextMessage(c, PKG_IDS_READ, PKG_MB_ICONHAND, c->path);
             return false;
         }
@@ -196,14 +197,18 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
         if (type != PKG_REC_DATA_PIECE) return CorruptData(c);
         const uint32_t piece = PkgDataLength(r);
         if (!PieceFits(sum, piece, storedLength)) return CorruptData(c);
-        const int32_t got = PkgRead(c, buffer + sum, piece, true);
+        // On a fixed drive the end of the volume is looked past first.
+        const int32_t got = PkgRead(c, buffer + sum, piece, c->removable);
         if (got >= 0 && uint32_t(got) == piece) {
             sum += piece;
         } else if (got == 0 && c->removable) {
             // The piece's bytes are not on this volume: go on with the next
             // record of the next one.
             if (!PkgNextReadVolume(c)) return -1;
+        } else if (got == 0 && PkgNextFixedVolume(c)) {
+            continue;
         } else {
+            if (!c->removable) PkgAskRetry(c, PKG_OP_READ);
             return -1;
         }
     }

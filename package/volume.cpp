@@ -131,8 +131,7 @@ int PkgTruncate(PkgContext* c, bool retry) {
         c, retry, PKG_OP_WRITE, [&] { return c->host->Truncate(c->fileHandle); }, IsError);
 }
 
-bool PkgIsRemovableDrive(const char* path) {
-    PkgHost* host = PkgGetHost();
+bool PkgIsRemovableDrive(PkgHost* host, const char* path) {
     return host != nullptr && host->IsRemovable(path);
 }
 

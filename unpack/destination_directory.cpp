@@ -28,19 +28,19 @@ bool IsDirectory(const char* path) {
 
 }  // namespace
 
-bool CreateDestinationDirectory(HWND owner, const char* destination) {
+bool CreateDestinationDirectory(PkgHost* host, HWND owner, const char* destination) {
   {
     QuietErrorMode quiet;
     if (IsDirectory(destination)) return true;
   }
-  if (PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_CREATE_DIRECTORY,
+  if (PkgMessage(host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CREATE_DIRECTORY,
                  MB_YESNO | MB_ICONQUESTION, destination) != IDYES)
     return false;
 
   // A destination longer than any path cannot be made: named whole.
   char path[PKG_PATH_SIZE];
   if (std::strlen(destination) >= sizeof path) {
-    PkgMessage(owner, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, MB_ICONHAND, destination);
+    PkgMessage(host, owner, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, MB_ICONHAND, destination);
     return false;
   }
   std::strcpy(path, destination);
@@ -54,7 +54,7 @@ bool CreateDestinationDirectory(HWND owner, const char* destination) {
       made = IsDirectory(path) || CreateDirectoryA(path, nullptr);
     }
     if (!made) {
-      PkgMessage(owner, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, MB_ICONHAND, path);
+      PkgMessage(host, owner, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, MB_ICONHAND, path);
       return false;
     }
     path[at] = cut;

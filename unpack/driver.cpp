@@ -297,8 +297,13 @@ void ShowOutputPath(UnpackJob* job) {
   SetWindowTextA(job->pathLine, job->outputPath);
 }
 
-int DriverHost::Host::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                                  const char* caption, unsigned style) {
+DriverHost::DriverHost(UnpackJob* job) : Win32Host(unpackModule.instance), job_(job) {
+  SetMessageBox(LookMessageBox);
+  if (job != nullptr) job->host = this;
+}
+
+int DriverHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                            const char* caption, unsigned style) {
   if (job_ != nullptr && job_->statusWindow != nullptr) ShowOutputPath(job_);
   return Win32Host::ShowMessage(owner, message, text, caption, style);
 }
@@ -413,7 +418,7 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   DriverHost host(&job);
   job.ownerWindow = owner;
   job.outputFile = HFILE_ERROR;
-  if (!CreateDestinationDirectory(owner, destination)) return FALSE;
+  if (!CreateDestinationDirectory(&host, owner, destination)) return FALSE;
   if (!CreateStatusWindow(&job)) return FALSE;
   job.meter = GetDlgItem(job.statusWindow, UNPACK_METER);
   job.cancelButton = GetDlgItem(job.statusWindow, IDCANCEL);
@@ -424,7 +429,7 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   PumpMessages(&job);
 
   bool done = false;
-  job.context = PkgOpen(job.statusWindow, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
+  job.context = PkgOpen(&host, job.statusWindow, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
   if (job.context) {
     PkgSetProgressCallback(job.context, UnpackProgress, &job);
     uint32_t length = 0;
@@ -443,10 +448,10 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   if (done) {
     EnableWindow(owner, TRUE);
     DestroyWindow(job.statusWindow);
-    PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_COMPLETED, MB_ICONASTERISK);
+    PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_COMPLETED, MB_ICONASTERISK);
     return TRUE;
   }
-  if (IsCancelled(&job)) PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_OK);
+  if (IsCancelled(&job)) PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_OK);
   EnableWindow(owner, TRUE);
   DestroyWindow(job.statusWindow);
   return FALSE;

@@ -22,29 +22,21 @@ BOOL RegisterMeterClass(HINSTANCE instance);
 bool MeterWouldChange(HWND meter, LONG position);
 
 // The package library's host for one call of the driver: the Win32 host, with
-// the strings of the module, current for as long as the scope lives. With a
-// job, each message first shows in the status window the file it is about
-// (see ShowOutputPath).
-class DriverHost {
+// the strings of the module and the look's message box. With a job, it is the
+// job's host, and each message first shows in the status window the file it
+// is about (see ShowOutputPath).
+class DriverHost : public Win32Host {
  public:
-  explicit DriverHost(UnpackJob* job = nullptr) : host_(job), current_(&host_) {}
+  explicit DriverHost(UnpackJob* job = nullptr);
+  int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                  const char* caption, unsigned style) override;
 
  private:
-  class Host : public Win32Host {
-   public:
-    explicit Host(UnpackJob* job) : Win32Host(unpackModule.instance), job_(job) {}
-    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                    const char* caption, unsigned style) override;
-
-   private:
-    UnpackJob* job_;
-  };
-  Host host_;
-  PkgScopedHost current_;
+  UnpackJob* job_;
 };
 
 // The driver's internal operations.
-bool CreateDestinationDirectory(HWND owner, const char* destination);
+bool CreateDestinationDirectory(PkgHost* host, HWND owner, const char* destination);
 // The file list (entry 1) in a block that the caller frees with PkgFreeBlock,
 // its length in *length; null on failure (the user was told).
 void* ReadFileList(UnpackJob* job, uint32_t* length);

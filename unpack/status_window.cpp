@@ -29,7 +29,8 @@ void OnInit(HWND dialog, LPARAM captionId) {
 // disabled, and that is the cancel state.
 void AskToAbort(HWND dialog) {
   const auto caption = static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetPropA(dialog, PKG_DLG_PROP)));
-  const int answer = PkgMessage(dialog, caption, PKG_IDS_ABORT,
+  auto* host = reinterpret_cast<PkgHost*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  const int answer = PkgMessage(host, dialog, caption, PKG_IDS_ABORT,
                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   if (answer == IDYES) EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
 }
@@ -58,7 +59,10 @@ int CreateStatusWindow(UnpackJob* job) {
   job->statusWindow = CreateDialogParamA(unpackModule.instance,
                                          MAKEINTRESOURCEA(UNPACK_STATUS_TEMPLATE),
                                          job->ownerWindow, PKGSTATUSDLGPROC, PKG_IDS_UNPACKAGE);
-  if (job->statusWindow) return 1;
-  PkgMessage(job->ownerWindow, PKG_IDS_UNPACKAGE, PKG_IDS_NO_WINDOW_MEMORY, MB_ICONHAND);
+  if (job->statusWindow) {
+    SetWindowLongPtrA(job->statusWindow, DWLP_USER, reinterpret_cast<LONG_PTR>(job->host));
+    return 1;
+  }
+  PkgMessage(job->host, job->ownerWindow, PKG_IDS_UNPACKAGE, PKG_IDS_NO_WINDOW_MEMORY, MB_ICONHAND);
   return 0;
 }

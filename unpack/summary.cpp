@@ -7,15 +7,15 @@
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary) {
   RegisterLookClasses();
   DriverHost host;
-  PkgContext* context = PkgOpen(owner, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
+  PkgContext* context = PkgOpen(&host, owner, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
   if (!context) {
-    PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_ICONHAND);
+    PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_ICONHAND);
     return FALSE;
   }
   // Zero-filled first: the bytes that a short block lacks count as zero.
   uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
   if (!PkgGetHeaderBlock(context, block, sizeof block)) {
-    PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, MB_ICONHAND, packagePath);
+    PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, MB_ICONHAND, packagePath);
     PkgClose(context);
     return FALSE;
   }

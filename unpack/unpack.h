@@ -55,6 +55,7 @@ struct UnpackJob {
   // while the driver reads and expands the next ones.
   WriteBehind* writer;
   bool pathLineBehind;  // status line 2 does not show outputPath yet
+  PkgHost* host;        // the package library's host of the run: its messages
 };
 
 // Resources of the unpacking windows (their texts are named PKG_IDS_...
@@ -81,7 +82,8 @@ constexpr int PMW_RANGE = 0;
 constexpr int PMW_POS = 4;
 constexpr int PMW_EXTRA = 8;
 
-// On the status window: the string id of the caption of its own questions.
+// On the status window: the string id of the caption of its own questions;
+// and in its DWLP_USER the PkgHost* that asks them (job->host).
 constexpr char PKG_DLG_PROP[] = "PkgDlgProp";
 
 // Keeps the instance that the templates and strings come from, and registers
@@ -91,7 +93,8 @@ constexpr char PKG_DLG_PROP[] = "PkgDlgProp";
 BOOL InitUnpackWindows(HINSTANCE instance, BOOL directProcs);
 
 // Creates the status window hidden, owned by job->ownerWindow, into
-// job->statusWindow; 1 when it exists. When it cannot be made the user is
+// job->statusWindow; 1 when it exists. Its abort question goes through
+// job->host. When it cannot be made the user is
 // told and 0 is returned.
 int CreateStatusWindow(UnpackJob* job);
 

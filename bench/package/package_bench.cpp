@@ -49,7 +49,6 @@ std::vector<Bytes> CorpusFiles() {
 
 PosixHost& Host() {
     static PosixHost host(nullptr);
-    static PkgScopedHost current(&host);
     return host;
 }
 
@@ -85,7 +84,6 @@ std::string BesideTheBenchmark(const std::string& name) {
 
 // The package of OrderOf(megabytes), made with the library.
 Package MakePackage(unsigned megabytes) {
-    Host();
     Package p;
     p.path = BesideTheBenchmark("package-bench-" + std::to_string(megabytes) + "mb.pkg");
     const Order o = OrderOf(megabytes);
@@ -95,7 +93,7 @@ Package MakePackage(unsigned megabytes) {
     struct stat st;
     if (stat(p.path.c_str(), &st) == 0) return p;  // made by an earlier run
     const std::string building = p.path + ".part";
-    PkgContext* c = PkgCreate(nullptr, building.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+    PkgContext* c = PkgCreate(&Host(), nullptr, building.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
     for (uint32_t i = 0; c != nullptr && i < p.entries; ++i)
         if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order[i]->data(), uint32_t(order[i]->size())))
             std::abort();
@@ -131,7 +129,7 @@ Reading ReadAll(const Package& p, bool sampleHeap) {
     Reading r;
     r.sampleHeap = sampleHeap;
     r.heapAtStart = mallinfo2().uordblks;
-    PkgContext* c = PkgOpen(nullptr, p.path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
+    PkgContext* c = PkgOpen(&Host(), nullptr, p.path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
     for (uint32_t i = 0; c != nullptr && i < p.entries; ++i)
         if (!PkgBeginEntry(c, PkgFileEntryId(i), 1) || !PkgReadEntryData(c, Take, &r) ||
             !PkgEndEntry(c))
@@ -243,7 +241,6 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 // that the figure is the library's and not the disk's), against the codec's
 // implodeBuffer on the same chunks with one work buffer.
 void BM_PkgCreate(benchmark::State& state) {
-    Host();
     const Order order = OrderOf(50);
     const std::string path =
         (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm/") : std::string()) +
@@ -266,7 +263,7 @@ void BM_PkgCreate(benchmark::State& state) {
         const double implodeOnce = Seconds(start);
 
         start = std::chrono::steady_clock::now();
-        PkgContext* c = PkgCreate(nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+        PkgContext* c = PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
         for (uint32_t i = 0; c != nullptr && i < order.files.size(); ++i)
             if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
                              uint32_t(order.files[i]->size())))

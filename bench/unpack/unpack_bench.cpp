@@ -55,7 +55,7 @@ std::string WindowsPath(const std::string& unix) {
 }
 
 // Makes the package once: the corpus files kCopies times, each its own entry.
-bool MakePackage(const std::string& path) {
+bool MakePackage(PkgHost* host, const std::string& path) {
   if (fs::exists(path)) return true;
   std::vector<std::string> data;
   for (const auto& e : fs::directory_iterator(WindowsPath(kCorpus)))
@@ -74,7 +74,7 @@ bool MakePackage(const std::string& path) {
     }
   uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
   PkgEncodeSummary(PkgSummary{uint16_t(items.size()), requiredKB}, block, sizeof block);
-  PkgContext* c = PkgCreate(nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block,
+  PkgContext* c = PkgCreate(host, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block,
                             sizeof block);
   if (!c) return false;
   const std::vector<uint8_t> list = PkgEncodeFileList(items);
@@ -90,8 +90,9 @@ bool MakePackage(const std::string& path) {
 
 // Reads every file's entry of the package in turn with `read` (between
 // PkgBeginEntry and PkgEndEntry).
-void ReadEveryEntry(const std::string& path, const std::function<bool(PkgContext*)>& read) {
-  PkgContext* c = PkgOpen(nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
+void ReadEveryEntry(PkgHost* host, const std::string& path,
+                    const std::function<bool(PkgContext*)>& read) {
+  PkgContext* c = PkgOpen(host, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
   uint32_t length = 0;
   void* list = PkgReadEntry(c, PKG_FILE_LIST_ENTRY, &length);
   std::vector<PkgFileItem> items;
@@ -168,10 +169,9 @@ int main(int argc, char** argv) {
   RegisterLookClasses();
   InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   Win32Host host;
-  PkgScopedHost current(&host);
 
   const std::string package = WindowsPath(TAV_BENCH_DIR "/corpus70.pkg");
-  if (!MakePackage(package)) {
+  if (!MakePackage(&host, package)) {
     std::fprintf(stderr, "the package could not be made\n");
     return 1;
   }
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   const std::string destination =
       WindowsPath(shm + "/tavunpkg-bench-" + std::to_string(GetCurrentProcessId()));
   std::vector<Chunk> chunks;
-  ReadEveryEntry(package, [&](PkgContext* c) { return PkgReadEntryChunks(c, KeepChunk, &chunks); });
+  ReadEveryEntry(&host, package, [&](PkgContext* c) { return PkgReadEntryChunks(c, KeepChunk, &chunks); });
   std::vector<char> out(PKG_MAX_CHUNK);
   HWND owner = CreateWindowA("STATIC", "Unpack benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                              320, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     const double explodeSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
 
     t0 = Clock::now();
-    ReadEveryEntry(package, [](PkgContext* c) { return PkgReadEntryData(c, DropData, nullptr); });
+    ReadEveryEntry(&host, package, [](PkgContext* c) { return PkgReadEntryData(c, DropData, nullptr); });
     const double readSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
 
     fs::create_directories(destination);

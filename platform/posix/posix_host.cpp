@@ -4,6 +4,7 @@
 #include "resources/string_table.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -194,6 +195,18 @@ void PosixHost::ClearReadOnly(const char* path) {
     struct stat st;
     if (::stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
         ::chmod(path, (st.st_mode & 07777) | S_IWUSR);
+}
+
+bool PosixHost::ListFiles(const char* directory, std::vector<std::string>* names) {
+    DIR* d = ::opendir(directory);
+    if (d == nullptr) return false;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string path = std::string(directory) + "/" + e->d_name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names->push_back(e->d_name);
+    }
+    ::closedir(d);
+    return true;
 }
 
 bool PosixHost::IsRemovable(const char*) { return options_.removable; }

@@ -1,6 +1,5 @@
 #include "platform/win32/win32_host.h"
 
-#include "look/look.h"
 #include "platform/utf8/utf8.h"
 
 #include <cctype>
@@ -121,7 +120,7 @@ unsigned Win32CodePageOf(const std::string& name) {
 
 Win32Host::Win32Host(HINSTANCE strings)
     : strings_(strings ? strings : GetModuleHandleA(nullptr)),
-      showMessage_(LookMessageBox),
+      showMessage_(MessageBoxA),
       reads_(ReadAt) {}
 
 PkgFile Win32Host::Open(const char* path, unsigned mode) {
@@ -195,6 +194,19 @@ int Win32Host::Delete(const char* path) {
     QuietErrorMode quiet;
     OFSTRUCT of;
     return OpenFile(path, &of, OF_DELETE) == HFILE_ERROR ? -1 : 0;
+}
+
+bool Win32Host::ListFiles(const char* directory, std::vector<std::string>* names) {
+    QuietErrorMode quiet;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(PkgPathIn(directory, "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names->push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return true;
 }
 
 bool Win32Host::Exists(const char* path) {

@@ -1,7 +1,8 @@
 // The Win32 host of the package library: the real file, drive and string
 // calls, each file operation under an error mode that keeps the system's own
 // critical-error boxes away, and messages through one message-box function:
-// the look's LookMessageBox unless another is set.
+// the system's MessageBoxA unless the program sets its own (the Windows
+// program gives the look's).
 #ifndef TAV_PLATFORM_WIN32_HOST_H
 #define TAV_PLATFORM_WIN32_HOST_H
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -62,6 +64,7 @@ public:
     int Delete(const char* path) override;
     bool Exists(const char* path) override;
     void ClearReadOnly(const char* path) override;
+    bool ListFiles(const char* directory, std::vector<std::string>* names) override;
     bool IsRemovable(const char* path) override;
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;

@@ -560,6 +560,25 @@ TEST_F(CreateTest, ARecreatedPackageOfFewerDisksLeavesNoneOfTheOlder) {
               0);
 }
 
+// The disks that --disk-size lays out are found from the first alone, where
+// no terminal is there to ask for them: disk2/ after disk1/, and so on. A
+// disk folder that is missing is the disk missing, said as before.
+TEST_F(CreateTest, TheDiskFoldersAreReadFromTheFirstAlone) {
+    std::vector<std::string> args = CreateArgs("pkg/demo.pkg");
+    args.insert(args.end(), {"--stored", "--disk-size", "10K"});
+    ASSERT_EQ(Run(args).status, 0);
+    ASSERT_TRUE(fs::exists(Path("pkg/disk3/demo.pkg")));
+    const RunResult tested = Run({"test", "pkg/disk1/demo.pkg"});
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    const RunResult extracted = Run({"extract", "pkg/disk1/demo.pkg", "-C", "out", "--yes", "-q"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(ReadFile(Path("out/NOISE.BIN")), ReadFile(Path("in/NOISE.BIN")));
+    fs::rename(Path("pkg/disk3"), Path("pkg/elsewhere"));
+    const RunResult missing = Run({"test", "pkg/disk1/demo.pkg"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("disk #3 is needed"), std::string::npos) << missing.err;
+}
+
 // The raw filters against StormLib, the other implementation of the format.
 TEST_F(CreateTest, ImplodeAndExplodeFilterStreams) {
     const std::string data = SampleText(70000) + Noise(3000);

@@ -5,9 +5,11 @@
 #include "tests/cli/harness.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -174,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FloppySizeTest,
                                            SizeCase{720, "c.vfd"}, SizeCase{1200, "d.dsk"},
                                            SizeCase{1440, "E.IMG"}, SizeCase{2880, "f"}),
                          [](const auto& info) { return std::to_string(info.param.kilobytes); });
+
+// Floppy images each in the folder of its disk (disk1/, disk2/, ...) are
+// found from the first alone, where no terminal is there to ask for them.
+TEST_F(ImageTest, ImagesInDiskFoldersAreReadFromTheFirstAlone) {
+    PutThreeImages();
+    for (int disk = 1; disk <= 3; ++disk) {
+        const std::string folder = "disk" + std::to_string(disk);
+        ::mkdir(Path(folder).c_str(), 0777);
+        std::rename(Path("d" + std::to_string(disk) + ".img").c_str(),
+                    Path(folder + "/floppy.img").c_str());
+    }
+    const RunResult r = Run({"extract", "disk1/floppy.img", "-C", "out", "--yes", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectExtracted("out");
+}
 
 TEST_F(ImageTest, APackageOverThreeImagesInAnyOrder) {
     PutThreeImages();

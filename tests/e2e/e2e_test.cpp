@@ -568,6 +568,23 @@ TEST_F(E2ETest, ThreeDisksWithAWrongDiskFirst) {
   Exit(program, main);
 }
 
+// --- 6b. The disks copied to a fixed drive ----------------------------------
+
+// Each disk copied to a folder of its own on the hard disk, as the zip's
+// README tells users to do: the second disk is found in disk2\ beside
+// disk1\, and nothing is asked but the destination.
+TEST_F(E2ETest, DisksCopiedToAFixedDriveAskForNoDisk) {
+  const std::string reference = SampleDisks();
+  Program program(Scratch("disk1") + "\\SAMPLE.PKG");
+  ASSERT_TRUE(program.started());
+  const std::string out = Scratch("out");
+  HWND main = BeginRun(program, out);
+  ASSERT_TRUE(main);
+  EndOfRun(program, main, kCompleted);
+  ExpectSameFiles(out, reference);
+  Exit(program, main);
+}
+
 // --- 7. A second start while the first runs ----------------------------------
 
 TEST_F(E2ETest, SecondStartWhileTheFirstRuns) {

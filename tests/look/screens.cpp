@@ -225,6 +225,7 @@ int ShootMessageBoxes(const std::string& folder) {
 
 // The status window as the unpack driver fills it in, at 0, 42 and 100%.
 int ShootStatusWindows(const std::string& folder) {
+  Win32Host host;  // the status window's messages, were it to fail
   struct Stage {
     UINT phase;
     const char* file;
@@ -241,6 +242,7 @@ int ShootStatusWindows(const std::string& folder) {
     for (const Stage& stage : stages) {
       looktest::UseLook(look);
       UnpackJob job = {};
+      job.host = &host;
       if (!CreateStatusWindow(&job)) {
         ++failed;
         continue;
@@ -264,8 +266,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
-  Win32Host host;  // the status window's messages, were it to fail
-  PkgScopedHost scope(&host);
   const std::string folder = argv[1];
   int failed = ShootMessageBoxes(folder) + ShootStatusWindows(folder);
   for (bool look : {true, false})

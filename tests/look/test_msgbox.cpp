@@ -519,10 +519,11 @@ TEST_F(MsgBoxTest, SystemModalIsTopmostAndDisablesTheTasksWindows) {
 
 // --- The package library's messages ---------------------------------------
 
-// Without an answerer the Win32 host shows the package library's messages in
-// the look's box.
+// Given the look's box, the Win32 host shows the package library's messages
+// in it.
 TEST_F(MsgBoxTest, PackageMessagesReachTheLooksBox) {
   Win32Host host;
+  host.SetMessageBox(LookMessageBox);
   std::string seen;
   Person person([&seen](Person& p) {
     HWND box = p.WaitFor(LOOK_DIALOG_CLASS, kCaption);
@@ -530,10 +531,7 @@ TEST_F(MsgBoxTest, PackageMessagesReachTheLooksBox) {
     seen = TextOf(GetDlgItem(box, 102));
     p.Key(VK_RETURN);
   });
-  const int result = [&] {
-    PkgScopedHost scope(&host);
-    return PkgMessage(nullptr, 1002, 1043, MB_ICONHAND);
-  }();
+  const int result = PkgMessage(&host, nullptr, 1002, 1043, MB_ICONHAND);
   person.Join();
   ASSERT_EQ(person.failures, std::vector<std::string>{});
   EXPECT_EQ(seen, "Out of windows memory.");

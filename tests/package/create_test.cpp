@@ -83,12 +83,12 @@ protected:
         disks.push_back(TestHost::NewDisk(capacity));
         host.Insert('A', disks[0]);
         ChangeDisksOnRequest('A', capacity);
-        return PkgCreate(nullptr, kFloppyPath, 1992, 0, block.data(), uint16_t(block.size()));
+        return PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, block.data(), uint16_t(block.size()));
     }
     // Reads the package on disks back, starting with the first disk.
     std::vector<Bytes> ReadBack(const std::vector<std::pair<uint32_t, size_t>>& entries) {
         host.Insert('A', disks[0]);
-        PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+        PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
         std::vector<Bytes> out;
         if (c == nullptr) return out;
         for (const auto& e : entries) {
@@ -148,7 +148,7 @@ TEST_F(CreateTest, AddEntryCutsIntoChunksOfTheChunkSize) {
     EXPECT_EQ(data, joined);
     lengths.clear();
     host.Insert('A', disks[0]);
-    PkgContext* r = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* r = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     Bytes back;
     ASSERT_TRUE(ReadWhole(r, 1, &back, &lengths));
     EXPECT_EQ((std::vector<size_t>{16384, 16384, 7232}), lengths);
@@ -286,7 +286,7 @@ TEST_F(CreateTest, DiskWithUnder512BytesFreeIsRefusedAndKeepsNoFile) {
         DiskPtr big = TestHost::NewDisk();
         host.Insert('A', small);
         host.Then(PKG_IDS_DISK_TOO_FULL, k.answer, [&] { host.Insert('A', big); });
-        PkgContext* c = PkgCreate(nullptr, kFloppyPath, 1992, 0, nullptr, 0);
+        PkgContext* c = PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, nullptr, 0);
         EXPECT_EQ(k.created, c != nullptr);
         ASSERT_EQ(1u, host.messages.size());
         EXPECT_EQ("The disk in drive A does not have enouph space to create the package file.  "
@@ -311,7 +311,7 @@ TEST_F(CreateTest, ExistingFileIsOverwrittenOnlyAfterYes) {
         existing.data = Bytes(1000, 9);
         existing.readOnly = true;
         host.Then(PKG_IDS_OVERWRITE_PACKAGE, k.answer);
-        PkgContext* c = PkgCreate(nullptr, kFloppyPath, 1992, 0, nullptr, 0);
+        PkgContext* c = PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, nullptr, 0);
         EXPECT_EQ(k.created, c != nullptr);
         ASSERT_EQ(1u, host.messages.size());
         EXPECT_EQ("File A:\\DEMO.PKG already exists and its contents will be overwritten.  Continue?",
@@ -324,7 +324,7 @@ TEST_F(CreateTest, ExistingFileIsOverwrittenOnlyAfterYes) {
 
 TEST_F(CreateTest, FixedDiskThatFillsReportsOnce) {
     host.Insert('C', TestHost::NewDisk(2000));
-    PkgContext* c = PkgCreate(nullptr, kFixedPath, 1992, 0, nullptr, 0);
+    PkgContext* c = PkgCreate(&host, nullptr, kFixedPath, 1992, 0, nullptr, 0);
     ASSERT_NE(nullptr, c);
     const Bytes data = NoiseBytes(5000);
     EXPECT_FALSE(PkgAddEntry(c, 1, 0, data.data(), uint32_t(data.size())));
@@ -349,7 +349,7 @@ TEST_F(CreateTest, FailedPieceWriteOnAFloppyAsksAndRepeats) {
 
 TEST_F(CreateTest, VolumeWhoseHeaderCannotBeWrittenIsDeleted) {
     host.Inject(Op::Write, 10);
-    EXPECT_EQ(nullptr, PkgCreate(nullptr, kFixedPath, 1992, 0, nullptr, 0));
+    EXPECT_EQ(nullptr, PkgCreate(&host, nullptr, kFixedPath, 1992, 0, nullptr, 0));
     EXPECT_EQ(std::vector<unsigned>{PKG_IDS_WRITE}, host.MessageIds());
     EXPECT_FALSE(host.Exists(kFixedPath));
 }

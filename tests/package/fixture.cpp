@@ -82,14 +82,13 @@ std::vector<Bytes> SimulatedDisks::VolumesOn(const std::string& path) const {
 }
 
 std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
-                                       const std::function<void(const char* path)>& make) {
+                                       const std::function<void(PkgHost* host, const char* path)>& make) {
     SimulatedDisks memory;
-    PkgScopedHost current(&memory.host);
     memory.disks.push_back(TestHost::NewDisk(capacity));
     memory.host.Insert(SimulatedDisks::kFloppyPath[0], memory.disks[0]);
     memory.retryWrites = true;
     memory.ChangeDisksOnRequest(SimulatedDisks::kFloppyPath[0], capacity);
-    make(SimulatedDisks::kFloppyPath);
+    make(&memory.host, SimulatedDisks::kFloppyPath);
     return memory.VolumesOn(SimulatedDisks::kFloppyPath);
 }
 

@@ -1,4 +1,4 @@
-// What the package tests share: a test host made current, packages put onto
+// What the package tests share: a test host, packages put onto
 // its disks, and entries read back through the library.
 #ifndef TAV_TESTS_PACKAGE_FIXTURE_H
 #define TAV_TESTS_PACKAGE_FIXTURE_H
@@ -60,12 +60,12 @@ struct SimulatedDisks {
     std::vector<Bytes> VolumesOn(const std::string& path) const;
 };
 
-// The volumes of the package that `make` writes at kFloppyPath, through a
-// test host of its own made current meanwhile, on disks of `capacity` bytes
+// The volumes of the package that `make` writes at kFloppyPath, through the
+// test host it is given (one of its own), on disks of `capacity` bytes
 // (one volume when the package fits): for tests that put a package made in
 // memory on real disks.
 std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
-                                       const std::function<void(const char* path)>& make);
+                                       const std::function<void(PkgHost* host, const char* path)>& make);
 
 // A volume file of `bytes`, open for reading through `host`, read in the
 // steps the library takes: records, moves over data forward (past the
@@ -76,9 +76,7 @@ std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
 void ExpectReadsFollowEveryMove(PkgHost* host, PkgFile file, const Bytes& bytes);
 
 class PackageTest : public ::testing::Test, public SimulatedDisks {
-protected:
-    PkgScopedHost current{&host};
-
+public:
     // One entry's data through PkgBeginEntry, PkgReadEntryData, PkgEndEntry;
     // false if any of them fails.
     static bool ReadWhole(PkgContext* c, uint32_t entryId, Bytes* data,

@@ -4,6 +4,7 @@
 #include "platform/posix/posix_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/test_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,6 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     options.removable = true;
     options.diskCapacity = 6000;
     PosixHost host(&prompter, options);
-    PkgScopedHost current(&host);
 
     // Creating: a new disk is a fresh file; the full one is moved aside.
     prompter.answer = [&](const PkgMessageInfo& m) {
@@ -104,7 +104,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
         return PKG_IDOK;
     };
     const Bytes data = TextBytes(30000), noise = NoiseBytes(9000);
-    PkgContext* c = PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0);
+    PkgContext* c = PkgCreate(&host, nullptr, path.c_str(), 1992, 0, nullptr, 0);
     ASSERT_NE(nullptr, c);
     ASSERT_TRUE(PkgAddEntry(c, 1, 1, data.data(), uint32_t(data.size())));
     ASSERT_TRUE(PkgAddEntry(c, 2, 1, noise.data(), uint32_t(noise.size())));
@@ -122,7 +122,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
         return PKG_IDOK;
     };
     fs::copy_file(volume(0), path, fs::copy_options::overwrite_existing);
-    c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     uint32_t length = 0;
     for (const auto& [id, expected] : {std::pair<uint32_t, const Bytes*>{1, &data}, {2, &noise}}) {
@@ -133,6 +133,73 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     }
     PkgClose(c);
     EXPECT_EQ(std::vector<unsigned>(volumes - 1, PKG_IDS_INSERT_DISK_FILE), prompter.asked);
+}
+
+// On a drive where no disk is changed, each disk copied to a folder of its
+// own (disk1/, disk2/, ... as tavpkg lays them out) or the volume files put
+// in one folder under any names: the next volume is found by its header,
+// without a question; a file of another package (another time stamp) and one
+// too short are passed over. Where none is found, the read fails as it
+// always did (1029).
+TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // where each volume goes
+        bool found;
+    } cases[] = {
+        {"disk folders", {"disk1/DEMO.PKG", "disk2/DEMO.PKG", "disk3/DEMO.PKG"}, true},
+        {"one folder", {"pkg/DEMO.PKG", "pkg/b.pkg", "pkg/A.BIN"}, true},
+        {"disk folders, the last beside", {"d1/DEMO.PKG", "d2/DEMO.PKG", "d2/z"}, true},
+        {"a volume missing", {"disk1/DEMO.PKG", "", "disk3/DEMO.PKG"}, false},
+    };
+    WriterOptions o;
+    o.volumeSize = 9000;
+    TestWriter w(o);
+    const Bytes data = NoiseBytes(20000, 3);
+    w.AddEntry(1, true, data);
+    const std::vector<Bytes> volumes = w.Volumes();
+    ASSERT_EQ(3u, volumes.size());
+    WriterOptions other = o;
+    other.timeStamp = o.timeStamp + 1;
+    TestWriter decoy(other);
+    decoy.AddEntry(1, true, data);
+    const auto put = [](const fs::path& file, const Bytes& bytes) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-beside";
+        fs::remove_all(dir);
+        for (size_t v = 0; v < volumes.size(); ++v)
+            if (!k.files[v].empty()) put(dir / k.files[v], volumes[v]);
+        // Sorted before the volumes: another package's second volume, a file too short.
+        const fs::path folder = (dir / k.files[0]).parent_path();
+        put(folder / "0decoy", decoy.Volumes()[1]);
+        put(folder / "0short", Bytes(10, 1));
+        struct Told : PosixPrompter {
+            std::vector<unsigned> told;
+            int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
+                told.push_back(m.id);
+                return PKG_IDCANCEL;
+            }
+        } prompter;
+        PosixHost host(&prompter);
+        const std::string first = (dir / k.files[0]).string();
+        PkgContext* c = PkgOpen(&host, nullptr, first.c_str(), 1992, 0);
+        ASSERT_NE(nullptr, c);
+        Bytes read;
+        EXPECT_EQ(k.found, PackageTest::ReadWhole(c, 1, &read));
+        if (k.found) {
+            EXPECT_EQ(data, read);
+            EXPECT_EQ(std::vector<unsigned>{}, prompter.told);
+            EXPECT_EQ((dir / k.files[2]).string(), std::string(PkgGetPath(c)));
+        } else {
+            EXPECT_EQ(std::vector<unsigned>{PKG_IDS_READ}, prompter.told);
+        }
+        PkgClose(c);
+    }
 }
 
 TEST(PosixHostTest, BufferedReadsFollowEveryMove) {

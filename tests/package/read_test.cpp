@@ -78,7 +78,7 @@ TEST_P(LayoutTest, EveryEntryReadsBackAsWritten) {
     const std::string path = std::string(1, k.drive) + ":\\DEMO.PKG";
     PutVolumes(path, volumes);
     ChangeDisksOnRequest(k.drive);
-    PkgContext* c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     for (const Item& i : items) {
         Bytes data;
@@ -105,7 +105,7 @@ TEST_F(PackageTest, RecordCutAtVolumeEndIsReadWholeFromTheNext) {
     ASSERT_EQ(36u, volumes[0].size());
     PutVolumes(kFloppyPath, volumes);
     ChangeDisksOnRequest('A');
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     uint32_t length = 0;
     void* block = PkgReadEntry(c, 1, &length);
@@ -123,7 +123,7 @@ TEST_F(PackageTest, ReadEntryAcrossVolumesGivesOneBlock) {
     w.AddEntry(1, true, data);
     PutVolumes(kFloppyPath, w.Volumes());
     ChangeDisksOnRequest('A');
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     uint32_t length = 0;
     auto* block = static_cast<uint8_t*>(PkgReadEntry(c, 1, &length));
@@ -137,7 +137,7 @@ TEST_F(PackageTest, ReadEntryOfAnEmptyEntryGivesNoBlock) {
     TestWriter w;
     w.AddEntry(1, true, {});
     PutVolumes(kFixedPath, w.Volumes());
-    PkgContext* c = PkgOpen(nullptr, kFixedPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(nullptr, PkgReadEntry(c, 1));
     EXPECT_TRUE(host.messages.empty());
@@ -170,7 +170,7 @@ protected:
         std::vector<Item> items = SampleItems();
         PutVolumes(kFloppyPath, Write(o, items));
         ChangeDisksOnRequest('A');
-        c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+        c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
         ASSERT_NE(nullptr, c);
         progress.context = c;
         PkgSetProgressCallback(c, CountProgress, &progress);
@@ -213,7 +213,7 @@ TEST_F(PackageTest, SkippingSeeksOverPiecesWithoutReadingThem) {
     w.AddEntry(PkgFileEntryId(0), true, NoiseBytes(16384 * 3));
     w.AddEntry(PkgFileEntryId(1), true, TextBytes(10));
     PutVolumes(kFixedPath, w.Volumes());
-    PkgContext* c = PkgOpen(nullptr, kFixedPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     const uint64_t before = host.bytesRead;
     ASSERT_TRUE(PkgBeginEntry(c, PkgFileEntryId(1), 1));
@@ -374,7 +374,7 @@ protected:
         GetParam().build(w);
         if (withNextEntry) w.AddEntry(9, false, TextBytes(10));
         PutVolumes(kFixedPath, w.Volumes());
-        return PkgOpen(nullptr, kFixedPath, 1992, 0);
+        return PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
     }
 };
 
@@ -418,7 +418,7 @@ TEST_F(PackageTest, DataCallbackThatRefusesEndsReadingSilently) {
     TestWriter w;
     w.AddEntry(1, true, TextBytes(16384));
     PutVolumes(kFixedPath, w.Volumes());
-    PkgContext* c = PkgOpen(nullptr, kFixedPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     ASSERT_TRUE(PkgBeginEntry(c, 1, 1));
     EXPECT_FALSE(PkgReadEntryData(c, Refuse, nullptr));
@@ -449,7 +449,7 @@ TEST_F(PackageTest, PieceWhoseBytesAreAbsentAtTheVolumeEnd) {
         const std::string path = std::string(1, drive) + ":\\DEMO.PKG";
         PutVolumes(path, {first.Volumes()[0], volume2});
         ChangeDisksOnRequest(drive);
-        PkgContext* c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+        PkgContext* c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
         ASSERT_NE(nullptr, c);
         Bytes data;
         const bool read = ReadWhole(c, 1, &data);
@@ -472,7 +472,7 @@ TEST_F(PackageTest, RecordCutOnAFixedDiskIsAReadError) {
     TestWriter w(o);
     w.AddEntry(1, false, TextBytes(50));
     PutVolumes(kFixedPath, {w.Volumes()[0]});
-    PkgContext* c = PkgOpen(nullptr, kFixedPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     Bytes data;
     EXPECT_FALSE(ReadWhole(c, 1, &data));
@@ -496,7 +496,7 @@ TEST_F(PackageTest, HeaderBlockIsCopiedUpToTheLargestLength) {
         WriterOptions o;
         for (size_t i = 0; i < k.blockSize; ++i) o.headerBlock.push_back(uint8_t(i + 1));
         PutVolumes(kFixedPath, TestWriter(o).Volumes());
-        PkgContext* c = PkgOpen(nullptr, kFixedPath, 1992, 0);
+        PkgContext* c = PkgOpen(&host, nullptr, kFixedPath, 1992, 0);
         ASSERT_NE(nullptr, c);
         uint8_t buffer[40];
         std::memset(buffer, 0xEE, sizeof buffer);

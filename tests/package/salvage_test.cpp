@@ -81,7 +81,7 @@ protected:
     std::vector<Fate> Salvage(const std::vector<Bytes>& files) {
         std::vector<Fate> fates(files.size(), L);
         got.assign(files.size(), Bytes());
-        PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+        PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
         if (c == nullptr) return fates;
         PkgSetSalvage(c, true);
         void* list = PkgReadEntry(c, 1);
@@ -314,8 +314,7 @@ TEST(SalvageFarTest, EntriesPastTwoAndFourGiBAreFound) {
         }
     } prompter;
     PosixHost host(&prompter);
-    PkgScopedHost current(&host);
-    PkgContext* c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     PkgSetSalvage(c, true);
     Wanted odd{1, 4};

@@ -1,11 +1,12 @@
 // What the library tells its callers so that they need not know the format
 // or the messages: the kind of each message and the disk it is about, the
 // encoders of the file list and the summary against the decoders and the
-// independent writer, and the scoped host.
+// independent writer, and one host for each package.
 #include "tests/package/fixture.h"
 #include "tests/support/test_writer.h"
 
 #include <cstring>
+#include <thread>
 
 namespace tavtest {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(PackageTest, MessagesSayWhichDiskTheyAreAbout) {
     });
     host.Then(PKG_IDS_READ_RETRY, PKG_IDCANCEL);
 
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(1u, PkgGetVolumeIndex(c));
     Bytes data;
@@ -136,26 +137,55 @@ TEST(EncoderTest, SummaryWritesWhatTheBlockHasRoomFor) {
 }
 
 // ---------------------------------------------------------------------------
-// The scoped host.
+// One host per package.
 
-TEST(ScopedHostTest, EachScopeGivesBackTheHostBeforeIt) {
-    TestHost outer, inner;
-    ASSERT_EQ(nullptr, PkgGetHost());
-    {
-        PkgScopedHost a(&outer);
-        EXPECT_EQ(&outer, PkgGetHost());
-        // A scope left early, as a failing command leaves its own.
-        auto early = [&](bool fail) {
-            PkgScopedHost b(&inner);
-            if (fail) return false;
-            return PkgGetHost() == &inner;
-        };
-        EXPECT_FALSE(early(true));
-        EXPECT_EQ(&outer, PkgGetHost());
-        EXPECT_TRUE(early(false));
-        EXPECT_EQ(&outer, PkgGetHost());
+// Two packages on floppies of two hosts, read at once on two threads, each
+// asking its own host for its disks: each reading gets its own bytes, and
+// each host is asked only for its own package's disks.
+TEST_F(PackageTest, TwoPackagesReadOnTwoThreadsGetTheirOwnBytes) {
+    struct Reading {
+        SimulatedDisks disks;
+        Bytes files[2];
+        Bytes read[2];
+        bool ok = false;
+    } readings[2];
+    for (uint32_t r = 0; r < 2; ++r) {
+        Reading& reading = readings[r];
+        WriterOptions o;
+        o.volumeSize = 7000;
+        o.timeStamp = 4000 + r;
+        TestWriter w(o);
+        for (uint32_t i = 0; i < 2; ++i) {
+            reading.files[i] = i == 0 ? TextBytes(30000, 7 + r) : NoiseBytes(12000, 9 + r);
+            w.AddEntry(PkgFileEntryId(i), true, reading.files[i]);
+        }
+        reading.disks.PutVolumes(SimulatedDisks::kFloppyPath, w.Volumes());
+        ASSERT_GE(reading.disks.disks.size(), 3u);
+        reading.disks.ChangeDisksOnRequest('A');
     }
-    EXPECT_EQ(nullptr, PkgGetHost());
+    auto read = [](Reading* reading) {
+        PkgHost* host = &reading->disks.host;
+        PkgContext* c = PkgOpen(host, nullptr, SimulatedDisks::kFloppyPath, 1992, 0);
+        reading->ok = c != nullptr;
+        for (uint32_t i = 0; reading->ok && i < 2; ++i)
+            reading->ok = ReadWhole(c, PkgFileEntryId(i), &reading->read[i]);
+        PkgClose(c);
+    };
+    std::thread first(read, &readings[0]);
+    std::thread second(read, &readings[1]);
+    first.join();
+    second.join();
+    for (const Reading& reading : readings) {
+        EXPECT_TRUE(reading.ok);
+        EXPECT_EQ(reading.files[0], reading.read[0]);
+        EXPECT_EQ(reading.files[1], reading.read[1]);
+        // Every disk after the first asked for once, of this host alone.
+        std::vector<unsigned> asked;
+        for (const Message& m : reading.disks.host.messages) asked.push_back(m.disk);
+        std::vector<unsigned> wanted;
+        for (unsigned d = 2; d <= reading.disks.disks.size(); ++d) wanted.push_back(d);
+        EXPECT_EQ(wanted, asked);
+    }
 }
 
 }  // namespace

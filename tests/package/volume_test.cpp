@@ -23,7 +23,7 @@ using MessageTest = PackageTest;
 TEST_F(MessageTest, FormatsLoadsCaptionAndRepaintsTheOwner) {
     PkgWindow owner = reinterpret_cast<PkgWindow>(0x1234);
     host.Then(0, PKG_IDOK);
-    EXPECT_EQ(PKG_IDOK, PkgMessage(owner, PKG_IDS_UNPACKAGE, PKG_IDS_WRONG_DISK, kDiskStyle, 3u,
+    EXPECT_EQ(PKG_IDOK, PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_WRONG_DISK, kDiskStyle, 3u,
                                    "A:\\DEMO.PKG", 2u));
     ASSERT_EQ(1u, host.messages.size());
     EXPECT_EQ((Message{PKG_IDS_WRONG_DISK,
@@ -34,7 +34,7 @@ TEST_F(MessageTest, FormatsLoadsCaptionAndRepaintsTheOwner) {
 }
 
 TEST_F(MessageTest, NoOwnerIsNotRepainted) {
-    PkgMessage(nullptr, PKG_IDS_PACKAGE, PKG_IDS_NO_MEMORY, kHand);
+    PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_NO_MEMORY, kHand);
     EXPECT_TRUE(host.repainted.empty());
     EXPECT_EQ("Package", host.messages.at(0).caption);
 }
@@ -45,14 +45,14 @@ TEST_F(MessageTest, AMissingCaptionOrTextShowsNothingAndCountsAsCancel) {
         host.missingStrings = {missing};
         host.Then(0, PKG_IDOK);  // would be the answer if a box were shown
         EXPECT_EQ(PKG_IDCANCEL,
-                  PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, kHand, "X"));
+                  PkgMessage(&host, nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, kHand, "X"));
         EXPECT_TRUE(host.messages.empty());
     }
 }
 
 TEST_F(MessageTest, LongTextIsCutToTheBuffer) {
     const std::string longPath(700, 'x');
-    PkgMessage(nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, kHand, longPath.c_str());
+    PkgMessage(&host, nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, kHand, longPath.c_str());
     EXPECT_EQ(511u, host.messages.at(0).text.size());
 }
 
@@ -93,7 +93,7 @@ protected:
         c_.host = &host;
         c_.mode = PKG_MODE_READ;
         std::snprintf(c_.path, sizeof c_.path, "%c:\\DEMO.PKG", drive);
-        c_.removable = PkgIsRemovableDrive(c_.path);
+        c_.removable = PkgIsRemovableDrive(&host, c_.path);
         host.DiskIn(drive)->files["\\DEMO.PKG"].data = Bytes(100, 7);
         c_.fileHandle = host.Open(c_.path, PKG_OF_READWRITE);
         return &c_;
@@ -167,7 +167,7 @@ TEST_F(PackageTest, ShortReadCountsAsFailedAndIsRepeatedWhole) {
         c.host = &host;
         c.mode = PKG_MODE_READ;
         std::snprintf(c.path, sizeof c.path, "%c:\\DEMO.PKG", drive);
-        c.removable = PkgIsRemovableDrive(c.path);
+        c.removable = PkgIsRemovableDrive(&host, c.path);
         Bytes file = NoiseBytes(100);
         host.DiskIn(drive)->files["\\DEMO.PKG"].data = file;
         c.fileHandle = host.Open(c.path, PKG_OF_READ);
@@ -301,7 +301,7 @@ TEST_P(OpenVolumeTest, ChecksInOrder) {
     k.damage(v);
     if (!v.empty()) host.DiskIn(k.drive)->files["\\DEMO.PKG"].data = v;
     host.Script(k.answers);
-    PkgContext* c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     EXPECT_EQ(k.opens, c != nullptr);
     EXPECT_EQ(k.expected, host.MessageIds());
     EXPECT_TRUE(host.scriptErrors.empty()) << host.scriptErrors.front();
@@ -335,7 +335,7 @@ TEST_F(PackageTest, OkAfterRefusalOpensTheFileAgain) {
     DiskPtr good = TestHost::NewDisk();
     good->files["\\DEMO.PKG"].data = GoodVolume();
     host.Then(1039, PKG_IDOK, [&] { host.Insert('A', good); });
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     EXPECT_NE(nullptr, c);
     EXPECT_EQ(std::vector<unsigned>{1039}, host.MessageIds());
     PkgClose(c);
@@ -365,7 +365,7 @@ class LaterVolumeTest : public PackageTest, public ::testing::WithParamInterface
 TEST_P(LaterVolumeTest, ChecksNumberThenTimeStamp) {
     const LaterCase& k = GetParam();
     PutVolumes(kFloppyPath, {GoodVolume(0), GoodVolume(k.volumeNumber, k.timeStamp)});
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     host.Insert('A', disks[1]);
     PkgCloseFile(c, false);
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, LaterVolumeTest, ::testing::ValuesIn(kLaterCas
 
 TEST_F(PackageTest, TimeStampPromptOkTriesTheNewDisk) {
     PutVolumes(kFloppyPath, {GoodVolume(0), GoodVolume(1, 0x12345679), GoodVolume(1)});
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     PkgCloseFile(c, false);
     host.Insert('A', disks[1]);
@@ -413,7 +413,7 @@ TEST_F(PackageTest, NoVolumeFollowsNumber65535) {
     }
     host.Insert('A', disks.front());
     ChangeDisksOnRequest('A');
-    PkgContext* c = PkgOpen(nullptr, kFloppyPath, 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, kFloppyPath, 1992, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_FALSE(PkgBeginEntry(c, PKG_FILE_LIST_ENTRY, 1));
     ASSERT_FALSE(host.messages.empty());
@@ -429,8 +429,8 @@ TEST_F(PackageTest, InvalidOrOverlongPathsAreRefusedWith1021) {
     const std::string overlong = "C:\\" + std::string(130, 'D') + "\\DEMO.PKG";
     for (const std::string& path : {std::string("C:\\BAD?.PKG"), overlong}) {
         host.messages.clear();
-        EXPECT_EQ(nullptr, PkgOpen(nullptr, path.c_str(), 1992, 0));
-        EXPECT_EQ(nullptr, PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0));
+        EXPECT_EQ(nullptr, PkgOpen(&host, nullptr, path.c_str(), 1992, 0));
+        EXPECT_EQ(nullptr, PkgCreate(&host, nullptr, path.c_str(), 1992, 0, nullptr, 0));
         ASSERT_EQ(2u, host.messages.size());
         EXPECT_EQ("File name " + path + " is not a valid file name.", host.messages[0].text);
         EXPECT_EQ("Unpackage", host.messages[0].caption);
@@ -443,7 +443,7 @@ TEST_F(PackageTest, InvalidOrOverlongPathsAreRefusedWith1021) {
 TEST_F(PackageTest, PathOfExactlyTheFieldFitsAndIsKept) {
     const std::string path = "C:\\" + std::string(127 - 3 - 4, 'D') + ".PKG";
     ASSERT_EQ(127u, path.size());
-    PkgContext* c = PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0);
+    PkgContext* c = PkgCreate(&host, nullptr, path.c_str(), 1992, 0, nullptr, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(path, PkgGetPath(c));
     EXPECT_EQ('C', PkgGetDriveLetter(c));

@@ -179,6 +179,18 @@ bool TestHost::Exists(const char* path) {
     return Split(path, &drive, &name) && drives_[drive]->files.count(name) > 0;
 }
 
+bool TestHost::ListFiles(const char* directory, std::vector<std::string>* names) {
+    char drive;
+    std::string folder;
+    if (!Split(directory, &drive, &folder)) return false;
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    for (const auto& [name, file] : drives_[drive]->files)
+        if (name.compare(0, folder.size(), folder) == 0 &&
+            name.find('\\', folder.size()) == std::string::npos)
+            names->push_back(name.substr(folder.size()));
+    return true;
+}
+
 void TestHost::ClearReadOnly(const char* path) {
     char drive;
     std::string name;

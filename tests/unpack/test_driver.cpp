@@ -50,10 +50,10 @@ std::vector<Bytes> PackageVolumes(const std::vector<File>& files, uint32_t capac
     items.push_back(item);
     requiredKB += PkgKilobytes(item.size);
   }
-  return tavtest::VolumesMadeInMemory(capacity, [&](const char* path) {
+  return tavtest::VolumesMadeInMemory(capacity, [&](PkgHost* host, const char* path) {
     uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
     PkgEncodeSummary(PkgSummary{uint16_t(files.size()), requiredKB}, block, sizeof block);
-    PkgContext* c = PkgCreate(nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2,
+    PkgContext* c = PkgCreate(host, nullptr, path, PKG_SIGNATURE1, PKG_SIGNATURE2,
                               headerBlock ? block : nullptr, headerBlock ? sizeof block : 0);
     const Bytes list = PkgEncodeFileList(items);
     EXPECT_TRUE(PkgAddEntry(c, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size())));

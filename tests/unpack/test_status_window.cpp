@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <optional>
 
 #include "platform/win32/win32_host.h"
 #include "tests/look/test_dialog_support.h"
@@ -38,15 +37,14 @@ class StatusWindowTest : public testing::Test {
       answers.pop_front();
       return answer;
     });
-    scope_.emplace(&host_);
   }
   void TearDown() override {
     if (job.statusWindow) DestroyWindow(job.statusWindow);
     Pump();
-    scope_.reset();
   }
   HWND Create() {
     job = UnpackJob{};
+    job.host = &host_;
     EXPECT_EQ(CreateStatusWindow(&job), 1);
     return job.statusWindow;
   }
@@ -70,10 +68,7 @@ class StatusWindowTest : public testing::Test {
   UnpackJob job = {};
   std::vector<Question> asked;
   std::deque<int> answers;
-
- private:
   Win32Host host_;
-  std::optional<PkgScopedHost> scope_;
 };
 
 const Question kAbortQuestion = {1005, "Unpackage", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
@@ -156,6 +151,7 @@ TEST_F(StatusWindowTest, AsksWithTheCaptionOfItsProperty) {
   HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1047), nullptr,
                                    PKGSTATUSDLGPROC, 1001);
   ASSERT_NE(window, nullptr);
+  SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&host_));
   SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
   DestroyWindow(window);
   EXPECT_EQ(asked, (std::vector<Question>{{1005, "Package", kAbortQuestion.style}}));
@@ -195,6 +191,7 @@ TEST_F(StatusWindowTest, ALongPathKeepsItsFileNameInSight) {
 TEST_F(StatusWindowTest, ThatCannotBeMadeIsReported) {
   InitUnpackWindows(GetModuleHandleA("ntdll.dll"), FALSE);
   job = UnpackJob{};
+  job.host = &host_;
   const int made = CreateStatusWindow(&job);
   InitUnpackWindows(GetModuleHandleA(nullptr), FALSE);
   EXPECT_EQ(made, 0);

@@ -71,7 +71,6 @@ protected:
     }
 
     Win32Host host;
-    PkgScopedHost current{&host};
     std::vector<Shown> shown;
     std::function<int(const Shown&)> answer;
 };
@@ -125,13 +124,13 @@ TEST_F(Win32HostTest, CreatesAndReadsOnAFixedDrive) {
     const std::string dir = Scratch("fixed");
     const std::string path = WindowsPathOf(dir) + "\\DEMO.PKG";
     const Bytes block(28, 0x11);
-    PkgContext* c = PkgCreate(nullptr, path.c_str(), 1992, 0, block.data(), 28);
+    PkgContext* c = PkgCreate(&host, nullptr, path.c_str(), 1992, 0, block.data(), 28);
     ASSERT_NE(nullptr, c);
     EXPECT_FALSE(PkgIsRemovable(c));
     AddFiles(c);
     PkgClose(c);
 
-    c = PkgOpen(nullptr, path.c_str(), 1992, 0);
+    c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(path, PkgGetPath(c));
     ExpectFiles(c);
@@ -141,14 +140,14 @@ TEST_F(Win32HostTest, CreatesAndReadsOnAFixedDrive) {
     // A second creation asks before the file is overwritten; No keeps it.
     const Bytes before = ReadFile(path);
     answer = [](const Shown&) { return PKG_IDNO; };
-    EXPECT_EQ(nullptr, PkgCreate(nullptr, path.c_str(), 1992, 0, nullptr, 0));
+    EXPECT_EQ(nullptr, PkgCreate(&host, nullptr, path.c_str(), 1992, 0, nullptr, 0));
     EXPECT_EQ(std::vector<unsigned>{PKG_IDS_OVERWRITE_PACKAGE}, ShownIds());
     EXPECT_EQ(before, ReadFile(path));
 
     // A missing package is reported once on a fixed drive.
     shown.clear();
     const std::string missing = WindowsPathOf(dir) + "\\MISSING.PKG";
-    EXPECT_EQ(nullptr, PkgOpen(nullptr, missing.c_str(), 1992, 0));
+    EXPECT_EQ(nullptr, PkgOpen(&host, nullptr, missing.c_str(), 1992, 0));
     ASSERT_EQ(std::vector<unsigned>{PKG_IDS_OPEN}, ShownIds());
     EXPECT_EQ("Unable to open file " + missing + ".", shown[0].text);
 }
@@ -165,9 +164,9 @@ TEST_F(Win32HostTest, BufferedReadsFollowEveryMove) {
 
 // The volumes of a package made in memory, on disks of the given capacity.
 std::vector<Bytes> VolumesInMemory(uint32_t capacity) {
-    return tavtest::VolumesMadeInMemory(capacity, [](const char* path) {
+    return tavtest::VolumesMadeInMemory(capacity, [](PkgHost* host, const char* path) {
         const Bytes block(28, 0x22);
-        PkgContext* c = PkgCreate(nullptr, path, 1992, 0, block.data(), 28);
+        PkgContext* c = PkgCreate(host, nullptr, path, 1992, 0, block.data(), 28);
         AddFiles(c);
         PkgClose(c);
     });
@@ -200,7 +199,7 @@ TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
             return DefineWineDrive('A', disks[1], DRIVE_REMOVABLE) ? PKG_IDOK : PKG_IDCANCEL;
         return change(s);
     };
-    PkgContext* c = PkgOpen(nullptr, "A:\\DEMO.PKG", 1992, 0);
+    PkgContext* c = PkgOpen(&host, nullptr, "A:\\DEMO.PKG", 1992, 0);
     ASSERT_NE(nullptr, c);
     EXPECT_TRUE(PkgIsRemovable(c));
     ExpectFiles(c);
@@ -230,7 +229,7 @@ TEST_F(Win32HostTest, CreationFillsRealSmallDisks) {
 
     answer = ChangeDisks(disks);
     const Bytes block(28, 0x33);
-    PkgContext* c = PkgCreate(nullptr, "A:\\DEMO.PKG", 1992, 0, block.data(), 28);
+    PkgContext* c = PkgCreate(&host, nullptr, "A:\\DEMO.PKG", 1992, 0, block.data(), 28);
     ASSERT_NE(nullptr, c);
     AddFiles(c);
     PkgClose(c);
@@ -253,7 +252,7 @@ TEST_F(Win32HostTest, CreationFillsRealSmallDisks) {
 
     shown.clear();
     ASSERT_TRUE(DefineWineDrive('A', disks[0], DRIVE_REMOVABLE));
-    c = PkgOpen(nullptr, "A:\\DEMO.PKG", 1992, 0);
+    c = PkgOpen(&host, nullptr, "A:\\DEMO.PKG", 1992, 0);
     ASSERT_NE(nullptr, c);
     ExpectFiles(c);
     PkgClose(c);
