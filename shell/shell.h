@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 #include "resources/string_ids.h"  // the shell's texts, IDS_...
 
 // Posted by the main window to itself when a package path came on the

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 #include "tests/person/person.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The class layer's string class: a thin owner of its characters.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <algorithm>
 #include <cstring>

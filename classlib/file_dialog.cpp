@@ -2,7 +2,7 @@
 // and a hook of the program's own. Under Win32 the old style is the one
 // without OFN_EXPLORER: the system then builds the dialog from the
 // program's template alone, and its standard controls are the template's.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 #include <commdlg.h>
 

@@ -1,7 +1,7 @@
 // Modal dialogs from templates: the object meets its window at
 // WM_INITDIALOG, OK and Cancel end it, and its message table receives the
 // rest.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 BEGIN_MESSAGE_MAP(CModalDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)

@@ -1,6 +1,6 @@
 // Windows and their message tables: the object behind a window handle, and
 // the search of a message through the tables of the object's classes.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The application object: its start as the first or a further instance of
 // the program, the message loop, and the end.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 namespace {
 

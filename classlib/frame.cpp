@@ -1,6 +1,6 @@
 // The frame window: the class "AfxFrameWnd", its creation with a menu, its
 // accelerators, and the end of the application when the main window goes.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 bool CFrameWnd::RegisterFrameClass(HINSTANCE instance) {
   WNDCLASSA existing;

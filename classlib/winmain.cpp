@@ -1,5 +1,5 @@
 // The program's entry: the class layer runs the one application object.
-#include "platform/classlib/classlib.h"
+#include "classlib/classlib.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
   CWinApp* app = AfxGetApp();
