@@ -6,7 +6,7 @@
 #include "cli/dos_time.h"
 #include "cli/json.h"
 #include "cli/name_pattern.h"
-#include "cli/output_file.h"
+#include "engine/output_file.h"
 #include "cli/progress.h"
 #include "cli/salvage.h"
 #include "cli/session.h"
@@ -207,11 +207,7 @@ struct Counts {
 
 // A place as the file system tells places apart: on Windows in any case.
 std::string PlaceKey(const std::string& path) {
-#ifdef _WIN32
-    return LowerCaseName(path);
-#else
-    return path;
-#endif
+    return CaseTellsPlacesApart() ? path : LowerCaseName(path);
 }
 
 // Salvage: how ExtractFile places a file written in part, and what it found.
@@ -603,7 +599,7 @@ int RunExtract(const Arguments& args) {
     Counts counts;
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
-    WriteBehind writer(session.helpers());
+    WriteBehind writer(session.helpers(), WriteOutput);
     FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.
