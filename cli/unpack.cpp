@@ -11,6 +11,7 @@
 #include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
+#include "engine/entry_write.h"
 #include "engine/file_behind.h"
 #include "engine/listed_data.h"
 #include "engine/pipeline.h"
@@ -320,6 +321,17 @@ private:
     Done done_;
 };
 
+// The terminal's side of a file's chunks: Ctrl-C, and the progress bar.
+class TerminalObserver : public EntryWrite::Observer {
+public:
+    explicit TerminalObserver(Progress& progress) : progress_(progress) {}
+    bool Stopped() override { return Interrupted(); }
+    void Written(unsigned length) override { progress_.Add(Kilobytes(length)); }
+
+private:
+    Progress& progress_;
+};
+
 // Writes one file of the list; false when the run ends (the user was told).
 // A whole file is left to `behind` to finish, which tells `done` (see
 // FileBehind). A file whose data is damaged goes into *damaged, and ends the
@@ -350,18 +362,17 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         SayNotCreated(session, path);
         return false;
     }
-    bool writeFailed = false;
-    const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
-        // The file behind is finished before this file's bytes would wait
-        // for the writer, which would then ask about that file's failed
-        // write as this one's.
-        if (!behind.BeforeWrite(length) || !output.Write(data, length)) {
-            writeFailed = true;
-            return false;
-        }
-        progress.Add(Kilobytes(length));
-        return true;
-    });
+    // The file behind is finished before this file's bytes would wait for
+    // the writer, which would then ask about that file's failed write as
+    // this one's (see EntryWrite).
+    TerminalObserver observer(progress);
+    EntryWrite entry(output, behind, observer, item.size);
+    DataRead r;
+    r.read = session.ReadData(
+        [&entry](const char* data, unsigned length) { return entry.Take(data, length); },
+        &r.allChunks);
+    r.data = entry.data();
+    const bool writeFailed = entry.beforeFailed() || entry.refused();
     // Also when this file's reading stopped before its data: the file
     // behind is finished before this one is abandoned, which would drop what
     // is left to write. Begun after a file that failed, this one never was,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "look/look.h"
+#include "engine/entry_write.h"
 #include "engine/file_behind.h"
 #include "engine/output_file.h"
 #include "engine/pipeline.h"
@@ -141,6 +142,18 @@ class ReleasedFile : public FileBehind::File {
   char path_[PKG_PATH_SIZE];
 };
 
+// The driver's side of a file's chunks: the status window's Cancel, and the
+// meter moved on for each block written.
+class DriverObserver : public EntryWrite::Observer {
+ public:
+  explicit DriverObserver(UnpackJob* job) : job_(job) {}
+  bool Stopped() override { return IsCancelled(job_); }
+  void Written(unsigned length) override { Advance(job_, PkgKilobytes(length)); }
+
+ private:
+  UnpackJob* job_;
+};
+
 // Writes one file of the list, and releases it on success (see
 // ReleasedFile); false when the run ends (the user was told).
 bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
@@ -159,33 +172,26 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
       PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
-  job->outputData.Start(item.size);
   job->outputFile = output->file();
   output->Begin();
-  bool refused = false;  // by the writer: a write failed, and the user was told
   // The file before is completed while the last chunks of this one are
   // expanded: its last blocks were handed over a whole file ago. Should it
-  // fail, the run ends there.
-  bool beforeFailed = false;
-  // Until then this file's first blocks go to the writer behind the last
-  // ones of the file before, unless the writer's ring is full: a block that
-  // would wait for the writer waits for the file before to be completed
-  // first, so that a failed write of it is asked about as its own.
-  const auto completeBefore = [&] {
-    beforeFailed = !released.Finish(refused || IsCancelled(job));
-  };
+  // fail, the run ends there. Until then this file's first blocks go to the
+  // writer behind the last ones of the file before (see EntryWrite).
+  DriverObserver observer(job);
+  EntryWrite entry(*output, released, observer, item.size);
+  job->entry = &entry;
   const bool read = expander.Read(
       job->context,
-      [&](const char* data, unsigned length) {
-        if (!beforeFailed && !released.BeforeWrite(length, IsCancelled(job))) beforeFailed = true;
-        if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
-        refused = !beforeFailed && !job->outputData.past() && !IsCancelled(job);
-        return false;
-      },
-      completeBefore);
+      [job](const char* data, unsigned length) { return WriteOutputBlock(job, data, length) >= 0; },
+      [&entry] { entry.FinishBehind(); });
+  job->entry = nullptr;
+  bool beforeFailed = entry.beforeFailed();
+  const bool refused = entry.refused();  // by the writer: the user was told
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  const bool corrupt = !refused && (job->outputData.past() || (read && !job->outputData.Complete()));
+  const bool corrupt =
+      !refused && (entry.data().past() || (read && !entry.data().Complete()));
   if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
       !IsCancelled(job)) {
     output->End();
@@ -241,17 +247,11 @@ void SetStatusText(HWND dialog, int control, UINT stringId) {
 }
 
 int WriteOutputBlock(void* app, const char* data, unsigned length) {
+  // The block is written behind the driver, unless the run is cancelled or
+  // the block goes past the listed size (see EntryWrite). What a short write
+  // leaves is written on a retry, never the block again.
   auto* job = static_cast<UnpackJob*>(app);
-  if (IsCancelled(job)) return -1;
-  // The block that goes past the listed size is not written.
-  if (!job->outputData.Fits(length)) return -1;
-  // The block is written behind the driver. What a short write leaves is
-  // written on a retry, never the block again.
-  const char* path = job->outputPath;
-  if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
-  job->outputData.Passed(length);
-  Advance(job, PkgKilobytes(length));
-  return static_cast<int>(length);
+  return job->entry->Take(data, length) ? static_cast<int>(length) : -1;
 }
 
 int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, uint16_t,
