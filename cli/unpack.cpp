@@ -6,11 +6,12 @@
 #include "cli/dos_time.h"
 #include "cli/json.h"
 #include "cli/name_pattern.h"
-#include "cli/output_file.h"
+#include "engine/output_file.h"
 #include "cli/progress.h"
 #include "cli/salvage.h"
 #include "cli/session.h"
 #include "cli/system_host.h"
+#include "engine/entry_write.h"
 #include "engine/file_behind.h"
 #include "engine/listed_data.h"
 #include "engine/pipeline.h"
@@ -201,11 +202,7 @@ struct Counts {
 
 // A place as the file system tells places apart: on Windows in any case.
 std::string PlaceKey(const std::string& path) {
-#ifdef _WIN32
-    return LowerCaseName(path);
-#else
-    return path;
-#endif
+    return CaseTellsPlacesApart() ? path : LowerCaseName(path);
 }
 
 // Salvage: how ExtractFile places a file written in part, and what it found.
@@ -318,6 +315,17 @@ private:
     Done done_;
 };
 
+// The terminal's side of a file's chunks: Ctrl-C, and the progress bar.
+class TerminalObserver : public EntryWrite::Observer {
+public:
+    explicit TerminalObserver(Progress& progress) : progress_(progress) {}
+    bool Stopped() override { return Interrupted(); }
+    void Written(unsigned length) override { progress_.Add(Kilobytes(length)); }
+
+private:
+    Progress& progress_;
+};
+
 // Writes one file of the list; false when the run ends (the user was told).
 // A whole file is left to `behind` to finish, which tells `done` (see
 // FileBehind). A file whose data is damaged goes into *damaged, and ends the
@@ -348,18 +356,17 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
         SayNotCreated(session, path);
         return false;
     }
-    bool writeFailed = false;
-    const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
-        // The file behind is finished before this file's bytes would wait
-        // for the writer, which would then ask about that file's failed
-        // write as this one's.
-        if (!behind.BeforeWrite(length) || !output.Write(data, length)) {
-            writeFailed = true;
-            return false;
-        }
-        progress.Add(Kilobytes(length));
-        return true;
-    });
+    // The file behind is finished before this file's bytes would wait for
+    // the writer, which would then ask about that file's failed write as
+    // this one's (see EntryWrite).
+    TerminalObserver observer(progress);
+    EntryWrite entry(output, behind, observer, item.size);
+    DataRead r;
+    r.read = session.ReadData(
+        [&entry](const char* data, unsigned length) { return entry.Take(data, length); },
+        &r.allChunks);
+    r.data = entry.data();
+    const bool writeFailed = entry.beforeFailed() || entry.refused();
     // Also when this file's reading stopped before its data: the file
     // behind is finished before this one is abandoned, which would drop what
     // is left to write. Begun after a file that failed, this one never was,
@@ -597,7 +604,7 @@ int RunExtract(const Arguments& args) {
     Counts counts;
     std::vector<Damaged> damaged;
     std::vector<JsonObject> records;
-    WriteBehind writer(session.helpers());
+    WriteBehind writer(session.helpers(), WriteOutput);
     FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.

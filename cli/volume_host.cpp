@@ -1,7 +1,7 @@
 #include "cli/volume_host.h"
 
 #include "cli/console.h"
-#include "cli/output_file.h"
+#include "engine/output_file.h"
 #include "cli/prompter.h"
 #include "cli/system_host.h"
 

@@ -5,7 +5,7 @@
 // Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
 // character set, so the OEM forms are not made; _lcreat is CreateFile with
 // its access and sharing, for a new file only (one that stands is replaced
-// by a new one beside it: see OutputFile), _hwrite remains (on a thread of
+// by a new one beside it: see engine/output_file.h), _hwrite remains (on a thread of
 // its own, behind the driver: see ExtractFiles); a new file is made where
 // none stands (ahead of the driver, on a thread of its own: see MakeAhead),
 // and only where that fails is a file's existence asked of its attributes;
@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "look/look.h"
+#include "engine/entry_write.h"
 #include "engine/file_behind.h"
+#include "engine/output_file.h"
 #include "engine/pipeline.h"
-#include "platform/replace/replace.h"
 #include "unpack/internal.h"
 
 namespace {
@@ -100,83 +101,6 @@ void SetFileDate(HFILE file, uint16_t date, uint16_t time) {
                 &universal);
 }
 
-// The file that one entry is written to. A new file is made in its place
-// and stays as far as it was written; an existing one is replaced through a
-// temporary file beside it, only once that is complete, so that the old file
-// stays as it was after a failure or an abort.
-class OutputFile {
- public:
-  explicit OutputFile(UnpackJob* job) : job_(job) {}
-  ~OutputFile() { Close(false); }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Makes the file in its place when none stands there: true when it did;
-  // else *taken as CreateOutput gives it. One call both asks and creates,
-  // since under Wine each look-up of a name that is not there reads the
-  // whole directory.
-  bool CreateNew(MakeAhead& maker, uint32_t index, bool* taken) {
-    target_ = writePath_ = job_->outputPath;
-    file_ = job_->outputFile = maker.Take(index, target_.c_str(), taken);
-    createdNew_ = file_ != HFILE_ERROR;
-    return createdNew_;
-  }
-
-  // Opens the file for the entry's data: the one CreateNew made, or else a
-  // new file, or a temporary one beside the existing file it replaces.
-  bool Create(bool replacing) {
-    if (createdNew_) return true;
-    replacing_ = replacing;
-    target_ = job_->outputPath;
-    writePath_ = replacing ? TemporaryPathBeside(target_) : target_;
-    // A read-only attribute of a file to be replaced goes with the old file
-    // when the new one takes its place; a new file has none. Either is made
-    // new: what stands at the path now is not the driver's to write.
-    file_ = job_->outputFile = CreateOutput(writePath_.c_str());
-    return file_ != HFILE_ERROR;
-  }
-
-  // When nothing of the entry's data was written (it could not be begun, or
-  // the file before it failed): a new file made for it goes again, so that
-  // it leaves no file behind; a temporary one goes as after any failure.
-  void Forget() {
-    if (!Close(false) || replacing_) return;
-    QuietErrorMode quiet;
-    DeleteFileA(target_.c_str());
-  }
-
-  // Completes the file with the list's date and time: in place of the old
-  // one when it replaces it. False when it could not be put there (the old
-  // file is then as it was).
-  bool Finish(const PkgFileItem& item) {
-    {
-      QuietErrorMode quiet;
-      SetFileDate(file_, item.date, item.time);
-    }
-    return Close(true);
-  }
-
-  HFILE file() const { return file_; }
-
- private:
-  bool Close(bool complete) {
-    if (file_ == HFILE_ERROR) return false;
-    QuietErrorMode quiet;
-    const bool closed = _lclose(file_) != HFILE_ERROR;
-    if (job_->outputFile == file_) job_->outputFile = HFILE_ERROR;
-    file_ = HFILE_ERROR;
-    if (!replacing_) return closed;
-    const bool placed = complete && closed && PutInPlace(writePath_, target_);
-    if (!placed) DeleteFileA(writePath_.c_str());
-    return placed;
-  }
-
-  UnpackJob* job_;
-  HFILE file_ = HFILE_ERROR;
-  bool replacing_ = false, createdNew_ = false;
-  std::string target_, writePath_;
-};
-
 // After a write of the file at `path` fell short, on the driver's thread:
 // with the package on a fixed drive the run ends (said once); on a removable
 // one the user may make room and have the rest written.
@@ -202,7 +126,11 @@ class ReleasedFile : public FileBehind::File {
   bool Retry() override { return RetryWrite(job_, path_); }
   bool Complete(bool written) override {
     if (!written) return false;
-    if (output_->Finish(item_)) return true;
+    {
+      QuietErrorMode quiet;
+      SetFileDate(output_->file(), item_.date, item_.time);
+    }
+    if (output_->Commit(-1)) return true;
     PkgContextMessage(job_->context, PKG_IDS_CREATE, MB_ICONHAND, path_);
     return false;
   }
@@ -214,50 +142,59 @@ class ReleasedFile : public FileBehind::File {
   char path_[PKG_PATH_SIZE];
 };
 
+// The driver's side of a file's chunks: the status window's Cancel, and the
+// meter moved on for each block written.
+class DriverObserver : public EntryWrite::Observer {
+ public:
+  explicit DriverObserver(UnpackJob* job) : job_(job) {}
+  bool Stopped() override { return IsCancelled(job_); }
+  void Written(unsigned length) override { Advance(job_, PkgKilobytes(length)); }
+
+ private:
+  UnpackJob* job_;
+};
+
 // Writes one file of the list, and releases it on success (see
 // ReleasedFile); false when the run ends (the user was told).
 bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
                      uint32_t index, const PkgFileItem& item, bool replacing,
                      FileBehind& released) {
   if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
-    output->Forget();
+    output->Discard();
     released.Finish();
     return false;
   }
-  if (!output->Create(replacing)) {
+  // A read-only attribute of a file to be replaced goes with the old file
+  // when the new one takes its place; a new file has none. Either is made
+  // new: what stands at the path now is not the driver's to write.
+  if (output->file() < 0 && !output->Make(job->outputPath, replacing)) {
     if (released.Finish())
       PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
     return false;
   }
-  job->outputData.Start(item.size);
-  job->writer->Begin(output->file());
-  bool refused = false;  // by the writer: a write failed, and the user was told
+  job->outputFile = output->file();
+  output->Begin();
   // The file before is completed while the last chunks of this one are
   // expanded: its last blocks were handed over a whole file ago. Should it
-  // fail, the run ends there.
-  bool beforeFailed = false;
-  // Until then this file's first blocks go to the writer behind the last
-  // ones of the file before, unless the writer's ring is full: a block that
-  // would wait for the writer waits for the file before to be completed
-  // first, so that a failed write of it is asked about as its own.
-  const auto completeBefore = [&] {
-    beforeFailed = !released.Finish(refused || IsCancelled(job));
-  };
+  // fail, the run ends there. Until then this file's first blocks go to the
+  // writer behind the last ones of the file before (see EntryWrite).
+  DriverObserver observer(job);
+  EntryWrite entry(*output, released, observer, item.size);
+  job->entry = &entry;
   const bool read = expander.Read(
       job->context,
-      [&](const char* data, unsigned length) {
-        if (!beforeFailed && !released.BeforeWrite(length, IsCancelled(job))) beforeFailed = true;
-        if (!beforeFailed && WriteOutputBlock(job, data, length) >= 0) return true;
-        refused = !beforeFailed && !job->outputData.past() && !IsCancelled(job);
-        return false;
-      },
-      completeBefore);
+      [job](const char* data, unsigned length) { return WriteOutputBlock(job, data, length) >= 0; },
+      [&entry] { entry.FinishBehind(); });
+  job->entry = nullptr;
+  bool beforeFailed = entry.beforeFailed();
+  const bool refused = entry.refused();  // by the writer: the user was told
   // Chunks that expand, but not to the listed size, come from a damaged
   // package: the file is not complete, and the run says so and ends.
-  const bool corrupt = !refused && (job->outputData.past() || (read && !job->outputData.Complete()));
+  const bool corrupt =
+      !refused && (entry.data().past() || (read && !entry.data().Complete()));
   if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
       !IsCancelled(job)) {
-    job->writer->End();
+    output->End();
     released.Take(std::make_unique<ReleasedFile>(job, std::move(output), item));
     return true;
   }
@@ -273,7 +210,7 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
   // When the file before failed, the run ends there: nothing of this file
   // stays.
   if (beforeFailed) {
-    output->Forget();
+    output->Discard();
   } else if (written && corrupt) {
     PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
   }
@@ -315,17 +252,11 @@ void SetStatusText(HWND dialog, int control, UINT stringId) {
 }
 
 int WriteOutputBlock(void* app, const char* data, unsigned length) {
+  // The block is written behind the driver, unless the run is cancelled or
+  // the block goes past the listed size (see EntryWrite). What a short write
+  // leaves is written on a retry, never the block again.
   auto* job = static_cast<UnpackJob*>(app);
-  if (IsCancelled(job)) return -1;
-  // The block that goes past the listed size is not written.
-  if (!job->outputData.Fits(length)) return -1;
-  // The block is written behind the driver. What a short write leaves is
-  // written on a retry, never the block again.
-  const char* path = job->outputPath;
-  if (!job->writer->Write(data, length, [job, path] { return RetryWrite(job, path); })) return -1;
-  job->outputData.Passed(length);
-  Advance(job, PkgKilobytes(length));
-  return static_cast<int>(length);
+  return job->entry->Take(data, length) ? static_cast<int>(length) : -1;
 }
 
 int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, uint16_t,
@@ -375,9 +306,15 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
     }
     job->pathLineBehind = true;
 
-    auto output = std::make_unique<OutputFile>(job);
+    const std::string path = job->outputPath;
+    auto output = std::make_unique<OutputFile>(
+        writer, [job, path] { return RetryWrite(job, path.c_str()); }, NewFile::kInPlace);
+    // The file is made in its place when none stands there; one call both
+    // asks and makes (see CreateNewFile).
     bool taken = false;
-    const bool exists = !output->CreateNew(maker, i, &taken) && FileExists(job->outputPath, taken);
+    const int made = maker.Take(i, path, &taken);
+    if (made >= 0) output->Adopt(made, path);
+    const bool exists = made < 0 && FileExists(job->outputPath, taken);
     bool write = true;
     if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
       write = false;
@@ -402,8 +339,9 @@ bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const c
           BuildOutputPath(destination, files[n].name, next))
         maker.Make(n, next);
     }
-    if (!WriteListedFile(job, expander, std::move(output), i, item, exists, released))
-      return false;
+    const bool more = WriteListedFile(job, expander, std::move(output), i, item, exists, released);
+    job->outputFile = HFILE_ERROR;
+    if (!more) return false;
   }
   if (!released.Finish()) return false;
   SetMeter(job, PMM_SETPOS, job->totalKB);

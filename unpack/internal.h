@@ -1,6 +1,7 @@
 // What the modules of the unpacking windows share among themselves only.
 #pragma once
 
+#include "engine/output_file.h"
 #include "engine/pipeline.h"
 #include "platform/win32/win32_host.h"
 #include "unpack/unpack.h"
@@ -53,43 +54,3 @@ void ShowOutputPath(UnpackJob* job);
 // Loads the string through a 512-byte buffer and sets it as the control's
 // text; the text stays as it was when the string cannot be loaded.
 void SetStatusText(HWND dialog, int control, UINT stringId);
-
-// _lcreat in its Win32 form, with its access and sharing, for a new file
-// only: nothing that stands at the path is opened, so that no file is ever
-// written through a link there. Under the quiet error mode. When none could
-// be made, *taken (if given) says whether that is because a name stands
-// there: a file, a directory, or a link that Wine follows to nothing, and
-// whose attributes it therefore cannot give.
-HFILE CreateOutput(const char* path, bool* taken = nullptr);
-
-// Makes files ahead of the driver, with CREATE_NEW, on a thread of its own:
-// the next ones of the list, in the order asked, once the one before them
-// stands. When the system starts no thread, each file is made when it is
-// taken.
-class MakeAhead {
- public:
-  explicit MakeAhead(ThreadStarter start = StartThread);
-  // A file made and never taken is removed.
-  ~MakeAhead();
-  MakeAhead(const MakeAhead&) = delete;
-  MakeAhead& operator=(const MakeAhead&) = delete;
-
-  // Asks for a new file at `path` for file `index` of the list, after those
-  // asked before.
-  void Make(uint32_t index, const char* path);
-  // Whether file `index` was asked for and not taken.
-  bool Asked(uint32_t index) const;
-  // The new file at `path` for file `index`: the one made ahead when that
-  // was asked for, or else made now. HFILE_ERROR when none could be made,
-  // with *taken (if given) as CreateOutput gives it. Those asked for files
-  // before it are removed.
-  HFILE Take(uint32_t index, const char* path, bool* taken = nullptr);
-
- private:
-  // Removes the files made for files before `before` and not taken.
-  void Drop(uint32_t before);
-
-  struct Shared;
-  std::unique_ptr<Shared> shared_;
-  std::thread thread_;
-};

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "engine/listed_data.h"
 #include "package/package.h"
 
 // The package summary, read from the package's header block: headerValue
@@ -27,6 +26,7 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
 // message shown): true on success; on failure the user has been told.
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
+class EntryWrite;
 class WriteBehind;
 
 // The state of one unpacking run, cleared to zero at its start.
@@ -47,10 +47,10 @@ struct UnpackJob {
   HWND meter;
   HWND cancelButton;
   HWND pathLine;
-  // The data of the file being written against what the file list gives
-  // it: data that runs past that is a damaged package, never a file
-  // reported whole.
-  ListedData outputData;
+  // The chunks of the file being written on their way to it, within what
+  // the file list gives it: data that runs past that is a damaged package,
+  // never a file reported whole.
+  EntryWrite* entry;
   // Writes the files' blocks on a thread of its own, behind the driver,
   // while the driver reads and expands the next ones.
   WriteBehind* writer;
