@@ -10,9 +10,9 @@
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
-#include "cli/image_volume.h"
 #include "cli/system_host.h"
 #include "cli/volume_map.h"
+#include "floppy/floppy.h"
 #include "package/package.h"
 
 #include <functional>
