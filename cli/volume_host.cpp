@@ -198,17 +198,12 @@ uint32_t VolumeHost::FreeSpace(const char* path) {
 
 bool VolumeHost::FoundBeside(unsigned index) {
     const PkgContext* context = volumes_->context();
-    // At a terminal the user is asked, and says which disk comes next.
-    if (prompter_->interactive() || context == nullptr || index == 0 ||
-        !volumes_->Known(index - 1))
-        return false;
+    if (context == nullptr || index == 0 || !volumes_->Known(index - 1)) return false;
     const std::string before = volumes_->PathFor(index - 1);
     std::string image, name;
     const std::string place =
         SplitImageOperand(inner_.get(), before, &image, &name) ? image : before;
-    // The other files of the folder are not taken unasked: a volume beside
-    // the package is one the user gives, or gives when asked for it.
-    for (const std::string& file : PkgNextVolumeCandidates(inner_.get(), place, false)) {
+    for (const std::string& file : PkgNextVolumeCandidates(inner_.get(), place)) {
         const PkgFile f = OpenForReading(file);
         if (f == PKG_FILE_ERROR) continue;
         uint8_t raw[PKG_VOLUME_HEADER_SIZE];

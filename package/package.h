@@ -340,10 +340,9 @@ constexpr uint16_t PKG_MODE_READ = 1;
 
 // The files that may hold the volume after the one at `path`, in the order
 // to try them: DIR/disk<N+1>/NAME for DIR/disk<N>/NAME (any folder name
-// ending in a number, as tavpkg create --disk-size lays the disks out), then,
-// with `others`, every other file in the folder of `path`, by name.
-std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path,
-                                                 bool others = true);
+// ending in a number, as tavpkg create --disk-size lays the disks out), then
+// every other file in the folder of `path`, by name.
+std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path);
 // Whether the file holds volume `index` (0 for disk 1) of the package with
 // these signatures and time stamp, by its volume header.
 bool PkgHoldsVolume(PkgHost* host, const std::string& file, uint32_t signature1,
