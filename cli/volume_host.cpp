@@ -53,10 +53,15 @@ void VolumeHost::RemoveVolumesFrom(unsigned first) {
 
 PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
     std::string image, inImage;
-    if (!SplitImageOperand(file, &image, &inImage))
+    if (!SplitImageOperand(inner_.get(), file, &image, &inImage))
         return Noted(inner_->Open(file.c_str(), PKG_OF_READ), PKG_FILE_ERROR);
     ImageVolume volume;
-    if (!volume.Open(inner_.get(), image, inImage, volumes_->volumeName(), &failure_))
+    // The names of the disk are in the code page of its system, as the
+    // package's are: they are said, and given as IMAGE:NAME, as the
+    // system spells them.
+    const ImageTexts texts = {[] { return SystemErrorText(LastSystemError()); },
+                              [](const std::string& n) { return FromPackageText(n.c_str()); }};
+    if (!volume.Open(inner_.get(), image, inImage, volumes_->volumeName(), &failure_, texts))
         return PKG_FILE_ERROR;
     if (name != nullptr) *name = volume.name();
     images_[volume.handle()] = volume;
@@ -71,7 +76,7 @@ bool VolumeHost::SayOpenFailed(const std::string& operand) {
 
 bool VolumeHost::NameFirstVolume(std::string* operand) {
     std::string image, name;
-    if (!SplitImageOperand(*operand, &image, &name)) {
+    if (!SplitImageOperand(inner_.get(), *operand, &image, &name)) {
         volumes_->SetVolumeName(PkgNameOf(*operand));
         return true;
     }
@@ -93,7 +98,7 @@ bool VolumeHost::ReadVolumeHeader(const std::string& operand, PkgVolumeHeader* h
     uint8_t raw[PKG_VOLUME_HEADER_SIZE];
     const int32_t got = Read(file, raw, sizeof raw);
     Close(file);
-    if (got >= 0 && IsPackageVolumeHeader(raw, size_t(got), header)) return true;
+    if (got >= 0 && PkgIsVolumeHeader(raw, size_t(got), header)) return true;
     PrintMessage(StringTableText(PKG_IDS_NOT_PACKAGE, operand.c_str()));
     return false;
 }
@@ -193,23 +198,19 @@ uint32_t VolumeHost::FreeSpace(const char* path) {
 
 bool VolumeHost::FoundBeside(unsigned index) {
     const PkgContext* context = volumes_->context();
-    // At a terminal the user is asked, and says which disk comes next.
-    if (prompter_->interactive() || context == nullptr || index == 0 ||
-        !volumes_->Known(index - 1))
-        return false;
+    if (context == nullptr || index == 0 || !volumes_->Known(index - 1)) return false;
     const std::string before = volumes_->PathFor(index - 1);
     std::string image, name;
-    const std::string place = SplitImageOperand(before, &image, &name) ? image : before;
-    // The other files of the folder are not taken unasked: a volume beside
-    // the package is one the user gives, or gives when asked for it.
-    for (const std::string& file : PkgNextVolumeCandidates(inner_.get(), place, false)) {
+    const std::string place =
+        SplitImageOperand(inner_.get(), before, &image, &name) ? image : before;
+    for (const std::string& file : PkgNextVolumeCandidates(inner_.get(), place)) {
         const PkgFile f = OpenForReading(file);
         if (f == PKG_FILE_ERROR) continue;
         uint8_t raw[PKG_VOLUME_HEADER_SIZE];
         const int32_t got = Read(f, raw, sizeof raw);
         Close(f);
         PkgVolumeHeader header;
-        if (got < 0 || !IsPackageVolumeHeader(raw, size_t(got), &header) ||
+        if (got < 0 || !PkgIsVolumeHeader(raw, size_t(got), &header) ||
             header.volumeNumber != index || header.timeStamp != context->timeStamp)
             continue;
         failure_.clear();
@@ -298,7 +299,7 @@ std::string VolumeHost::InsertDiskText(unsigned disk) {
     // file. The string table's words stay; its drive becomes that place.
     const std::string wanted = volumes_->PathFor(disk - 1);
     std::string image, name, drive;
-    const bool inImage = SplitImageOperand(wanted, &image, &name);
+    const bool inImage = SplitImageOperand(inner_.get(), wanted, &image, &name);
     drive = inImage ? image : PkgDirectoryOf(wanted);
     std::string full;
     if (inner_->FullPath(drive.c_str(), &full)) drive = full;

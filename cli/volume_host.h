@@ -5,14 +5,15 @@
 // disk wanted: when reading, the package itself for disk 1, the volumes named
 // after it for disks 2, 3, ..., or a path the user typed when asked; when
 // creating across disks, DIR/disk1/NAME, DIR/disk2/NAME, ... beside PKG.
-// Without a terminal, a disk that nobody named is looked for in the next
-// disk folder after the one before it (disk2/ after disk1/).
+// A disk that nobody named is looked for beside the one before it, before
+// anyone is asked: in the next disk folder (disk2/ after disk1/), then among
+// the other files of its folder, by their headers.
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
-#include "cli/image_volume.h"
 #include "cli/system_host.h"
 #include "cli/volume_map.h"
+#include "floppy/floppy.h"
 #include "package/package.h"
 
 #include <functional>
@@ -109,10 +110,12 @@ private:
             unsigned style);
     // What is left on the disk of the volume being written.
     uint32_t Room(PkgFile file);
-    // Reading without a terminal to ask, for disk `index` + 1 that nobody
-    // named, when the disk before it is known: the volume file or floppy image of the next disk folder
-    // (DIR/disk<N+1>/NAME for DIR/disk<N>/NAME) when it holds the disk by its
-    // header, put in the map; false, nothing said, when it does not.
+    // Reading, for disk `index` + 1 that nobody named, when the disk before
+    // it is known: the volume file or floppy image of the next disk folder
+    // (DIR/disk<N+1>/NAME for DIR/disk<N>/NAME), or else any other file of
+    // the folder of the disk before, that holds the disk by its header (its
+    // number and the package's time stamp), put in the map; false, nothing
+    // said, when none does.
     bool FoundBeside(unsigned index);
 
     std::unique_ptr<PkgHost> inner_;

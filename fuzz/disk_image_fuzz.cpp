@@ -3,7 +3,7 @@
 // a loop that does not end, or a mapping outside the file's runs. The input is
 // the image's size (three bytes, within the floppy sizes) and then its first
 // bytes; the rest of the image reads as zeros, as an unused disk does.
-#include "cli/disk_image.h"
+#include "floppy/floppy.h"
 
 #include <algorithm>
 #include <cstdlib>

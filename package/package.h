@@ -158,6 +158,14 @@ public:
         return false;
     }
 
+    // The size of the plain file at the path; false when there is none (or
+    // it is a directory). A host without it reads no floppy image.
+    virtual bool FileSize(const char* path, uint64_t* size) {
+        (void)path;
+        (void)size;
+        return false;
+    }
+
     // Drives: the drive that holds the path.
     virtual bool IsRemovable(const char* path) = 0;
     virtual uint32_t FreeSpace(const char* path) = 0;  // bytes, 32 bits (capped); 0 on failure
@@ -191,6 +199,9 @@ struct PkgVolumeHeader {
 // The header from the first PKG_VOLUME_HEADER_SIZE bytes of a volume file
 // (a program placing the volumes it was given by their numbers).
 PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in);
+// Whether the bytes begin with a volume header of this system's packages
+// (header mark and signatures); *header is what they hold.
+bool PkgIsVolumeHeader(const uint8_t* raw, size_t length, PkgVolumeHeader* header);
 
 struct PkgEntryHeader {
     uint16_t reserved;  // repeated in the entry's chunk headers and entry end
@@ -329,10 +340,9 @@ constexpr uint16_t PKG_MODE_READ = 1;
 
 // The files that may hold the volume after the one at `path`, in the order
 // to try them: DIR/disk<N+1>/NAME for DIR/disk<N>/NAME (any folder name
-// ending in a number, as tavpkg create --disk-size lays the disks out), then,
-// with `others`, every other file in the folder of `path`, by name.
-std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path,
-                                                 bool others = true);
+// ending in a number, as tavpkg create --disk-size lays the disks out), then
+// every other file in the folder of `path`, by name.
+std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path);
 // Whether the file holds volume `index` (0 for disk 1) of the package with
 // these signatures and time stamp, by its volume header.
 bool PkgHoldsVolume(PkgHost* host, const std::string& file, uint32_t signature1,

@@ -25,6 +25,13 @@ PkgVolumeHeader PkgGetVolumeHeader(const uint8_t* in) {
     return h;
 }
 
+bool PkgIsVolumeHeader(const uint8_t* raw, size_t length, PkgVolumeHeader* header) {
+    if (length < PKG_VOLUME_HEADER_SIZE) return false;
+    *header = PkgGetVolumeHeader(raw);
+    return header->headerMark == PKG_HEADER_MARK && header->signature1 == PKG_SIGNATURE1 &&
+           header->signature2 == PKG_SIGNATURE2;
+}
+
 static PkgRecord StartRecord(uint32_t size, uint16_t type) {
     PkgRecord r;
     std::memset(r.bytes, 0, sizeof r.bytes);

@@ -32,15 +32,14 @@ std::string NextDiskFolder(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path,
-                                                 bool others) {
+std::vector<std::string> PkgNextVolumeCandidates(PkgHost* host, const std::string& path) {
     std::vector<std::string> candidates;
     const std::string folder = PkgDirectoryOf(path);
     const std::string name = PkgNameOf(path);
     const std::string next = NextDiskFolder(folder);
     if (!next.empty()) candidates.push_back(PkgPathIn(next, name));
     std::vector<std::string> names;
-    if (others && host->ListFiles(folder.c_str(), &names)) {
+    if (host->ListFiles(folder.c_str(), &names)) {
         std::sort(names.begin(), names.end());
         for (const std::string& n : names)
             if (!SameName(n, name)) candidates.push_back(PkgPathIn(folder, n));

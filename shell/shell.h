@@ -85,8 +85,9 @@ class MainFrame : public CFrameWnd {
 };
 
 // "Open Package": the system's open-file dialog on template 3101, listing
-// the files of the one file type of text 3001. After IDOK, GetPathName is
-// the full path of an existing package.
+// the files of the file types of text 3001: packages, then floppy images
+// (read as the disks they are). After IDOK, GetPathName is the full path of
+// an existing package or image.
 class OpenPackageDialog : public CFileDialog {
  public:
   explicit OpenPackageDialog(CWnd* parent);

@@ -23,6 +23,7 @@
 #include "engine/file_behind.h"
 #include "engine/output_file.h"
 #include "engine/pipeline.h"
+#include "floppy/floppy.h"
 #include "unpack/internal.h"
 
 namespace {
@@ -367,7 +368,9 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
   PumpMessages(&job);
 
   bool done = false;
-  job.context = PkgOpen(&host, job.statusWindow, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
+  // A floppy image is read as the disk it is, its package file in place.
+  ImageReadingHost disks(&host);
+  job.context = PkgOpen(&disks, job.statusWindow, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
   if (job.context) {
     PkgSetProgressCallback(job.context, UnpackProgress, &job);
     uint32_t length = 0;

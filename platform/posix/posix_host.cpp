@@ -209,6 +209,13 @@ bool PosixHost::ListFiles(const char* directory, std::vector<std::string>* names
     return true;
 }
 
+bool PosixHost::FileSize(const char* path, uint64_t* size) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = uint64_t(st.st_size);
+    return true;
+}
+
 bool PosixHost::IsRemovable(const char*) { return options_.removable; }
 
 uint32_t PosixHost::FreeSpace(const char* path) {

@@ -48,6 +48,7 @@ public:
     bool Exists(const char* path) override;
     void ClearReadOnly(const char* path) override;
     bool ListFiles(const char* directory, std::vector<std::string>* names) override;
+    bool FileSize(const char* path, uint64_t* size) override;
     bool IsRemovable(const char* path) override;
     uint32_t FreeSpace(const char* path) override;
     bool FullPath(const char* given, std::string* full) override;

@@ -209,6 +209,16 @@ bool Win32Host::ListFiles(const char* directory, std::vector<std::string>* names
     return true;
 }
 
+bool Win32Host::FileSize(const char* path, uint64_t* size) {
+    QuietErrorMode quiet;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    *size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return true;
+}
+
 bool Win32Host::Exists(const char* path) {
     QuietErrorMode quiet;
     OFSTRUCT of;

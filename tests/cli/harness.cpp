@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,20 @@ std::vector<std::string> CliTest::PutVolumes(const std::string& name,
     for (size_t i = 0; i < volumes.size(); ++i) {
         paths.push_back(i == 0 ? name : name + "." + std::to_string(i + 1));
         WriteFile(Path(paths.back()), AsString(volumes[i]));
+    }
+    return paths;
+}
+
+std::vector<std::string> CliTest::MoveApart(const std::vector<std::string>& volumes) {
+    ::mkdir(Path("apart").c_str(), 0777);
+    std::vector<std::string> paths = {volumes.front()};
+    for (size_t i = 1; i < volumes.size(); ++i) {
+        // Folders a, b, c...: a name ending in a number would be a disk folder.
+        const std::string folder = "apart/" + std::string(1, char('a' + i % 26));
+        ::mkdir(Path(folder).c_str(), 0777);
+        paths.push_back(folder + "/" + volumes[i].substr(volumes[i].find_last_of('/') + 1));
+        EXPECT_EQ(std::rename(Path(volumes[i]).c_str(), Path(paths.back()).c_str()), 0)
+            << volumes[i];
     }
     return paths;
 }

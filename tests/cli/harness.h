@@ -97,6 +97,10 @@ protected:
     // Writes the volumes: the first as `name`, the others as name.2, name.3...
     // returned in order.
     std::vector<std::string> PutVolumes(const std::string& name, const std::vector<Bytes>& volumes);
+    // Moves each volume after the first into a folder of its own under
+    // apart/, where none is found beside another by its header: a run has
+    // them only where they are named. Their paths, the first's unchanged.
+    std::vector<std::string> MoveApart(const std::vector<std::string>& volumes);
     // A package of this system holding the files, as the test writer makes it,
     // with the entry of file `damaged` damaged as `damage` says.
     std::vector<Bytes> Package(const std::vector<ListedFile>& files,

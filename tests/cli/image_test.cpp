@@ -223,6 +223,19 @@ TEST_F(ImageTest, APackageOverThreeImagesInAnyOrder) {
     EXPECT_NE(info.out.find("\"volumes\":3,"), std::string::npos) << info.out;
 }
 
+// Floppy images beside the first are found by their headers, whatever their
+// names (one has none that says it is an image: its boot sector does).
+TEST_F(ImageTest, ImagesBesideTheFirstAreFoundByTheirHeaders) {
+    PutThreeImages();
+    std::remove(Path("demo.pkg.2").c_str());
+    std::remove(Path("demo.pkg.3").c_str());
+    ASSERT_EQ(std::rename(Path("d2.img").c_str(), Path("tuesday.ima").c_str()), 0);
+    ASSERT_EQ(std::rename(Path("d3.img").c_str(), Path("wednesday").c_str()), 0);
+    const RunResult extracted = Run({"extract", "d1.img", "-C", "out", "--yes", "-q"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    ExpectExtracted("out");
+}
+
 // The volume checks name the image.
 TEST_F(ImageTest, VolumeChecksNameTheImage) {
     PutThreeImages();
@@ -233,23 +246,34 @@ TEST_F(ImageTest, VolumeChecksNameTheImage) {
     const struct {
         std::vector<std::string> args;
         std::string shown;
+        // Disks taken out of the folder for the run: beside the others,
+        // they would be found by their headers.
+        std::vector<std::string> away;
     } cases[] = {
-        {{"list", "d1.img", "d2.img", "twice.img"}, "d2.img and twice.img are both disk #2"},
+        {{"list", "d1.img", "d2.img", "twice.img"}, "d2.img and twice.img are both disk #2", {}},
         {{"test", "d1.img", "d3.img"},
-         "disk #2 is needed: give its volume file on the command line, after the package's"},
-        {{"list", "d3.img", "d2.img"}, "no volume file of disk #1 is given"},
-        {{"list", "d1.img", "junk.img"}, "File junk.img is not a valid Tavrin package file."},
+         "disk #2 is needed: give its volume file on the command line, after the package's",
+         {"d2.img", "demo.pkg.2", "twice.img"}},
+        {{"list", "d3.img", "d2.img"}, "no volume file of disk #1 is given", {}},
+        {{"list", "d1.img", "junk.img"}, "File junk.img is not a valid Tavrin package file.", {}},
         {{"list", "d1.img", "none.img"},
-         "Unable to open file none.img.\ntavpkg: none.img: its root directory holds no file DEMO.PKG\n"},
+         "Unable to open file none.img.\ntavpkg: none.img: its root directory holds no file DEMO.PKG\n",
+         {}},
         {{"list", "d1.img", "d2.img", "d3.img", "none.img:README.TXT"},
-         "File none.img:README.TXT is not a valid Tavrin package file."},
+         "File none.img:README.TXT is not a valid Tavrin package file.", {}},
         {{"test", "d1.img", "d2.img"},
-         "d2.img ends before the package's data does, in entry 65538 (NOISE.BIN)"},
+         "d2.img ends before the package's data does, in entry 65538 (NOISE.BIN)",
+         {"d3.img", "demo.pkg.3"}},
     };
+    ::mkdir(Path("away").c_str(), 0777);
     for (const auto& c : cases) {
+        for (const std::string& n : c.away)
+            ASSERT_EQ(std::rename(Path(n).c_str(), Path("away/" + n).c_str()), 0) << n;
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.status, 1) << c.shown;
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << c.shown << "\n" << r.err;
+        for (const std::string& n : c.away)
+            ASSERT_EQ(std::rename(Path("away/" + n).c_str(), Path(n).c_str()), 0) << n;
     }
 }
 
@@ -293,6 +317,10 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
 // volume file and its drive.
 TEST_F(ImageTest, TheDiskPromptNamesTheVolumesPlace) {
     PutThreeImages();
+    // The first disk alone: beside it, the others would be found by their
+    // headers.
+    for (const char* later : {"d2.img", "d3.img", "demo.pkg.2", "demo.pkg.3"})
+        std::remove(Path(later).c_str());
     const struct {
         const char* operand;
         std::string file, place;  // natively
@@ -320,21 +348,28 @@ TEST_F(ImageTest, AtTheDiskPromptAnImageIsTyped) {
     Fat12 damaged(ReadFile(Path("d2.img")));
     damaged.SetNext(damaged.Cluster(9), damaged.Cluster(9));
     WriteFile(Path("bad.img"), damaged.bytes);
-    const RunResult asked = RunOnTerminal({"test", "d1.img"}, dir,
-                                          {{"Volume file of disk #2", "d3.img\n"},
-                                           {"Please insert disk #2.", ""},
-                                           {"Volume file of disk #2", "bad.img\n"},
-                                           {"(a loop)", ""},
-                                           {"Volume file of disk #2", "nonexist.img\n"},
-                                           {"Volume file of disk #2", "d2.img:demo.pkg\n"},
-                                           {"Volume file of disk #3", "d3.img\n"}});
+    // Each image apart, and no plain volume beside the first: every disk
+    // is asked for (beside one another, they would be found by their
+    // headers).
+    const std::vector<std::string> images = MoveApart({"d1.img", "d2.img", "d3.img"});
+    std::remove(Path("demo.pkg.2").c_str());
+    std::remove(Path("demo.pkg.3").c_str());
+    const RunResult asked =
+        RunOnTerminal({"test", "d1.img"}, dir,
+                      {{"Volume file of disk #2", images[2] + "\n"},
+                       {"Please insert disk #2.", ""},
+                       {"Volume file of disk #2", "bad.img\n"},
+                       {"(a loop)", ""},
+                       {"Volume file of disk #2", "nonexist.img\n"},
+                       {"Volume file of disk #2", images[1] + ":demo.pkg\n"},
+                       {"Volume file of disk #3", images[2] + "\n"}});
     EXPECT_EQ(asked.status, 0) << asked.out;
     EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into the image " + dir +
                              "/d1.img."),
               std::string::npos)
         << asked.out;
-    EXPECT_NE(asked.out.find("You have inserted disk #3 containing file d3.img. Please insert "
-                             "disk #2."),
+    EXPECT_NE(asked.out.find("You have inserted disk #3 containing file " + images[2] +
+                             ". Please insert disk #2."),
               std::string::npos)
         << asked.out;
     EXPECT_NE(asked.out.find("Unable to open file bad.img.\r\ntavpkg: bad.img: the FAT chain of "
@@ -558,6 +593,9 @@ TEST_F(ImageTest, DamageIsSaidOfTheDiskItIsOn) {
 // and names that disk.
 TEST_F(ImageTest, OnlyTheDisksReadAreNeeded) {
     PutThreeImages();
+    // Disk 2 is missing: beside the others, it would be found by its header.
+    std::remove(Path("d2.img").c_str());
+    std::remove(Path("demo.pkg.2").c_str());
     const RunResult plain = Run({"list", "demo.pkg"});
     for (const std::vector<std::string>& given :
          {std::vector<std::string>{"d1.img", "d3.img"}, std::vector<std::string>{"d1.img"}}) {

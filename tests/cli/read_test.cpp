@@ -3,6 +3,8 @@
 // and damage that only reading the entries finds.
 #include "tests/cli/harness.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace tavtest {
@@ -128,6 +130,34 @@ TEST_F(ReadTest, VolumesArePlacedByTheirNumbers) {
     }
 }
 
+// The disks that were not named are found beside the one read before them,
+// by their headers (the disk's number and the package's time stamp),
+// whatever their names, on a terminal or not; a volume of another package of
+// that number is not taken for one.
+TEST_F(ReadTest, VolumesBesideTheFirstAreFoundByTheirHeaders) {
+    const std::vector<std::string> volumes = SpanningPackage();
+    ASSERT_GE(volumes.size(), 3u);
+    for (size_t k = 1; k < volumes.size(); ++k)
+        ASSERT_EQ(std::rename(Path(volumes[k]).c_str(),
+                              Path(std::string(1, char('z' - k)) + ".part").c_str()),
+                  0);
+    SpanningPackage(0x12345679, "other.pkg");
+    const std::string all = "ONE.TXT: OK\nTWO.TXT: OK\nTHREE.TXT: OK\nAll 3 files are OK.\n";
+    const RunResult r = Run({"test", "demo.pkg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, all);
+    if (!UnderWine()) {  // Wine takes no pseudo-terminal for a console
+        const RunResult asked = RunOnTerminal({"test", "demo.pkg"}, dir, {});
+        EXPECT_EQ(asked.status, 0) << asked.out;
+        EXPECT_EQ(asked.out.find("Volume file of disk"), std::string::npos) << asked.out;
+    }
+    // Without its own disk 2, other.pkg.2 stands beside: it is not the disk.
+    std::remove(Path("y.part").c_str());
+    const RunResult missing = Run({"test", "demo.pkg"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("disk #2 is needed"), std::string::npos) << missing.err;
+}
+
 // A volume that is not the disk wanted, or an operand that is no volume of
 // the package: what the run says, without a terminal to ask for another,
 // and that it fails. Where the operands cannot be placed, nothing is read.
@@ -152,6 +182,11 @@ TEST_P(WrongVolumeTest, FailsNamingTheDisk) {
     std::vector<std::string> args = {"test", own[0]};
     const std::vector<std::string> named = GetParam().named(own, other);
     args.insert(args.end(), named.begin(), named.end());
+    // The package's own disks that the case does not name are not there
+    // (beside the package, they would be found by their headers).
+    for (size_t k = 1; k < own.size(); ++k)
+        if (std::find(named.begin(), named.end(), own[k]) == named.end())
+            std::remove(Path(own[k]).c_str());
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1);
     if (GetParam().reads)
@@ -245,6 +280,8 @@ TEST_F(ReadTest, InfoShowsWhatItReadBeforeADiskThatIsMissing) {
     WriterOptions options;
     options.volumeSize = 700;
     ASSERT_GE(PutVolumes("demo.pkg", Package(files, contents, options)).size(), 3u);
+    // Disk 2 is missing (beside the package, it would be found by its header).
+    std::remove(Path("demo.pkg.2").c_str());
     const RunResult r = Run({"info", "demo.pkg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Header block:     28 bytes\n"), std::string::npos) << r.out;
@@ -297,6 +334,8 @@ TEST_F(ReadTest, ACutBetweenEntriesNamesNoEntry) {
     second.insert(second.end(), whole.begin() + cut, whole.end());
     PutVolumes("demo.pkg", {first, second});
     EXPECT_EQ(Run({"test", "demo.pkg", "demo.pkg.2"}).status, 0);
+    // Without disk 2 (beside the package, it would be found by its header).
+    std::remove(Path("demo.pkg.2").c_str());
     const RunResult r = Run({"test", "demo.pkg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("demo.pkg ends before the package's data does\ntavpkg: Insert disk #2"),
@@ -309,6 +348,8 @@ TEST_F(ReadTest, ACutBetweenEntriesNamesNoEntry) {
 // the system's reason for a failure and the hint after a wrong usage.
 TEST_F(ReadTest, EveryLineOnStandardErrorIsTavpkgs) {
     const std::vector<std::string> own = SpanningPackage();
+    // The first disk alone: the run fails for want of the others.
+    for (size_t k = 1; k < own.size(); ++k) std::remove(Path(own[k]).c_str());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"list", "nosuch.pkg"}, std::vector<std::string>{"test", own[0]},
           std::vector<std::string>{"list", "--bogus"}}) {

@@ -125,10 +125,10 @@ TEST_F(SelectTest, FilesNotMatchedAreNeverRead) {
     WriterOptions options;
     options.volumeSize = 700;
     std::vector<std::string> contents = {"first", BinaryBytes(3000, 1), BinaryBytes(3000, 2)};
-    const std::vector<std::string> volumes = PutVolumes(
+    const std::vector<std::string> volumes = MoveApart(PutVolumes(
         "span.pkg",
         Package({{"FIRST.TXT", 0, 0, 5}, {"SECOND.BIN", 0, 0, 3000}, {"THIRD.BIN", 0, 0, 3000}},
-                contents, options));
+                contents, options)));
     ASSERT_GE(volumes.size(), 4u);
     const RunResult first = Run({"test", "span.pkg", "--filter", "FIRST.TXT"});
     EXPECT_EQ(first.status, 0) << first.err;
@@ -148,9 +148,9 @@ TEST_F(SelectTest, FilesNotMatchedAreNeverRead) {
 TEST_F(SelectTest, ARunThatStopsBeforeTheEndUsesFewerVolumes) {
     WriterOptions options;
     options.volumeSize = 700;
-    const std::vector<std::string> volumes =
+    const std::vector<std::string> volumes = MoveApart(
         PutVolumes("span.pkg", Package({{"ONE.BIN", 0, 0, 2000}, {"TWO.BIN", 0, 0, 2000}},
-                                       {BinaryBytes(2000, 7), BinaryBytes(2000, 8)}, options));
+                                       {BinaryBytes(2000, 7), BinaryBytes(2000, 8)}, options)));
     ASSERT_GE(volumes.size(), 3u);
     std::vector<std::string> args = {"extract"};
     args.insert(args.end(), volumes.begin(), volumes.end());

@@ -39,6 +39,16 @@ protected:
         WriteFile(Path("in/NOISE.BIN"), noise);
         ASSERT_EQ(Run({"create", "pkg/demo.pkg", "in/NOISE.BIN", "--disk-size", "2000"}).status, 0);
     }
+    // Moves the disks of pkg/ each into a folder of its own that is no disk
+    // folder (pkg/disk1/ to apart/a/, pkg/disk2/ to apart/b/, ...): none is
+    // found beside another, so that each is asked for.
+    void MoveDisksApart() {
+        ::mkdir(Path("apart").c_str(), 0777);
+        for (char k = '1'; k <= '9'; ++k)
+            if (std::rename(Path(std::string("pkg/disk") + k).c_str(),
+                            Path(std::string("apart/") + char('a' + (k - '1'))).c_str()) != 0)
+                return;
+    }
 };
 
 TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
@@ -232,6 +242,7 @@ class CtrlCAtAPromptTest : public TerminalTest, public ::testing::WithParamInter
 
 TEST_P(CtrlCAtAPromptTest, IsCancel) {
     PutSpanning();
+    MoveDisksApart();
     const RunResult r = RunOnTerminal(GetParam().args, dir, {{GetParam().question, "\x03"}});
     EXPECT_EQ(r.status, 1) << r.out;
     const size_t asked = r.out.find(GetParam().question);
@@ -248,9 +259,9 @@ TEST_P(CtrlCAtAPromptTest, IsCancel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, CtrlCAtAPromptTest,
-    ::testing::Values(PromptCase{"disk", {"test", "pkg/disk1/demo.pkg"}, "Volume file of disk #2"},
+    ::testing::Values(PromptCase{"disk", {"test", "apart/a/demo.pkg"}, "Volume file of disk #2"},
                       PromptCase{"destination",
-                                 {"extract", "pkg/disk1/demo.pkg", "-C", "new"},
+                                 {"extract", "apart/a/demo.pkg", "-C", "new"},
                                  "Would you like the directory to be created?"}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -314,14 +325,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, FullDiskTest,
 
 TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
     PutSpanning();
+    MoveDisksApart();
     const RunResult r = RunOnTerminal(
-        {"test", "pkg/disk1/demo.pkg"}, dir,
-        {{"Volume file of disk #2", "pkg/disk3/demo.pkg\n"},  // the wrong disk first
+        {"test", "apart/a/demo.pkg"}, dir,
+        {{"Volume file of disk #2", "apart/c/demo.pkg\n"},  // the wrong disk first
          {"Please insert disk #2.", ""},
-         {"Volume file of disk #2", "pkg/disk2/demo.pkg\n"},
+         {"Volume file of disk #2", "apart/b/demo.pkg\n"},
          {"Volume file of disk #3", "\n"},  // Enter: the same file again
-         {"Volume file of disk #3", "pkg/disk3/demo.pkg\n"},
-         {"Volume file of disk #4", "pkg/disk4/demo.pkg\n"}});
+         {"Volume file of disk #3", "apart/c/demo.pkg\n"},
+         {"Volume file of disk #4", "apart/d/demo.pkg\n"}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Insert disk #2 containing file "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("You have inserted disk #3 containing file "), std::string::npos);
@@ -330,7 +342,8 @@ TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
 
 TEST_F(TerminalTest, GivingUpOnADiskAsksWhetherToAbort) {
     PutSpanning();
-    const RunResult r = RunOnTerminal({"test", "pkg/disk1/demo.pkg"}, dir,
+    MoveDisksApart();
+    const RunResult r = RunOnTerminal({"test", "apart/a/demo.pkg"}, dir,
                                       {{"Volume file of disk #2", "q\n"},
                                        {"Are you sure you want to abort?", "n\n"},
                                        {"Volume file of disk #2", "q\n"},
@@ -348,9 +361,10 @@ TEST_F(TerminalTest, SalvagingTakesALaterDiskForAMissingOne) {
                    "--force"})
                   .status,
               0);
-    const RunResult r = RunOnTerminal({"test", "--salvage", "pkg/disk1/demo.pkg"}, dir,
-                                      {{"Volume file of disk #2", "pkg/disk3/demo.pkg\n"},
-                                       {"Volume file of disk #4", "pkg/disk4/demo.pkg\n"}});
+    MoveDisksApart();
+    const RunResult r = RunOnTerminal({"test", "--salvage", "apart/a/demo.pkg"}, dir,
+                                      {{"Volume file of disk #2", "apart/c/demo.pkg\n"},
+                                       {"Volume file of disk #4", "apart/d/demo.pkg\n"}});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("   lost: NOISE.BIN (nothing of it could be had)\r\n  whole: LAST.TXT\r\n"
                          "Salvaged: 1 whole, 0 partial, 1 lost."),

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "tests/e2e/screenshot.h"
 #include "tests/person/person.h"
 #include "tests/person/program.h"
+#include "tests/support/floppy_writer.h"
 #include "tests/win32/wine_drive.h"
 
 namespace {
@@ -306,6 +308,18 @@ class E2ETest : public ::testing::Test {
     person::Press(VK_RETURN);
     ASSERT_TRUE(person::WaitUntilGone(chooser)) << "the chooser did not take the package";
   }
+  // A whole run begun from File > Open: the package chosen, a destination
+  // that does not exist typed and made, and the run to its end, which
+  // writes the reference's files.
+  void RunOpened(const Program& program, HWND main, const std::string& package,
+                 const std::string& destination, const std::string& reference) {
+    OpenFromMenu(program, main, package);
+    if (HasFatalFailure()) return;
+    TypeDestination(program, destination);
+    CreateDestination(program, destination);
+    EndOfRun(program, main, kCompleted);
+    ExpectSameFiles(destination, reference);
+  }
   // Exit from the File menu ends the program.
   void Exit(const Program& program, HWND main) {
     ASSERT_TRUE(person::Activate(main));
@@ -526,13 +540,8 @@ TEST_F(E2ETest, DamagedPackageIsReportedAndTheProgramStaysUsable) {
   ExpectIdle(program, main);
 
   // Another run, of a sound package, from the same window.
-  OpenFromMenu(program, main, Scratch("GOOD.PKG"));
+  RunOpened(program, main, Scratch("GOOD.PKG"), Scratch("again"), reference);
   if (HasFatalFailure()) return;
-  const std::string again = Scratch("again");
-  TypeDestination(program, again);
-  CreateDestination(program, again);
-  EndOfRun(program, main, kCompleted);
-  ExpectSameFiles(again, reference);
   Exit(program, main);
 }
 
@@ -582,6 +591,28 @@ TEST_F(E2ETest, DisksCopiedToAFixedDriveAskForNoDisk) {
   ASSERT_TRUE(main);
   EndOfRun(program, main, kCompleted);
   ExpectSameFiles(out, reference);
+  Exit(program, main);
+}
+
+// --- 6c. The disks as floppy images on a fixed drive -----------------------
+
+// Each disk saved as a floppy image, the images side by side on the hard
+// disk under names of their own: the first chosen in Open among the floppy
+// images, the second found beside it by its header, nothing asked but the
+// destination.
+TEST_F(E2ETest, FloppyImagesOnAFixedDriveAskForNoDisk) {
+  const std::string reference = SampleDisks();
+  const std::string images = Scratch("images");
+  CreateDirectoryA(images.c_str(), nullptr);
+  std::ofstream(images + "\\monday.img", std::ios::binary)
+      << tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk1") + "\\SAMPLE.PKG"));
+  std::ofstream(images + "\\tuesday.img", std::ios::binary)
+      << tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk2") + "\\SAMPLE.PKG"));
+  Program program;
+  HWND main = AwaitMain(program, "main");
+  ASSERT_TRUE(main);
+  RunOpened(program, main, images + "\\monday.img", Scratch("out"), reference);
+  if (HasFatalFailure()) return;
   Exit(program, main);
 }
 

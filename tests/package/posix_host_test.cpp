@@ -1,9 +1,11 @@
 // The POSIX host under the library: full paths, disks of a fixed capacity,
 // and a package spread over such "disks" by a prompter that changes them by
 // moving volume files, as a program without floppy drives would.
+#include "floppy/floppy.h"
 #include "platform/posix/posix_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/floppy_writer.h"
 #include "tests/support/test_writer.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,37 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     EXPECT_EQ(std::vector<unsigned>(volumes - 1, PKG_IDS_INSERT_DISK_FILE), prompter.asked);
 }
 
+// A package of one entry over three volumes of 9000 bytes, and the second
+// volume of another package (another time stamp) of the same entry.
+struct VolumesBeside {
+    Bytes data;
+    std::vector<Bytes> volumes;
+    Bytes decoy;
+};
+VolumesBeside ThreeVolumesAndADecoy(uint32_t seed) {
+    WriterOptions o;
+    o.volumeSize = 9000;
+    TestWriter w(o);
+    VolumesBeside made{NoiseBytes(20000, seed), {}, {}};
+    w.AddEntry(1, true, made.data);
+    made.volumes = w.Volumes();
+    WriterOptions other = o;
+    other.timeStamp = o.timeStamp + 1;
+    TestWriter decoy(other);
+    decoy.AddEntry(1, true, made.data);
+    made.decoy = decoy.Volumes()[1];
+    return made;
+}
+
+// A prompter that keeps what it is told and answers Cancel.
+struct Told : PosixPrompter {
+    std::vector<unsigned> told;
+    int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
+        told.push_back(m.id);
+        return PKG_IDCANCEL;
+    }
+};
+
 // On a drive where no disk is changed, each disk copied to a folder of its
 // own (disk1/, disk2/, ... as tavpkg lays them out) or the volume files put
 // in one folder under any names: the next volume is found by its header,
@@ -152,17 +185,10 @@ TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
         {"disk folders, the last beside", {"d1/DEMO.PKG", "d2/DEMO.PKG", "d2/z"}, true},
         {"a volume missing", {"disk1/DEMO.PKG", "", "disk3/DEMO.PKG"}, false},
     };
-    WriterOptions o;
-    o.volumeSize = 9000;
-    TestWriter w(o);
-    const Bytes data = NoiseBytes(20000, 3);
-    w.AddEntry(1, true, data);
-    const std::vector<Bytes> volumes = w.Volumes();
+    const VolumesBeside made = ThreeVolumesAndADecoy(3);
+    const Bytes& data = made.data;
+    const std::vector<Bytes>& volumes = made.volumes;
     ASSERT_EQ(3u, volumes.size());
-    WriterOptions other = o;
-    other.timeStamp = o.timeStamp + 1;
-    TestWriter decoy(other);
-    decoy.AddEntry(1, true, data);
     const auto put = [](const fs::path& file, const Bytes& bytes) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
@@ -176,15 +202,9 @@ TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
             if (!k.files[v].empty()) put(dir / k.files[v], volumes[v]);
         // Sorted before the volumes: another package's second volume, a file too short.
         const fs::path folder = (dir / k.files[0]).parent_path();
-        put(folder / "0decoy", decoy.Volumes()[1]);
+        put(folder / "0decoy", made.decoy);
         put(folder / "0short", Bytes(10, 1));
-        struct Told : PosixPrompter {
-            std::vector<unsigned> told;
-            int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
-                told.push_back(m.id);
-                return PKG_IDCANCEL;
-            }
-        } prompter;
+        Told prompter;
         PosixHost host(&prompter);
         const std::string first = (dir / k.files[0]).string();
         PkgContext* c = PkgOpen(&host, nullptr, first.c_str(), 1992, 0);
@@ -198,6 +218,51 @@ TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
         } else {
             EXPECT_EQ(std::vector<unsigned>{PKG_IDS_READ}, prompter.told);
         }
+        PkgClose(c);
+    }
+}
+
+// The same with each disk saved as a floppy image, read through the floppy
+// library's host over the POSIX host: the first image given as IMAGE or
+// IMAGE:NAME, its one package file is the package, and the next disks are the
+// images beside it whatever their names (another package's image passed
+// over), or in the next disk folders.
+TEST(PosixHostTest, OnAFixedDriveFloppyImagesAreReadAsTheirDisks) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // where each volume's image goes
+        std::string opened;              // what the first is opened as
+    } cases[] = {
+        {"one folder", {"pkg/first.img", "pkg/tuesday.ima", "pkg/x"}, "pkg/first.img"},
+        {"named in the image", {"pkg/a.vfd", "pkg/b.vfd", "pkg/c.vfd"}, "pkg/a.vfd:DEMO.PKG"},
+        {"disk folders", {"disk1/d.img", "disk2/d.img", "disk3/d.img"}, "disk1/d.img"},
+    };
+    const VolumesBeside made = ThreeVolumesAndADecoy(4);
+    const Bytes& data = made.data;
+    const std::vector<Bytes>& volumes = made.volumes;
+    ASSERT_EQ(3u, volumes.size());
+    const auto put = [](const fs::path& file, const Bytes& volume) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            << FloppyImage("DEMO    PKG", std::string(volume.begin(), volume.end()));
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-images";
+        fs::remove_all(dir);
+        for (size_t v = 0; v < volumes.size(); ++v) put(dir / k.files[v], volumes[v]);
+        put((dir / k.files[0]).parent_path() / "0decoy.img", made.decoy);
+        Told prompter;
+        PosixHost system(&prompter);
+        ImageReadingHost host(&system);
+        const std::string first = (dir / k.opened).string();
+        PkgContext* c = PkgOpen(&host, nullptr, first.c_str(), 1992, 0);
+        ASSERT_NE(nullptr, c);
+        Bytes read;
+        EXPECT_TRUE(PackageTest::ReadWhole(c, 1, &read));
+        EXPECT_EQ(data, read);
+        EXPECT_EQ(std::vector<unsigned>{}, prompter.told);
+        EXPECT_EQ((dir / k.files[2]).string(), std::string(PkgGetPath(c)));
         PkgClose(c);
     }
 }

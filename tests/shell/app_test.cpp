@@ -204,9 +204,10 @@ TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) 
     HWND chooser = person::WaitForWindow(kLookDialog, "Open Package", program.id(), &error);
     ASSERT_NE(chooser, nullptr) << error;
     EXPECT_EQ(GetWindow(chooser, GW_OWNER), main);
-    // One file type, and only its files; the Help button and the Read Only
-    // box are not asked for.
-    EXPECT_EQ(person::ListItems(GetDlgItem(chooser, 1136), true), "Tavrin Packages (*.pkg)");
+    // Packages first, and only their files; then floppy images. The Help
+    // button and the Read Only box are not asked for.
+    EXPECT_EQ(person::ListItems(GetDlgItem(chooser, 1136), true),
+              "Tavrin Packages (*.pkg)|Floppy Images (*.img;*.ima;*.vfd)");
     std::string files = person::ListItems(GetDlgItem(chooser, 1120));
     CharLowerA(&files[0]);
     EXPECT_EQ(files, "one.pkg|two.pkg");

@@ -1,21 +1,11 @@
-#include "cli/image_volume.h"
-
-#include "cli/system_host.h"
+// Volume files inside floppy images, read in place through the host that
+// reads the image: nothing is copied out.
+#include "floppy/floppy.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace {
-
-// The size of the regular file at the path; false when there is none.
-bool RegularFileSize(const std::string& path, uint64_t* size) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) return false;
-    *size = uint64_t(st.st_size);
-    return true;
-}
 
 bool HasExtension(const std::string& name, const char* extension) {
     const size_t n = std::char_traits<char>::length(extension);
@@ -28,32 +18,27 @@ bool HasExtension(const std::string& name, const char* extension) {
 
 // An image by its boot sector, or by its name unless it begins as a
 // package's volume does (a volume someone named .img is still a volume).
-bool IsImage(const std::string& path, uint64_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+bool IsImage(PkgHost* host, const std::string& path, uint64_t size) {
+    const PkgFile file = host->Open(path.c_str(), PKG_OF_READ);
+    if (file == PKG_FILE_ERROR) return false;
     uint8_t sector[kBootSectorSize];
-    const size_t got = std::fread(sector, 1, sizeof sector, file);
-    std::fclose(file);
+    const int32_t read = host->Read(file, sector, sizeof sector);
+    host->Close(file);
+    const size_t got = read > 0 ? size_t(read) : 0;
     if (IsFloppyBootSector(sector, got, size)) return true;
     PkgVolumeHeader header;
     return (HasExtension(path, ".IMG") || HasExtension(path, ".IMA") ||
             HasExtension(path, ".VFD")) &&
-           !IsPackageVolumeHeader(sector, got, &header);
+           !PkgIsVolumeHeader(sector, got, &header);
 }
 
 }  // namespace
 
-bool IsPackageVolumeHeader(const uint8_t* raw, size_t length, PkgVolumeHeader* header) {
-    if (length < PKG_VOLUME_HEADER_SIZE) return false;
-    *header = PkgGetVolumeHeader(raw);
-    return header->headerMark == PKG_HEADER_MARK && header->signature1 == PKG_SIGNATURE1 &&
-           header->signature2 == PKG_SIGNATURE2;
-}
-
-bool SplitImageOperand(const std::string& operand, std::string* image, std::string* name) {
+bool SplitImageOperand(PkgHost* host, const std::string& operand, std::string* image,
+                       std::string* name) {
     uint64_t size = 0;
-    if (RegularFileSize(operand, &size)) {
-        if (!IsImage(operand, size)) return false;
+    if (host->FileSize(operand.c_str(), &size)) {
+        if (!IsImage(host, operand, size)) return false;
         *image = operand;
         name->clear();
         return true;
@@ -61,7 +46,7 @@ bool SplitImageOperand(const std::string& operand, std::string* image, std::stri
     const size_t colon = operand.find_last_of(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == operand.size() ||
         operand.find_first_of("/\\", colon) != std::string::npos ||
-        !RegularFileSize(operand.substr(0, colon), &size))
+        !host->FileSize(operand.substr(0, colon).c_str(), &size))
         return false;
     *image = operand.substr(0, colon);
     *name = operand.substr(colon + 1);
@@ -100,7 +85,7 @@ bool ImageVolume::FindPackage(const FloppyImage& image, const std::string& packa
         uint8_t raw[PKG_VOLUME_HEADER_SIZE];
         PkgVolumeHeader header;
         if (following >= sizeof raw && ReadImage(at, raw, sizeof raw) &&
-            IsPackageVolumeHeader(raw, sizeof raw, &header))
+            PkgIsVolumeHeader(raw, sizeof raw, &header))
             packages.push_back(n);
     }
     const std::vector<std::string>& candidates = packages.empty() ? named : packages;
@@ -120,16 +105,17 @@ bool ImageVolume::FindPackage(const FloppyImage& image, const std::string& packa
 }
 
 bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::string& named,
-                       const std::string& packageName, std::string* error) {
+                       const std::string& packageName, std::string* error,
+                       const ImageTexts& texts) {
     host_ = host;
     position_ = 0;
     imageAt_ = -1;
     uint64_t size = 0;
-    handle_ = RegularFileSize(image, &size) ? host->Open(image.c_str(), PKG_OF_READ)
-                                            : PKG_FILE_ERROR;
+    handle_ = host->FileSize(image.c_str(), &size) ? host->Open(image.c_str(), PKG_OF_READ)
+                                                   : PKG_FILE_ERROR;
     if (handle_ == PKG_FILE_ERROR) {
         handle_ = PKG_NO_FILE;
-        *error = image + ": " + SystemErrorText(LastSystemError());
+        *error = image + ": " + (texts.systemError ? texts.systemError() : "it cannot be read");
         return false;
     }
     imageAt_ = 0;
@@ -138,11 +124,7 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
         return ReadImage(offset, buffer, count);
     };
     std::string why;
-    // The names of the disk are in the code page of its system, as the
-    // package's are: they are said, and given as IMAGE:NAME, as the
-    // system spells them.
-    const auto spell = [](const std::string& name) { return FromPackageText(name.c_str()); };
-    bool found = floppy.Load(size, read, &why, spell);
+    bool found = floppy.Load(size, read, &why, texts.spell);
     if (!found) {
         why = "no FAT12 floppy image: " + why;
     } else {
@@ -186,4 +168,53 @@ int64_t ImageVolume::Seek(int64_t offset, int origin) {
     if (target < 0) return -1;
     position_ = target;
     return target;
+}
+
+ImageReadingHost::~ImageReadingHost() {
+    for (auto& open : images_) open.second.Close();
+}
+
+std::string ImageReadingHost::Place(const char* path) {
+    std::string image, name;
+    return SplitImageOperand(inner_, path, &image, &name) ? image : std::string(path);
+}
+
+PkgFile ImageReadingHost::Open(const char* path, unsigned mode) {
+    std::string image, name;
+    if (mode != PKG_OF_READ || !SplitImageOperand(inner_, path, &image, &name))
+        return inner_->Open(path, mode);
+    ImageVolume volume;
+    std::string error;
+    if (!volume.Open(inner_, image, name, std::string(), &error, texts_)) return PKG_FILE_ERROR;
+    images_[volume.handle()] = volume;
+    return volume.handle();
+}
+
+int ImageReadingHost::Close(PkgFile file) {
+    const auto image = images_.find(file);
+    if (image == images_.end()) return inner_->Close(file);
+    image->second.Close();
+    images_.erase(image);
+    return 0;
+}
+
+int32_t ImageReadingHost::Read(PkgFile file, void* buffer, uint32_t count) {
+    const auto image = images_.find(file);
+    return image != images_.end() ? image->second.Read(buffer, count)
+                                  : inner_->Read(file, buffer, count);
+}
+
+int64_t ImageReadingHost::Seek(PkgFile file, int64_t offset, int origin) {
+    const auto image = images_.find(file);
+    return image != images_.end() ? image->second.Seek(offset, origin)
+                                  : inner_->Seek(file, offset, origin);
+}
+
+bool ImageReadingHost::FullPath(const char* given, std::string* full) {
+    std::string image, name;
+    if (!SplitImageOperand(inner_, given, &image, &name) || name.empty())
+        return inner_->FullPath(given, full);
+    if (!inner_->FullPath(image.c_str(), full)) return false;
+    *full += ":" + name;
+    return true;
 }

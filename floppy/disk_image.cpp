@@ -1,4 +1,4 @@
-#include "cli/disk_image.h"
+#include "floppy/floppy.h"
 
 #include <algorithm>
 #include <cctype>
