@@ -2,6 +2,6 @@
 #include "classlib/classlib.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
-  CWinApp* app = AfxGetApp();
-  return app ? app->Main(instance, commandLine, showCommand) : 1;
+    CWinApp* app = AfxGetApp();
+    return app ? app->Main(instance, commandLine, showCommand) : 1;
 }

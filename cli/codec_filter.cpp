@@ -55,8 +55,8 @@ int RunImplode(const Arguments& args) {
     unsigned dictSize = unsigned(std::stoul(dict));
     BinaryStreams();
     std::vector<char> work(dcl::kImplodeWorkSize);
-    const unsigned result = dcl::implode(ReadInput, WriteOutput, work.data(), nullptr, &type,
-                                         &dictSize);
+    const unsigned result =
+        dcl::implode(ReadInput, WriteOutput, work.data(), nullptr, &type, &dictSize);
     return Finish(result, PKG_IDS_COMPRESS_ERROR);
 }
 

@@ -5,21 +5,23 @@
 #include <cstdio>
 
 // The option that list, test and extract share.
-#define TAV_FILTER_HELP                                                                    \
+#define TAV_FILTER_HELP                                                               \
     "  --filter PATTERN     only the files whose names match PATTERN, in any case;\n" \
-    "                       * stands for any characters, ? for one (*.* and\n"       \
-    "                       NAME.* take names without an extension too); given\n"    \
-    "                       again, the files that match any. Other files are\n"      \
-    "                       passed over unread. A pattern that matches no file\n"    \
+    "                       * stands for any characters, ? for one (*.* and\n"        \
+    "                       NAME.* take names without an extension too); given\n"     \
+    "                       again, the files that match any. Other files are\n"       \
+    "                       passed over unread. A pattern that matches no file\n"     \
     "                       is an error (status 1), after the files that match.\n"
 
 // The code page of the names, for the commands that read them.
-#define TAV_ENCODING_HELP                                                                    \
-    "  --encoding NAME      the code page the package's names are in: 1252 (the\n"     \
-    "                       default), 437, 850, 1250, 1251, 1253, or another that\n"   \
+#define TAV_ENCODING_HELP                                                            \
+    "  --encoding NAME      the code page the package's names are in: 1252 (the\n"   \
+    "                       default), 437, 850, 1250, 1251, 1253, or another that\n" \
     "                       the system converts (CP866, ISO-8859-5, KOI8-R)\n"
 
 const std::vector<CommandSpec>& Commands() {
+    // A table: one command a row, laid out by hand.
+    // clang-format off
     static const std::vector<CommandSpec> commands = {
         {"list", RunList, "list PKG [VOLUME...] [--filter PATTERN]... [--json] [--encoding NAME]",
          "list the files of a package with their sizes, dates and times",
@@ -109,6 +111,7 @@ const std::vector<CommandSpec>& Commands() {
         {"explode", RunExplode, "explode",
          "expand one implode stream from standard input to standard output", "", {}, 0, false},
     };
+    // clang-format on
     return commands;
 }
 

@@ -32,13 +32,15 @@ int g_wake[2] = {-1, -1};
 void OnInterrupt(int) {
     g_interrupted = 1;
     const char c = 0;
-    if (g_wake[1] >= 0 && ::write(g_wake[1], &c, 1) < 0) {}
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &c, 1) < 0) {
+    }
 }
 
 // Until standard input has a byte or the run is interrupted.
 void WaitForInput() {
     struct pollfd fds[2] = {{0, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    while (!g_interrupted && ::poll(fds, g_wake[0] >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
+    while (!g_interrupted && ::poll(fds, g_wake[0] >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    }
 }
 #endif
 

@@ -39,8 +39,8 @@ struct Floppy {
     uint32_t bytes;
 };
 constexpr Floppy kFloppies[] = {
-    {"360K", 362496},    {"720K", 730112},   {"1200K", 1213952}, {"1.2M", 1213952},
-    {"1440K", 1457664},  {"1.44M", 1457664}, {"2880K", 2931712}, {"2.88M", 2931712},
+    {"360K", 362496},   {"720K", 730112},   {"1200K", 1213952}, {"1.2M", 1213952},
+    {"1440K", 1457664}, {"1.44M", 1457664}, {"2880K", 2931712}, {"2.88M", 2931712},
 };
 
 // A named floppy ("1.44M", "1440K", "1440KB", in any case), a number of
@@ -93,7 +93,7 @@ int ReadSource(void* app, char* buffer, unsigned largest) {
 }
 
 bool PackFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
-             uint16_t compressed, Progress& progress) {
+              uint16_t compressed, Progress& progress) {
     std::FILE* file = std::fopen(source.path.c_str(), "rb");
     if (file == nullptr) {
         host.NoteFailure(LastSystemError());
@@ -158,8 +158,8 @@ bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& 
 // in the order of their names, passing over (and naming) what else it holds,
 // for a package holds no directories and no links, nor itself. A link given
 // as an operand is followed.
-bool Gather(const std::string& path, bool shortNames, const std::string& package,
-            VolumeHost& host, std::vector<Source>* sources) {
+bool Gather(const std::string& path, bool shortNames, const std::string& package, VolumeHost& host,
+            std::vector<Source>* sources) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         const int error = LastSystemError();
@@ -238,8 +238,9 @@ bool NameSources(PkgHost& host, std::vector<Source>* sources, bool shortNames) {
 int RunCreate(const Arguments& args) {
     uint32_t diskSize = 0;
     if (args.Has("--disk-size") && !ParseDiskSize(args.Value("--disk-size"), &diskSize))
-        return UsageError(args, "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
-                                "of kilobytes (10K) or of bytes (at least 1024)");
+        return UsageError(args,
+                          "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
+                          "of kilobytes (10K) or of bytes (at least 1024)");
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());
@@ -268,24 +269,23 @@ int RunCreate(const Arguments& args) {
     for (const Source& s : sources) requiredKB += Kilobytes(s.item.size);
 
     uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
-    PkgEncodeSummary(PkgSummary{uint16_t(sources.size()), requiredKB > UINT32_MAX
-                                                                ? UINT32_MAX
-                                                                : uint32_t(requiredKB)},
+    PkgEncodeSummary(PkgSummary{uint16_t(sources.size()),
+                                requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB)},
                      block, sizeof block);
     std::vector<PkgFileItem> items;
     for (const Source& s : sources) items.push_back(s.item);
     const std::vector<uint8_t> list = PkgEncodeFileList(items);
 
     volumes.SetCreating(full, diskSize != 0);
-    PkgContext* context =
-        PkgCreate(&host, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
+    PkgContext* context = PkgCreate(&host, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2,
+                                    block, sizeof block);
     if (context == nullptr) return kExitFailed;
     volumes.Attach(context);
     Progress progress(requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB),
                       StatusLineWanted());
     progress.Add(0);
-    bool ok = PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(),
-                          uint32_t(list.size()));
+    bool ok =
+        PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(), uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size() && !Interrupted(); ++i)
         ok = PackFile(context, host, i, sources[i], compressed, progress);
     const unsigned disks = PkgGetVolumeIndex(context);

@@ -29,12 +29,11 @@ std::string ShortNameCharacters(const std::string& utf8) {
     for (size_t at = 0; at < utf8.size();) {
         size_t end = at + 1;
         while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-        const unsigned char c = static_cast<unsigned char>(PackageCharacter(utf8.substr(at, end - at)));
+        const unsigned char c =
+            static_cast<unsigned char>(PackageCharacter(utf8.substr(at, end - at)));
         at = end;
         if (c == ' ') continue;
-        out += IsControl(c) || std::strchr(kForbidden, c) != nullptr
-                   ? '_'
-                   : char(std::toupper(c));
+        out += IsControl(c) || std::strchr(kForbidden, c) != nullptr ? '_' : char(std::toupper(c));
     }
     return out;
 }
@@ -68,7 +67,8 @@ bool IsShortName(const std::string& text) {
     const size_t dot = text.find('.');
     const size_t base = dot == std::string::npos ? text.size() : dot;
     const size_t extension = dot == std::string::npos ? 0 : text.size() - dot - 1;
-    return base >= 1 && base <= 8 && extension <= 3 && (dot == std::string::npos || extension >= 1) &&
+    return base >= 1 && base <= 8 && extension <= 3 &&
+           (dot == std::string::npos || extension >= 1) &&
            text.find('.', base + 1) == std::string::npos && text.find(' ') == std::string::npos;
 }
 

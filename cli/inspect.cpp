@@ -16,8 +16,8 @@ namespace {
 
 PkgSummary Summary(PkgContext* context) {
     uint8_t block[PKG_LONG_RECORD_SIZE] = {};
-    const uint16_t size = context->headerBlockSize < sizeof block ? context->headerBlockSize
-                                                                  : uint16_t(sizeof block);
+    const uint16_t size =
+        context->headerBlockSize < sizeof block ? context->headerBlockSize : uint16_t(sizeof block);
     PkgGetHeaderBlock(context, block, size);
     return PkgDecodeSummary(block, size);
 }
@@ -40,8 +40,7 @@ std::string UtcText(uint32_t seconds) {
 int RunList(const Arguments& args) {
     ReadSession session;
     std::vector<PkgFileItem> files;
-    if (!session.Open(args.operands) || !session.ReadFileList(&files))
-        return kExitFailed;
+    if (!session.Open(args.operands) || !session.ReadFileList(&files)) return kExitFailed;
     const PkgSummary summary = Summary(session.context());
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);

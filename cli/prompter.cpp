@@ -68,8 +68,8 @@ int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
                          "package's");
         return PKG_IDCANCEL;
     }
-    Prompt(("Volume file of disk #" + std::to_string(disk) +
-            " (Enter tries again, q gives up): ").c_str());
+    Prompt(("Volume file of disk #" + std::to_string(disk) + " (Enter tries again, q gives up): ")
+               .c_str());
     std::string answer;
     if (!ReadAnswer(&answer) || answer == "q") return PKG_IDCANCEL;
     if (!answer.empty()) volumes_->SetPath(disk - 1, answer);

@@ -31,8 +31,10 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
 }
 
 ReadSession::ReadSession()
-    : prompter_(CanAsk()), host_(&prompter_, &volumes_),
-      helpers_(spare_), expander_(helpers_, spare_ != 0) {
+    : prompter_(CanAsk()),
+      host_(&prompter_, &volumes_),
+      helpers_(spare_),
+      expander_(helpers_, spare_ != 0) {
     prompter_.SetVolumes(&volumes_);
 }
 
@@ -105,7 +107,8 @@ size_t ReadSession::BeginWanted(size_t from) {
         begun_ = found.entryId >> 16;
         foundBegun_ = true;
     }
-    return size_t(std::lower_bound(wanted_.begin() + from, wanted_.end(), begun_) - wanted_.begin());
+    return size_t(std::lower_bound(wanted_.begin() + from, wanted_.end(), begun_) -
+                  wanted_.begin());
 }
 
 bool ReadSession::BeginFile(uint32_t index) {
@@ -116,7 +119,8 @@ bool ReadSession::BeginFile(uint32_t index) {
     }
     // Even between sound entries, an entry may be missing or not be the one
     // its place says (its id damaged): the first file wanted is taken.
-    const size_t at = size_t(std::lower_bound(wanted_.begin(), wanted_.end(), index) - wanted_.begin());
+    const size_t at =
+        size_t(std::lower_bound(wanted_.begin(), wanted_.end(), index) - wanted_.begin());
     if (BeginWanted(at) != at) return false;
     foundBegun_ = false;
     return true;
@@ -135,8 +139,8 @@ bool ReadSession::ReadData(const ChunkSink& sink, bool* dataWhole) {
     // the one the damage is on is said (where the chunk's end was read).
     const unsigned disk = expander_.failedDisk();
     if (!whole && disk != 0 && (volumes_.SeveralGiven() || PkgGetVolumeIndex(context_) > 1))
-        PrintMessage("the chunk that does not expand was read from disk #" +
-                     std::to_string(disk) + ", " + volumes_.PathFor(disk - 1));
+        PrintMessage("the chunk that does not expand was read from disk #" + std::to_string(disk) +
+                     ", " + volumes_.PathFor(disk - 1));
     if (dataWhole != nullptr) *dataWhole = whole;
     return whole && End();
 }
@@ -151,8 +155,7 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         return true;
     };
     const bool read = Begin(PKG_FILE_LIST_ENTRY) &&
-                      PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) &&
-                      End();
+                      PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) && End();
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
         PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));

@@ -5,9 +5,7 @@
 
 namespace {
 
-int AnswerCancel(const PkgMessageInfo&, const char*, const char*, unsigned) {
-    return PKG_IDCANCEL;
-}
+int AnswerCancel(const PkgMessageInfo&, const char*, const char*, unsigned) { return PKG_IDCANCEL; }
 
 }  // namespace
 
@@ -43,7 +41,9 @@ bool UseCodePage(const std::string& name) {
     return true;
 }
 
-std::string ConvertFromPackage(const char* text) { return Win32FromPackageText(text, packageCodePage); }
+std::string ConvertFromPackage(const char* text) {
+    return Win32FromPackageText(text, packageCodePage);
+}
 std::string ConvertToPackage(const char* text) { return Win32ToPackageText(text, packageCodePage); }
 
 }  // namespace

@@ -60,10 +60,11 @@ struct Damaged {
 // it then points to.
 void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
     for (const Damaged& d : damaged) {
-        const std::string held = std::to_string(d.bytes) + " of " + std::to_string(d.size) + " bytes";
-        static const char* const kLeft[] = {" is incomplete: ",
-                                            " is kept as it was: the package holds only ",
-                                            " is not written: the package holds only "};
+        const std::string held =
+            std::to_string(d.bytes) + " of " + std::to_string(d.size) + " bytes";
+        static const char* const kLeft[] = {
+            " is incomplete: ", " is kept as it was: the package holds only ",
+            " is not written: the package holds only "};
         PrintMessage(d.name + kLeft[int(d.left)] + held);
     }
     if (!damaged.empty() && pointToSalvage)
@@ -85,11 +86,13 @@ struct DataRead {
 DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
     DataRead r;
     r.data.Start(size);
-    r.read = session.ReadData([&](const char* data, unsigned length) {
-        if (Interrupted() || !r.data.Fits(length) || !pass(data, length)) return false;
-        r.data.Passed(length);
-        return true;
-    }, &r.allChunks);
+    r.read = session.ReadData(
+        [&](const char* data, unsigned length) {
+            if (Interrupted() || !r.data.Fits(length) || !pass(data, length)) return false;
+            r.data.Passed(length);
+            return true;
+        },
+        &r.allChunks);
     return r;
 }
 
@@ -187,7 +190,8 @@ bool MakeDestination(PkgHost* host, TerminalPrompter& prompter, const std::strin
     }
     std::string failed;
     if (MakeDirectories(destination, &failed)) return true;
-    PkgMessage(host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, PKG_MB_ICONHAND, failed.c_str());
+    PkgMessage(host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_DIRECTORY_ERROR, PKG_MB_ICONHAND,
+               failed.c_str());
     return false;
 }
 
@@ -213,7 +217,7 @@ struct Salvaging {
     // list taken and of the partial files written. No partial file takes
     // one of them.
     std::set<std::string>* places;
-    bool begun = false;   // the file's entry was found
+    bool begun = false;  // the file's entry was found
     DataRead data;
     std::string written;  // where the file went: its path, its partial path or ""
     uint64_t kept = 0;    // the bytes of a partial file
@@ -295,8 +299,11 @@ public:
 
     ExtractedFile(std::unique_ptr<OutputFile> output, ReadSession& session, std::string path,
                   std::time_t modified, Done done)
-        : output_(std::move(output)), session_(session), path_(std::move(path)),
-          modified_(modified), done_(std::move(done)) {}
+        : output_(std::move(output)),
+          session_(session),
+          path_(std::move(path)),
+          modified_(modified),
+          done_(std::move(done)) {}
     bool Retry() override { return output_->Retry(); }
     bool Complete(bool written) override {
         if (written && !output_->Commit(modified_)) {
@@ -385,9 +392,8 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     }
     if (salvage == nullptr) {
         file->End();
-        behind.Take(std::make_unique<ExtractedFile>(std::move(file), session, path,
-                                                    DosToLocalTime(item.date, item.time),
-                                                    std::move(done)));
+        behind.Take(std::make_unique<ExtractedFile>(
+            std::move(file), session, path, DosToLocalTime(item.date, item.time), std::move(done)));
         return true;
     }
     if (!output.Flush()) return KeepPartial(session, output, item, path, salvage, true);
@@ -423,7 +429,8 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
             k = NextAfterDamage(session, taken, k, k, files, lost);
             continue;
         }
-        const DataRead r = ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
+        const DataRead r =
+            ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
         if (Interrupted()) break;
         note(item, FateOf(r), r.data.bytes(), kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
@@ -461,9 +468,8 @@ bool PipeFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
         PkgContextMessage(context, PKG_IDS_WRITE, PKG_MB_ICONHAND, "standard output");
         return false;
     }
-    return !Interrupted() &&
-           WholeData(session, r, FromPackageText(item.name), item.size, Left::kBytesPassed,
-                     damaged);
+    return !Interrupted() && WholeData(session, r, FromPackageText(item.name), item.size,
+                                       Left::kBytesPassed, damaged);
 }
 
 // The place of a file of the list, or "" when its name is not plain: its
@@ -491,8 +497,7 @@ void NoteLost(SalvageReport& report, const std::string& place, const PkgFileItem
 // one that is the lower case of a name met before in this run (one file
 // would replace the other).
 std::string OutputPath(ReadSession& session, const std::string& destination,
-                       const PkgFileItem& item, bool lowercase,
-                       std::set<std::string>* lowered) {
+                       const PkgFileItem& item, bool lowercase, std::set<std::string>* lowered) {
     const std::string shown = FromPackageText(item.name);
     const std::string place = PlaceOf(destination, item, lowercase);
     if (place.empty()) {
@@ -565,10 +570,14 @@ int RunTest(const Arguments& args) {
 int RunExtract(const Arguments& args) {
     const std::string mode = args.Value("--overwrite", "ask");
     Overwrite policy;
-    if (mode == "ask") policy = Overwrite::kAsk;
-    else if (mode == "always") policy = Overwrite::kYesToAll;
-    else if (mode == "never") policy = Overwrite::kNoToAll;
-    else return UsageError(args, "--overwrite takes ask, always or never");
+    if (mode == "ask")
+        policy = Overwrite::kAsk;
+    else if (mode == "always")
+        policy = Overwrite::kYesToAll;
+    else if (mode == "never")
+        policy = Overwrite::kNoToAll;
+    else
+        return UsageError(args, "--overwrite takes ask, always or never");
     const bool quiet = args.Has("-q");
     const bool pipe = args.Has("--pipe");
     const bool json = args.Has("--json");
@@ -577,14 +586,16 @@ int RunExtract(const Arguments& args) {
     if (destination.empty()) return UsageError(args, "-C needs a directory");
     if (pipe && (args.Has("-C") || args.Has("--overwrite") || args.Has("--yes") || lowercase ||
                  json || args.Has("--salvage")))
-        return UsageError(args, "--pipe writes no file, only the bytes to standard output: "
-                                "it takes no -C, --overwrite, --yes, --lowercase, --json or "
-                                "--salvage");
+        return UsageError(args,
+                          "--pipe writes no file, only the bytes to standard output: "
+                          "it takes no -C, --overwrite, --yes, --lowercase, --json or "
+                          "--salvage");
 
     InstallInterruptHandler();
     ReadSession session;
     session.SetSalvage(args.Has("--salvage"));
-    if (!pipe && !MakeDestination(session.host(), session.prompter(), destination, args.Has("--yes")))
+    if (!pipe &&
+        !MakeDestination(session.host(), session.prompter(), destination, args.Has("--yes")))
         return Interrupted() ? Cancelled(session) : kExitFailed;
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
@@ -608,8 +619,9 @@ int RunExtract(const Arguments& args) {
     FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
         // A name refused has no path.
-        if (json) records.push_back(path.empty() ? FileRecord(item, status)
-                                                 : FileRecord(item, status).Add("path", path));
+        if (json)
+            records.push_back(path.empty() ? FileRecord(item, status)
+                                           : FileRecord(item, status).Add("path", path));
     };
     // A file extracted, whole or failed.
     const auto record = [&](const PkgFileItem& item, const std::string& path, bool whole) {
@@ -747,8 +759,8 @@ int RunExtract(const Arguments& args) {
         PrintLine((ok && matched ? StringTableText(PKG_IDS_COMPLETED) + " " : std::string()) +
                   Count(counts.written, "file") + " written, " + partial +
                   std::to_string(counts.skipped) + " skipped, " + std::to_string(counts.failed) +
-                  (session.salvage() ? " lost, " : " failed, ") +
-                  std::to_string(counts.writtenKB) + " KB written.");
+                  (session.salvage() ? " lost, " : " failed, ") + std::to_string(counts.writtenKB) +
+                  " KB written.");
     }
     return ok && matched ? kExitOk : kExitFailed;
 }

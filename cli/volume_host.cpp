@@ -21,10 +21,11 @@ bool HasDriveLetter(const char* path) {
 }  // namespace
 
 VolumeHost::VolumeHost(TerminalPrompter* prompter, VolumeMap* volumes, uint32_t diskCapacity)
-    : inner_(MakeSystemHost([prompter](const PkgMessageInfo& message, const char* text,
-                                       const char* caption, unsigned style) {
-          return prompter->Ask(message, text, caption, style);
-      })), prompter_(prompter), volumes_(volumes),
+    : inner_(MakeSystemHost(
+          [prompter](const PkgMessageInfo& message, const char* text, const char* caption,
+                     unsigned style) { return prompter->Ask(message, text, caption, style); })),
+      prompter_(prompter),
+      volumes_(volumes),
       diskCapacity_(diskCapacity) {}
 
 VolumeHost::~VolumeHost() {
@@ -34,7 +35,8 @@ VolumeHost::~VolumeHost() {
 bool VolumeHost::FinishCreated() {
     for (const Created& c : volumesCreated_) {
         if (!PutInPlace(c.temporary, c.final)) {
-            PkgMessage(this, nullptr, PKG_IDS_PACKAGE, PKG_IDS_CREATE, PKG_MB_ICONHAND, c.final.c_str());
+            PkgMessage(this, nullptr, PKG_IDS_PACKAGE, PKG_IDS_CREATE, PKG_MB_ICONHAND,
+                       c.final.c_str());
             return false;
         }
     }
@@ -187,9 +189,7 @@ void VolumeHost::ClearReadOnly(const char* path) {
     inner_->ClearReadOnly(volumes_->Resolve(path, false).c_str());
 }
 
-bool VolumeHost::IsRemovable(const char*) {
-    return volumes_->reading() || volumes_->spanning();
-}
+bool VolumeHost::IsRemovable(const char*) { return volumes_->reading() || volumes_->spanning(); }
 
 uint32_t VolumeHost::FreeSpace(const char* path) {
     if (diskCapacity_ != 0) return created_ != PKG_NO_FILE ? Room(created_) : diskCapacity_;
@@ -307,8 +307,10 @@ std::string VolumeHost::InsertDiskText(unsigned disk) {
     inner_->StringText(PKG_IDS_INSERT_DISK_FILE, &format);
     const std::string place = inImage ? "the image %s" : "the folder %s";
     const size_t letter = format.find("drive %c");
-    if (letter != std::string::npos) format.replace(letter, 8, place);
-    else if (format.find("%c") != std::string::npos) format.replace(format.find("%c"), 2, "%s");
+    if (letter != std::string::npos)
+        format.replace(letter, 8, place);
+    else if (format.find("%c") != std::string::npos)
+        format.replace(format.find("%c"), 2, "%s");
     char text[1024];
     if (std::snprintf(text, sizeof text, format.c_str(), disk, volumes_->volumeName().c_str(),
                       drive.c_str()) < 0)

@@ -60,7 +60,9 @@ public:
     bool FullPath(const char* given, std::string* full) override {
         return inner_->FullPath(given, full);
     }
-    bool StringText(unsigned id, std::string* text) override { return inner_->StringText(id, text); }
+    bool StringText(unsigned id, std::string* text) override {
+        return inner_->StringText(id, text);
+    }
     int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
                     const char* caption, unsigned style) override;
     void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
@@ -129,7 +131,7 @@ private:
     };
     std::vector<Created> volumesCreated_;
     std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
-    std::string failure_;  // the reason of the last failure, for the next report
+    std::string failure_;                    // the reason of the last failure, for the next report
     unsigned missingDisk_ = 0;
     std::function<bool()> beforeMessage_;
 };

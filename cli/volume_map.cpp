@@ -106,10 +106,9 @@ std::string VolumeMap::MissingNote(unsigned index) const {
     if (!reading_ || !salvage_ || index >= paths_.size() || !paths_[index].empty())
         return std::string();
     const unsigned next = NextKnown(index);
-    const std::string disks = next == index + 1
-                                  ? "disk #" + std::to_string(index + 1) + " is"
-                                  : "disks #" + std::to_string(index + 1) + " to #" +
-                                        std::to_string(next) + " are";
+    const std::string disks = next == index + 1 ? "disk #" + std::to_string(index + 1) + " is"
+                                                : "disks #" + std::to_string(index + 1) + " to #" +
+                                                      std::to_string(next) + " are";
     return disks + " missing: going on with " + paths_[next];
 }
 

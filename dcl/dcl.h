@@ -25,11 +25,11 @@ using WriteFn = void (*)(char* buf, unsigned* size, void* param);
 
 // Results. 0 is success; the others say why nothing more was produced.
 enum Result : unsigned {
-  kOk = 0,
-  kInvalidDictSize = 1,  // implode: dictSize not 1024/2048/4096; explode: header byte 1 not 4/5/6
-  kInvalidMode = 2,      // implode: type not 0/1; explode: header byte 0 not 0/1
-  kBadData = 3,          // explode: the stream is damaged, truncated or was made by no encoder
-  kOutputFull = 4,       // buffer forms: the result does not fit the capacity given
+    kOk = 0,
+    kInvalidDictSize = 1,  // implode: dictSize not 1024/2048/4096; explode: header byte 1 not 4/5/6
+    kInvalidMode = 2,      // implode: type not 0/1; explode: header byte 0 not 0/1
+    kBadData = 3,          // explode: the stream is damaged, truncated or was made by no encoder
+    kOutputFull = 4,       // buffer forms: the result does not fit the capacity given
 };
 
 // Literal modes (header byte 0, the `type` of implode).
@@ -56,27 +56,24 @@ unsigned explode(ReadFn read, WriteFn write, char* work, void* param);
 // *type is kBinary or kAscii, *dictSize 1024, 2048 or 4096. Each block of
 // 16384 input bytes is encoded along its cheapest path (within a few
 // shortcuts that cost next to nothing); returns kOk or the argument's error.
-unsigned implode(ReadFn read, WriteFn write, char* work, void* param,
-                 unsigned* type, unsigned* dictSize);
+unsigned implode(ReadFn read, WriteFn write, char* work, void* param, unsigned* type,
+                 unsigned* dictSize);
 
 // Whole-buffer forms: the fast path for data already in memory.
 // explodeBuffer writes at most outCap bytes; a stream that expands to more
 // returns kOutputFull, which lets a caller bound what it accepts. *outLen
 // receives the bytes expanded in every case; bytes of out past them may have
 // been changed. No work buffer: `out` itself is the dictionary.
-unsigned explodeBuffer(const void* in, std::size_t inLen, void* out,
-                       std::size_t outCap, std::size_t* outLen);
+unsigned explodeBuffer(const void* in, std::size_t inLen, void* out, std::size_t outCap,
+                       std::size_t* outLen);
 
 // The most bytes implodeBuffer can produce from inLen bytes in either mode.
-constexpr std::size_t implodeBound(std::size_t inLen) {
-  return 2 + (inLen * 14 + 16 + 7) / 8;
-}
+constexpr std::size_t implodeBound(std::size_t inLen) { return 2 + (inLen * 14 + 16 + 7) / 8; }
 
 // Compresses in[0, inLen) into out; kOutputFull if outCap is too small (an
 // outCap of implodeBound(inLen) always suffices). work: kImplodeWorkSize bytes.
-unsigned implodeBuffer(const void* in, std::size_t inLen, void* out,
-                       std::size_t outCap, std::size_t* outLen, char* work,
-                       unsigned type, unsigned dictSize);
+unsigned implodeBuffer(const void* in, std::size_t inLen, void* out, std::size_t outCap,
+                       std::size_t* outLen, char* work, unsigned type, unsigned dictSize);
 
 }  // namespace dcl
 

@@ -13,8 +13,8 @@ struct MakeAhead::Shared {
         bool taken = false;  // no file made, for a name stands at the path
     };
     Waiter waiter;
-    WaitLock mutex;            // guards the fields below
-    std::deque<Asked> asked;   // in the order asked; the thread makes them in turn
+    WaitLock mutex;           // guards the fields below
+    std::deque<Asked> asked;  // in the order asked; the thread makes them in turn
     bool stop = false;
 
     // The first one asked that is not made yet; null when there is none.

@@ -67,8 +67,7 @@ bool OutputFile::Commit(std::time_t modified) {
     const bool closed = CloseFile(file_);
     file_ = -1;
     if (inPlace_) return closed;
-    const bool placed =
-        closed && (replacing_ ? PutInPlace(temp_, path_) : PutNew(temp_, path_));
+    const bool placed = closed && (replacing_ ? PutInPlace(temp_, path_) : PutNew(temp_, path_));
     if (!placed) RemoveKeepingReason(temp_);
     temp_.clear();
     return placed;
@@ -81,8 +80,10 @@ void OutputFile::Close(bool keep) {
     StopWriting();
     CloseFile(file_);
     file_ = -1;
-    if (!inPlace_) RemoveKeepingReason(temp_);
-    else if (!keep) RemoveKeepingReason(path_);
+    if (!inPlace_)
+        RemoveKeepingReason(temp_);
+    else if (!keep)
+        RemoveKeepingReason(path_);
     temp_.clear();
 }
 

@@ -28,8 +28,7 @@ void RemoveEmptyDirectory(const std::string& path) { ::rmdir(path.c_str()); }
 bool CaseTellsPlacesApart() { return true; }
 
 int CreateNewFile(const std::string& path, bool* taken) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (taken) *taken = fd < 0 && errno == EEXIST;
     return fd;
 }

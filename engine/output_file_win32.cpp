@@ -52,9 +52,9 @@ bool CaseTellsPlacesApart() { return false; }
 int CreateNewFile(const std::string& path, bool* taken) {
     QuietErrorMode quiet;
     // _lcreat's access and sharing.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     if (taken)
         *taken = file == INVALID_HANDLE_VALUE &&

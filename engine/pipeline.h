@@ -333,7 +333,7 @@ private:
     unsigned workId_ = 0;     // its work, given to the helpers
     bool started_ = false;    // the chunks go through the slots
     std::vector<Slot> slots_;
-    unsigned ofEntry_ = 0; // chunks taken of the entry
+    unsigned ofEntry_ = 0;  // chunks taken of the entry
     // Chunks counted from the start: taken (only the caller adds to it),
     // claimed for expanding (by any thread), passed on or dropped (the
     // caller's alone).
@@ -345,7 +345,7 @@ private:
     // helper thread's.
     PkgChunkBlock own_;
     std::vector<PkgChunkBlock> helperOwn_;
-    Waiter callerWaiter_;     // the caller, for a slot to reuse
+    Waiter callerWaiter_;  // the caller, for a slot to reuse
     unsigned error_ = PKG_IDS_OK;
     unsigned failedDisk_ = 0;
 };

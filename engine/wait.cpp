@@ -15,7 +15,9 @@ void WaitSignal::SleepOn(WaitLock& lock) {
     SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&signal_),
                               reinterpret_cast<PSRWLOCK>(&lock.lock_), INFINITE, 0);
 }
-void WaitSignal::notify_one() { WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&signal_)); }
+void WaitSignal::notify_one() {
+    WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&signal_));
+}
 void WaitSignal::notify_all() {
     WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&signal_));
 }

@@ -37,7 +37,8 @@ bool WriteBehind::Slot::WriteRest(const SystemWrite& write) {
 
 WriteBehind::WriteBehind(HelperThreads& helpers, SystemWrite write)
     : write_(write ? std::move(write) : SystemWrite(SystemWriteOf)), helpers_(helpers) {
-    workId_ = helpers_.Add({[this](unsigned) { return WriteOne(); }, [this] {
+    workId_ = helpers_.Add({[this](unsigned) { return WriteOne(); },
+                            [this] {
                                 return claimed_.load() == written_.load() &&
                                        written_.load() < submitted_.load();
                             }});
@@ -49,7 +50,8 @@ WriteBehind::~WriteBehind() { helpers_.Remove(workId_); }
 bool WriteBehind::Claim(uint64_t* n) {
     // Nobody writes while claimed_ is ahead of written_.
     uint64_t next = written_.load();
-    if (next == submitted_.load() || !claimed_.compare_exchange_strong(next, next + 1)) return false;
+    if (next == submitted_.load() || !claimed_.compare_exchange_strong(next, next + 1))
+        return false;
     *n = next;
     return true;
 }
@@ -59,8 +61,10 @@ bool WriteBehind::WriteOne() {
     if (!Claim(&n)) return false;
     // A write that falls short keeps the slot claimed: the caller writes it
     // and the rest.
-    if (At(n).WriteRest(write_)) written_.store(n + 1);
-    else failed_.store(true);
+    if (At(n).WriteRest(write_))
+        written_.store(n + 1);
+    else
+        failed_.store(true);
     callerWaiter_.Wake();
     return true;
 }

@@ -6,28 +6,28 @@
 namespace {
 
 // The fields of the boot sector's BIOS parameter block, named once.
-constexpr size_t kBpbJump = 0;               // 3 bytes: EB xx 90 or E9 xx xx
-constexpr size_t kBpbBytesPerSector = 11;    // 16 bits
-constexpr size_t kBpbSectorsPerCluster = 13; // 8 bits
-constexpr size_t kBpbReservedSectors = 14;   // 16 bits: the boot sector and any after it
-constexpr size_t kBpbFatCount = 16;          // 8 bits
-constexpr size_t kBpbRootEntries = 17;       // 16 bits
-constexpr size_t kBpbTotalSectors16 = 19;    // 16 bits; 0: the 32-bit field holds it
-constexpr size_t kBpbMedia = 21;             // 8 bits
-constexpr size_t kBpbSectorsPerFat = 22;     // 16 bits
-constexpr size_t kBpbTotalSectors32 = 32;    // 32 bits
+constexpr size_t kBpbJump = 0;                // 3 bytes: EB xx 90 or E9 xx xx
+constexpr size_t kBpbBytesPerSector = 11;     // 16 bits
+constexpr size_t kBpbSectorsPerCluster = 13;  // 8 bits
+constexpr size_t kBpbReservedSectors = 14;    // 16 bits: the boot sector and any after it
+constexpr size_t kBpbFatCount = 16;           // 8 bits
+constexpr size_t kBpbRootEntries = 17;        // 16 bits
+constexpr size_t kBpbTotalSectors16 = 19;     // 16 bits; 0: the 32-bit field holds it
+constexpr size_t kBpbMedia = 21;              // 8 bits
+constexpr size_t kBpbSectorsPerFat = 22;      // 16 bits
+constexpr size_t kBpbTotalSectors32 = 32;     // 32 bits
 constexpr size_t kBpbEnd = 36;
 
 // The fields of a directory entry.
 constexpr uint32_t kEntrySize = 32;
-constexpr size_t kEntryName = 0;      // 8 bytes, then 3 of the extension, blank-padded
+constexpr size_t kEntryName = 0;  // 8 bytes, then 3 of the extension, blank-padded
 constexpr size_t kEntryAttribute = 11;
 constexpr size_t kEntryFirstCluster = 26;  // 16 bits
 constexpr size_t kEntrySize32 = 28;        // 32 bits
-constexpr uint8_t kNameEnd = 0x00;      // first byte: no entry follows
-constexpr uint8_t kNameDeleted = 0xE5;  // first byte: a deleted entry
-constexpr uint8_t kNameE5 = 0x05;       // first byte: a name that begins with byte E5
-constexpr uint8_t kAttributeLabel = 0x08;      // also set in every long-name piece
+constexpr uint8_t kNameEnd = 0x00;         // first byte: no entry follows
+constexpr uint8_t kNameDeleted = 0xE5;     // first byte: a deleted entry
+constexpr uint8_t kNameE5 = 0x05;          // first byte: a name that begins with byte E5
+constexpr uint8_t kAttributeLabel = 0x08;  // also set in every long-name piece
 constexpr uint8_t kAttributeDirectory = 0x10;
 
 // FAT12: fewer clusters than this, and the values of a FAT entry.
@@ -39,7 +39,9 @@ constexpr uint16_t kBadCluster = 0xFF7;
 constexpr uint16_t kFirstEnd = 0xFF8;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool PowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -55,8 +57,7 @@ bool ReadLayout(const uint8_t* s, uint64_t imageSize, Layout* l, std::string* er
         return false;
     };
     if (imageSize < kSmallestFloppyImage || imageSize > kLargestFloppyImage)
-        return fail(std::to_string(imageSize) +
-                    " bytes: a floppy image holds 160 KB to 2.88 MB");
+        return fail(std::to_string(imageSize) + " bytes: a floppy image holds 160 KB to 2.88 MB");
     l->bytesPerSector = Get16(s + kBpbBytesPerSector);
     l->sectorsPerCluster = s[kBpbSectorsPerCluster];
     const uint32_t reserved = Get16(s + kBpbReservedSectors);
@@ -73,11 +74,11 @@ bool ReadLayout(const uint8_t* s, uint64_t imageSize, Layout* l, std::string* er
         return fail("the boot sector gives " + std::to_string(l->sectorsPerCluster) +
                     " sectors a cluster");
     if (reserved == 0) return fail("the boot sector reserves no sector for itself");
-    if (fats == 0 || fats > 4) return fail("the boot sector gives " + std::to_string(fats) + " FATs");
+    if (fats == 0 || fats > 4)
+        return fail("the boot sector gives " + std::to_string(fats) + " FATs");
     if (sectorsPerFat == 0) return fail("the boot sector gives the FAT no sectors");
     if (l->rootEntries == 0) return fail("the boot sector gives the root directory no entries");
-    if (media != 0xF0 && media < 0xF8)
-        return fail("the boot sector's media byte is no floppy's");
+    if (media != 0xF0 && media < 0xF8) return fail("the boot sector's media byte is no floppy's");
     // Every product below stays within 64 bits: each factor is 16 bits or less.
     const uint64_t sector = l->bytesPerSector;
     const uint64_t diskBytes = uint64_t(total) * sector;
@@ -121,8 +122,8 @@ std::string EntryName(const uint8_t* e) {
 
 bool IsFloppyBootSector(const uint8_t* sector, size_t length, uint64_t imageSize) {
     if (length < kBpbEnd) return false;
-    const bool jump = (sector[kBpbJump] == 0xEB && sector[kBpbJump + 2] == 0x90) ||
-                      sector[kBpbJump] == 0xE9;
+    const bool jump =
+        (sector[kBpbJump] == 0xEB && sector[kBpbJump + 2] == 0x90) || sector[kBpbJump] == 0xE9;
     Layout layout;
     std::string error;
     return jump && ReadLayout(sector, imageSize, &layout, &error);
@@ -166,8 +167,8 @@ bool FloppyImage::Load(uint64_t imageSize, const ImageReadFn& read, std::string*
         if (e[kEntryName] == kNameDeleted) continue;
         if (e[kEntryAttribute] & (kAttributeLabel | kAttributeDirectory)) continue;
         const std::string name = EntryName(e);
-        root_.push_back({spell ? spell(name) : name, Get16(e + kEntryFirstCluster),
-                         Get32(e + kEntrySize32)});
+        root_.push_back(
+            {spell ? spell(name) : name, Get16(e + kEntryFirstCluster), Get32(e + kEntrySize32)});
     }
     return true;
 }

@@ -99,8 +99,8 @@ private:
 
     uint64_t imageSize_ = 0;
     uint32_t clusterBytes_ = 0;
-    uint32_t dataStart_ = 0;     // the image offset of cluster 2
-    uint16_t lastCluster_ = 0;   // the highest cluster number of the disk
+    uint32_t dataStart_ = 0;    // the image offset of cluster 2
+    uint16_t lastCluster_ = 0;  // the highest cluster number of the disk
     std::vector<uint8_t> fat_;
     std::vector<Entry> root_;
 };
@@ -156,8 +156,8 @@ private:
     PkgHost* host_ = nullptr;
     PkgFile handle_ = PKG_NO_FILE;
     FloppyFile file_;
-    int64_t position_ = 0;      // in the file
-    int64_t imageAt_ = -1;      // where the image handle stands, -1 when unknown
+    int64_t position_ = 0;  // in the file
+    int64_t imageAt_ = -1;  // where the image handle stands, -1 when unknown
 };
 
 // A host that reads floppy images as the disks they are: opening an image
@@ -191,15 +191,13 @@ public:
     bool FileSize(const char* path, uint64_t* size) override {
         return inner_->FileSize(path, size);
     }
-    bool IsRemovable(const char* path) override {
-        return inner_->IsRemovable(Place(path).c_str());
-    }
-    uint32_t FreeSpace(const char* path) override {
-        return inner_->FreeSpace(Place(path).c_str());
-    }
+    bool IsRemovable(const char* path) override { return inner_->IsRemovable(Place(path).c_str()); }
+    uint32_t FreeSpace(const char* path) override { return inner_->FreeSpace(Place(path).c_str()); }
     // IMAGE:NAME is the full path of the image with the name after it.
     bool FullPath(const char* given, std::string* full) override;
-    bool StringText(unsigned id, std::string* text) override { return inner_->StringText(id, text); }
+    bool StringText(unsigned id, std::string* text) override {
+        return inner_->StringText(id, text);
+    }
     int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
                     const char* caption, unsigned style) override {
         return inner_->ShowMessage(owner, message, text, caption, style);

@@ -51,10 +51,9 @@ inline ReaderInput Decode(const uint8_t* data, size_t size) {
 }
 
 inline Bytes Encode(const ReaderInput& in) {
-    Bytes out = {uint8_t((in.removable ? 1 : 0) | (in.volumes.size() - 1) << 1 |
-                         (in.salvage ? 8 : 0)),
-                 in.readMask,
-                 uint8_t(in.answers), uint8_t(in.answers >> 8)};
+    Bytes out = {
+        uint8_t((in.removable ? 1 : 0) | (in.volumes.size() - 1) << 1 | (in.salvage ? 8 : 0)),
+        in.readMask, uint8_t(in.answers), uint8_t(in.answers >> 8)};
     for (size_t v = 0; v < in.volumes.size(); ++v) {
         if (v + 1 < in.volumes.size()) {
             out.push_back(uint8_t(in.volumes[v].size()));

@@ -43,7 +43,8 @@ std::vector<Bytes> Package(const std::vector<size_t>& sizes, uint32_t capacity, 
         items.push_back(item);
     }
     const std::vector<uint8_t> list = PkgEncodeFileList(items);
-    PkgContext* c = PkgCreate(&host, nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+    PkgContext* c =
+        PkgCreate(&host, nullptr, "A:\\DEMO.PKG", PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
     bool ok = c != nullptr &&
               PkgAddEntry(c, PKG_FILE_LIST_ENTRY, compressed, list.data(), uint32_t(list.size()));
     for (size_t i = 0; ok && i < sizes.size(); ++i) {
@@ -72,10 +73,8 @@ int main(int argc, char** argv) {
         uint8_t readMask;
     };
     const Seed seeds[] = {
-        {{0, 10, 300}, UINT32_MAX, true, 0xFF},
-        {{40000, 5}, UINT32_MAX, true, 0x02},
-        {{3000, 0, 9000}, UINT32_MAX, false, 0x05},
-        {{20000, 20000, 100}, 12000, true, 0xFF},
+        {{0, 10, 300}, UINT32_MAX, true, 0xFF},     {{40000, 5}, UINT32_MAX, true, 0x02},
+        {{3000, 0, 9000}, UINT32_MAX, false, 0x05}, {{20000, 20000, 100}, 12000, true, 0xFF},
         {{5000, 5000, 2000}, 5000, false, 0x06},
     };
     int n = 0;
@@ -84,7 +83,8 @@ int main(int argc, char** argv) {
             fuzzinput::ReaderInput in;
             in.volumes = Package(s.sizes, s.capacity, s.compressed);
             if (in.volumes.empty() || in.volumes.size() > fuzzinput::kMostVolumes) {
-                std::fprintf(stderr, "package_reader_seeds: seed %d not made (%zu volumes)\n", n, in.volumes.size());
+                std::fprintf(stderr, "package_reader_seeds: seed %d not made (%zu volumes)\n", n,
+                             in.volumes.size());
                 return 1;
             }
             in.removable = removable;
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             const Bytes bytes = fuzzinput::Encode(in);
             const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(++n);
             std::FILE* f = std::fopen(path.c_str(), "wb");
-            if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
+            if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                return 1;
             std::fclose(f);
         }
     }

@@ -29,23 +29,23 @@
 
 // Filled by InitDialogLook and by the registration of the text button class.
 struct LookGlobals {
-  HINSTANCE hInstance;
-  // Win32 has no procedure instances: the procedures are always registered as
-  // they are, so this flag is kept only as the caller gave it, and dialogProc,
-  // txtBtnProc and visualProc stay null.
-  BOOL useDirectProcs;
-  int cxScreen, cyScreen;
-  int cxBorder, cyBorder;
-  int cxDlgFrame, cyDlgFrame;
-  int cyCaption;
-  BYTE colorDisplay;      // 1 unless the screen has one bit per pixel in all
-  int btnClsExtraBase;    // class extra bytes of the system button, made even
-  int btnWndExtraBase;    // window extra bytes of the system button, made even
-  // The system button's procedure, saved once. The look classes are ANSI
-  // classes, so this is the button's ANSI procedure: call it through
-  // CallWindowProcA.
-  WNDPROC buttonProc;
-  WNDPROC dialogProc, txtBtnProc, visualProc;
+    HINSTANCE hInstance;
+    // Win32 has no procedure instances: the procedures are always registered as
+    // they are, so this flag is kept only as the caller gave it, and dialogProc,
+    // txtBtnProc and visualProc stay null.
+    BOOL useDirectProcs;
+    int cxScreen, cyScreen;
+    int cxBorder, cyBorder;
+    int cxDlgFrame, cyDlgFrame;
+    int cyCaption;
+    BYTE colorDisplay;    // 1 unless the screen has one bit per pixel in all
+    int btnClsExtraBase;  // class extra bytes of the system button, made even
+    int btnWndExtraBase;  // window extra bytes of the system button, made even
+    // The system button's procedure, saved once. The look classes are ANSI
+    // classes, so this is the button's ANSI procedure: call it through
+    // CallWindowProcA.
+    WNDPROC buttonProc;
+    WNDPROC dialogProc, txtBtnProc, visualProc;
 };
 extern LookGlobals lookGlobals;
 
@@ -61,10 +61,10 @@ BOOL InitDialogLook(HINSTANCE hInstance, BOOL useDirectProcs);
 // Settings
 
 enum ColorSource : BYTE {
-  ColorSourceOwn = 0,     // the colours stored in the window
-  ColorSourceParent = 1,  // the parent dialog's (text button and frame only)
-  ColorSourceWindow = 2,  // the system window colours (not for a text button)
-  ColorSourceButton = 3,  // the system button colours; every class's default
+    ColorSourceOwn = 0,     // the colours stored in the window
+    ColorSourceParent = 1,  // the parent dialog's (text button and frame only)
+    ColorSourceWindow = 2,  // the system window colours (not for a text button)
+    ColorSourceButton = 3,  // the system button colours; every class's default
 };
 
 enum DrawNUI { DrawNUIOff = 0, DrawNUIOn = 1, DrawNUIColorOnly = 2 };
@@ -72,87 +72,97 @@ enum DrawNUI { DrawNUIOff = 0, DrawNUIOn = 1, DrawNUIColorOnly = 2 };
 // One numbering for the class operations and the LM_GETVALUE/LM_SETVALUE
 // messages. 0 to 18 and 25 are keys of the profile; 19 to 24 are groups.
 enum LookSetting {
-  DialogColorLower = 0,
-  DialogColorUpper = 1,
-  DialogBitmapUpper = 2,
-  DialogColorHighlight = 3,
-  DialogColorShadow = 4,
-  DialogColorText = 5,
-  DialogColorSource = 6,
-  TxtBtnColorFace = 7,
-  TxtBtnBitmapFace = 8,
-  TxtBtnColorHighlight = 9,
-  TxtBtnColorShadow = 10,
-  TxtBtnColorText = 11,
-  TxtBtnColorSource = 12,
-  TxtBtnBitmapSource = 13,
-  TxtBtnEmphasizeText = 14,
-  VisualColorHighlight = 15,
-  VisualColorShadow = 16,
-  VisualColorText = 17,
-  VisualColorSource = 18,
-  DialogColors = 19,
-  TxtBtnColors = 20,
-  VisualColors = 21,
-  DialogAll = 22,
-  TxtBtnAll = 23,
-  VisualAll = 24,
-  DialogDrawNUI = 25,
-  LookSettingCount = 26,
+    DialogColorLower = 0,
+    DialogColorUpper = 1,
+    DialogBitmapUpper = 2,
+    DialogColorHighlight = 3,
+    DialogColorShadow = 4,
+    DialogColorText = 5,
+    DialogColorSource = 6,
+    TxtBtnColorFace = 7,
+    TxtBtnBitmapFace = 8,
+    TxtBtnColorHighlight = 9,
+    TxtBtnColorShadow = 10,
+    TxtBtnColorText = 11,
+    TxtBtnColorSource = 12,
+    TxtBtnBitmapSource = 13,
+    TxtBtnEmphasizeText = 14,
+    VisualColorHighlight = 15,
+    VisualColorShadow = 16,
+    VisualColorText = 17,
+    VisualColorSource = 18,
+    DialogColors = 19,
+    TxtBtnColors = 20,
+    VisualColors = 21,
+    DialogAll = 22,
+    TxtBtnAll = 23,
+    VisualAll = 24,
+    DialogDrawNUI = 25,
+    LookSettingCount = 26,
 };
 
 // The colours that look windows hand each other, in this order.
 struct LookColors {
-  COLORREF Lower;      // dialog: the lower panel; text button: the face
-  COLORREF Upper;      // dialog: the upper surface
-  COLORREF Highlight;
-  COLORREF Shadow;
-  COLORREF Text;
+    COLORREF Lower;  // dialog: the lower panel; text button: the face
+    COLORREF Upper;  // dialog: the upper surface
+    COLORREF Highlight;
+    COLORREF Shadow;
+    COLORREF Text;
 };
 
 // A bitmap handle travels in a 32-bit class value or message value: GDI
 // handles are 32-bit values, sign-extended on Win64.
 inline DWORD LookValueOfHandle(HGDIOBJ handle) {
-  return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+    return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
 }
 inline HBITMAP LookBitmapOfValue(DWORD value) {
-  return reinterpret_cast<HBITMAP>(static_cast<LONG_PTR>(static_cast<LONG>(value)));
+    return reinterpret_cast<HBITMAP>(static_cast<LONG_PTR>(static_cast<LONG>(value)));
 }
 
 struct DialogSettings {
-  COLORREF Lower;
-  COLORREF Upper;  // or, with UpperIsBitmap, the value of a bitmap handle
-  COLORREF Highlight;
-  COLORREF Shadow;
-  COLORREF Text;
-  BYTE UpperIsBitmap : 1;
-  BYTE DrawMode : 2;     // a DrawNUI value
-  BYTE ColorSource : 3;  // a ColorSource
+    COLORREF Lower;
+    COLORREF Upper;  // or, with UpperIsBitmap, the value of a bitmap handle
+    COLORREF Highlight;
+    COLORREF Shadow;
+    COLORREF Text;
+    BYTE UpperIsBitmap : 1;
+    BYTE DrawMode : 2;     // a DrawNUI value
+    BYTE ColorSource : 3;  // a ColorSource
 };
 
 struct TxtBtnSettings {
-  COLORREF Face;
-  HBITMAP FaceBitmap;  // tiled over the face; null for none
-  COLORREF Highlight;
-  COLORREF Shadow;
-  COLORREF Text;
-  BYTE FaceIsBitmap : 1;
-  BYTE BitmapSource : 1;  // take the parent dialog's upper bitmap as the face
-  BYTE ColorSource : 3;
-  BYTE EmphasizeText : 1;
+    COLORREF Face;
+    HBITMAP FaceBitmap;  // tiled over the face; null for none
+    COLORREF Highlight;
+    COLORREF Shadow;
+    COLORREF Text;
+    BYTE FaceIsBitmap : 1;
+    BYTE BitmapSource : 1;  // take the parent dialog's upper bitmap as the face
+    BYTE ColorSource : 3;
+    BYTE EmphasizeText : 1;
 };
 
 struct VisualSettings {
-  COLORREF Highlight;
-  COLORREF Shadow;
-  COLORREF Text;
-  BYTE ColorSource : 3;
+    COLORREF Highlight;
+    COLORREF Shadow;
+    COLORREF Text;
+    BYTE ColorSource : 3;
 };
 
-enum LookClass { LOOK_CLASS_DIALOG = 0, LOOK_CLASS_TXTBTN = 1, LOOK_CLASS_VISUAL = 2, LOOK_CLASS_COUNT = 3 };
+enum LookClass {
+    LOOK_CLASS_DIALOG = 0,
+    LOOK_CLASS_TXTBTN = 1,
+    LOOK_CLASS_VISUAL = 2,
+    LOOK_CLASS_COUNT = 3
+};
 
 // Profile value kinds of ReadProfileValue and WriteProfileValue.
-enum ProfileKind { PROFILE_NOTHING = 0, PROFILE_COLOR = 1, PROFILE_INTEGER = 2, PROFILE_STRING = 3 };
+enum ProfileKind {
+    PROFILE_NOTHING = 0,
+    PROFILE_COLOR = 1,
+    PROFILE_INTEGER = 2,
+    PROFILE_STRING = 3
+};
 
 // The profile file, in the Windows directory. Its section and keys are named
 // by the texts LOOK_IDS_... of the string table.
@@ -217,10 +227,10 @@ constexpr DWORD CVF_SOURCE_MASK = 0x7;  // the ColorSource in every flags value
 
 // Reading and writing one class value through a window of the class.
 inline DWORD GetClassValue(HWND hwnd, int offset) {
-  return static_cast<DWORD>(GetClassLongW(hwnd, offset));
+    return static_cast<DWORD>(GetClassLongW(hwnd, offset));
 }
 inline void SetClassValue(HWND hwnd, int offset, DWORD value) {
-  SetClassLongW(hwnd, offset, static_cast<LONG>(value));
+    SetClassLongW(hwnd, offset, static_cast<LONG>(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -252,9 +262,9 @@ constexpr UINT LM_SETVALUE = WM_USER + 103;   // wParam as above; lParam: value
 // one WM_CTLCOLOR with the type beside it: WM_CTLCOLORMSGBOX + CTLCOLOR_MSGBOX
 // through WM_CTLCOLORMSGBOX + CTLCOLOR_STATIC.
 inline int CtlColorTypeOf(UINT message) {
-  return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC
-             ? static_cast<int>(message - WM_CTLCOLORMSGBOX)
-             : -1;
+    return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC
+               ? static_cast<int>(message - WM_CTLCOLORMSGBOX)
+               : -1;
 }
 inline UINT CtlColorMessageOf(int type) { return WM_CTLCOLORMSGBOX + static_cast<UINT>(type); }
 
@@ -279,20 +289,20 @@ constexpr UINT LI_FROMCONTROL = 0x2000;
 
 // One per look dialog, in its window word DLG_WW_LOOK.
 struct DialogLook {
-  int insetLeft, insetTop, insetRight, insetBottom;
-  int lastWidth, lastHeight;
-  COLORREF Lower;
-  COLORREF Upper;
-  COLORREF Shadow;
-  COLORREF Highlight;
-  COLORREF Text;
-  HBRUSH ctlBrush;      // the last brush handed out for a control colour; owned
-  HBITMAP upperBitmap;  // not owned
-  int bitmapWidth, bitmapHeight;
-  HBITMAP closeBitmap;  // the system's close box; owned
-  int closeWidth, closeHeight;
-  BYTE flags;           // DLF_SOURCE_MASK: the ColorSource; DLF_DRAWNUI
-  UINT pendingFits;     // inset codes still to fit to the first standard button
+    int insetLeft, insetTop, insetRight, insetBottom;
+    int lastWidth, lastHeight;
+    COLORREF Lower;
+    COLORREF Upper;
+    COLORREF Shadow;
+    COLORREF Highlight;
+    COLORREF Text;
+    HBRUSH ctlBrush;      // the last brush handed out for a control colour; owned
+    HBITMAP upperBitmap;  // not owned
+    int bitmapWidth, bitmapHeight;
+    HBITMAP closeBitmap;  // the system's close box; owned
+    int closeWidth, closeHeight;
+    BYTE flags;        // DLF_SOURCE_MASK: the ColorSource; DLF_DRAWNUI
+    UINT pendingFits;  // inset codes still to fit to the first standard button
 };
 constexpr BYTE DLF_SOURCE_MASK = 0x07;
 constexpr BYTE DLF_DRAWNUI = 0x08;
@@ -330,12 +340,12 @@ int LookMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 // The request that LookMessageBox hands to its dialog (template 256), whose
 // DWLP_USER points to it for the dialog's life.
 struct MsgBoxParams {
-  LPCSTR MsgText;
-  LPCSTR MsgCaption;
-  UINT MsgStyle;         // the MessageBox style word
-  int MsgResult;         // the command that ended the box; 0 until then
-  HLOCAL DisabledList;   // the windows the box disabled (HWND[]); null when none
-  WORD DisabledCount;
+    LPCSTR MsgText;
+    LPCSTR MsgCaption;
+    UINT MsgStyle;        // the MessageBox style word
+    int MsgResult;        // the command that ended the box; 0 until then
+    HLOCAL DisabledList;  // the windows the box disabled (HWND[]); null when none
+    WORD DisabledCount;
 };
 // Set once the box has registered the look classes; until then every call
 // tries again.

@@ -91,8 +91,7 @@ bool PkgCreateVolume(PkgContext* c) {
 
 bool PkgBeginWriteEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
     const PkgEntryHeader entry{0, entryId, compressed, PKG_CHUNK_SIZE};
-    if (!PkgWriteRecord(c, PkgMakeEntryHeader(entry), PKG_LONG_RECORD_SIZE, nullptr))
-        return false;
+    if (!PkgWriteRecord(c, PkgMakeEntryHeader(entry), PKG_LONG_RECORD_SIZE, nullptr)) return false;
     c->currentEntry = entry;
     return true;
 }
@@ -180,15 +179,14 @@ bool PkgWriteData(PkgContext* c, const uint8_t* bytes, uint32_t length) {
         bytes += stored;
         length -= uint32_t(stored);
     }
-    return PkgWriteRecord(c, PkgMakeDataRecord(PKG_REC_DATA_END, 0), PKG_LONG_RECORD_SIZE,
-                          nullptr);
+    return PkgWriteRecord(c, PkgMakeDataRecord(PKG_REC_DATA_END, 0), PKG_LONG_RECORD_SIZE, nullptr);
 }
 
 int32_t PkgWritePiece(PkgContext* c, const uint8_t* bytes, uint32_t count) {
     for (int tries = 0;; ++tries) {
         int64_t at = 0;
-        if (!PkgWriteRecord(c, PkgMakeDataRecord(PKG_REC_DATA_PIECE, count),
-                            PKG_LONG_RECORD_SIZE, &at))
+        if (!PkgWriteRecord(c, PkgMakeDataRecord(PKG_REC_DATA_PIECE, count), PKG_LONG_RECORD_SIZE,
+                            &at))
             return -1;
         const int32_t written = PkgWrite(c, bytes, count, false);
         if (written == int32_t(count)) return int32_t(count);

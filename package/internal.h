@@ -48,8 +48,7 @@ bool PkgNextReadVolume(PkgContext* context);
 bool PkgReadRecord(PkgContext* context, PkgRecord* record, uint32_t size);
 bool PkgFindEntry(PkgContext* context, uint32_t entryId, PkgEntryHeader* found);
 // The same for the first entry that `wanted` accepts.
-bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app,
-                        PkgEntryHeader* found);
+bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app, PkgEntryHeader* found);
 // Passes over the rest of the entry being read, up to and with its end.
 bool PkgSkipEntryChunks(PkgContext* context);
 bool PkgSkipData(PkgContext* context, uint32_t storedLength, PkgRecord* after, bool* held);
@@ -63,8 +62,7 @@ bool PkgEndReadEntry(PkgContext* context);
 
 bool PkgCreateVolume(PkgContext* context);
 // position: where the record was written, when wanted (may be null).
-bool PkgWriteRecord(PkgContext* context, const PkgRecord& record, uint32_t size,
-                    int64_t* position);
+bool PkgWriteRecord(PkgContext* context, const PkgRecord& record, uint32_t size, int64_t* position);
 bool PkgWriteData(PkgContext* context, const uint8_t* bytes, uint32_t length);
 int32_t PkgWritePiece(PkgContext* context, const uint8_t* bytes, uint32_t count);
 bool PkgBeginWriteEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
@@ -80,9 +78,9 @@ bool PkgEndWriteEntry(PkgContext* context);
 struct PkgKitRequest {
     const uint8_t* input;
     uint32_t inputLength;
-    uint8_t* output;          // null, or a malloc'd block of outputCapacity bytes
+    uint8_t* output;  // null, or a malloc'd block of outputCapacity bytes
     uint32_t outputCapacity;
-    uint32_t outputLength;    // set on success
+    uint32_t outputLength;  // set on success
 };
 
 // Grows a block of package data to `wanted` bytes at least (in steps, up to

@@ -29,17 +29,17 @@ bool PkgExplode(unsigned* errorId, PkgKitRequest* request) {
     // to more is expanded again into a block of the longest chunk, and one
     // that outgrows even that is refused, as the 16-bit length of the data
     // callback must.
-    uint32_t wanted = request->outputCapacity > PKG_CHUNK_SIZE ? request->outputCapacity
-                                                               : PKG_CHUNK_SIZE;
+    uint32_t wanted =
+        request->outputCapacity > PKG_CHUNK_SIZE ? request->outputCapacity : PKG_CHUNK_SIZE;
     for (;;) {
         if (!PkgGrowBlock(&request->output, &request->outputCapacity, wanted)) {
             *errorId = PKG_IDS_NO_MEMORY;
             return false;
         }
         std::size_t length = 0;
-        const unsigned result = dcl::explodeBuffer(request->input, request->inputLength,
-                                                   request->output, request->outputCapacity,
-                                                   &length);
+        const unsigned result =
+            dcl::explodeBuffer(request->input, request->inputLength, request->output,
+                               request->outputCapacity, &length);
         if (result == dcl::kOutputFull && request->outputCapacity < PKG_MAX_CHUNK) {
             wanted = PKG_MAX_CHUNK;
             continue;

@@ -70,7 +70,8 @@ PkgMessageInfo PkgDescribeMessage(unsigned id) {
     return PkgMessageInfo{id, PKG_MSG_ERROR, 0, PKG_OP_OPEN};
 }
 
-int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...) {
+int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style,
+               ...) {
     va_list values;
     va_start(values, style);
     const int button =
@@ -80,8 +81,7 @@ int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned messag
 }
 
 int PkgContextMessage(PkgContext* context, unsigned message, unsigned style, ...) {
-    const unsigned caption =
-        context->mode == PKG_MODE_READ ? PKG_IDS_UNPACKAGE : PKG_IDS_PACKAGE;
+    const unsigned caption = context->mode == PKG_MODE_READ ? PKG_IDS_UNPACKAGE : PKG_IDS_PACKAGE;
     PkgMessageInfo info = PkgDescribeMessage(message);
     info.disk = DiskOf(context);
     va_list values;

@@ -102,7 +102,8 @@ enum PkgRecordType : uint16_t {
     PKG_REC_DATA_END = 7,
 };
 
-constexpr uint16_t PKG_CHUNK_STORED = 0x0001;  // chunk flag: stored although the entry is compressed
+constexpr uint16_t PKG_CHUNK_STORED =
+    0x0001;  // chunk flag: stored although the entry is compressed
 
 // Signatures and entry ids of this system's packages.
 constexpr uint32_t PKG_SIGNATURE1 = 1992;
@@ -144,7 +145,7 @@ public:
     virtual int32_t Read(PkgFile file, void* buffer, uint32_t count) = 0;
     virtual int32_t Write(PkgFile file, const void* buffer, uint32_t count) = 0;
     virtual int64_t Seek(PkgFile file, int64_t offset, int origin) = 0;  // new position or -1
-    virtual int Truncate(PkgFile file) = 0;  // cut the file at its current position; 0 or -1
+    virtual int Truncate(PkgFile file) = 0;    // cut the file at its current position; 0 or -1
     virtual int Delete(const char* path) = 0;  // 0 or -1
     virtual bool Exists(const char* path) = 0;
     virtual void ClearReadOnly(const char* path) = 0;  // nothing when there is no such file
@@ -289,8 +290,8 @@ struct PkgContext;
 
 // Progress callback: code PKG_PROGRESS_WORKING with four zero values while the
 // library skips entries; nonzero stops the search for an entry (no message).
-using PkgProgressFn = int32_t (*)(PkgContext* context, uint16_t code, uint16_t v1,
-                                  uint16_t v2, uint16_t v3, uint16_t v4);
+using PkgProgressFn = int32_t (*)(PkgContext* context, uint16_t code, uint16_t v1, uint16_t v2,
+                                  uint16_t v3, uint16_t v4);
 // Data callback of PkgReadEntryData: one chunk's data (length <= 65535); any
 // result but the length stops the reading (the callback reports the problem).
 using PkgDataFn = int (*)(void* app, const char* data, unsigned length);
@@ -304,8 +305,8 @@ struct PkgContext {
     char path[PKG_PATH_SIZE];  // full path, the same for every volume
     uint32_t signature1;
     uint32_t signature2;
-    PkgFile fileHandle;  // PKG_NO_FILE when no volume file is open
-    uint16_t mode;       // PKG_MODE_CREATE or PKG_MODE_READ
+    PkgFile fileHandle;     // PKG_NO_FILE when no volume file is open
+    uint16_t mode;          // PKG_MODE_CREATE or PKG_MODE_READ
     uint16_t volumeNumber;  // the next volume to open or create; k + 1 while volume k is open
     bool removable;
     PkgEntryHeader currentEntry;
@@ -316,10 +317,10 @@ struct PkgContext {
     void* progressData;
     PkgHost* host;  // the host that PkgOpen or PkgCreate was given
     // Reading: where the stream stands, and the salvage state (below).
-    uint8_t readState;      // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
+    uint8_t readState;  // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
     bool salvage;
-    bool volumeSkipped;     // salvage: a later volume was taken for the one wanted
-    bool volumesEnded;      // no further volume could be had
+    bool volumeSkipped;       // salvage: a later volume was taken for the one wanted
+    bool volumesEnded;        // no further volume could be had
     uint32_t lastRecordSize;  // of the record read last on the open volume (0: none yet)
 };
 
@@ -354,7 +355,8 @@ bool PkgHoldsVolume(PkgHost* host, const std::string& file, uint32_t signature1,
 // unsigned long for %lu), show them and return the button pressed. A caption
 // or text that cannot be loaded shows nothing and counts as PKG_IDCANCEL.
 
-int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style, ...);
+int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style,
+               ...);
 // Owner and caption from the context: 1002 "Unpackage" when reading, 1001
 // "Package" when creating.
 int PkgContextMessage(PkgContext* context, unsigned message, unsigned style, ...);

@@ -160,7 +160,8 @@ bool PkgSkipData(PkgContext* c, uint32_t storedLength, PkgRecord* after, bool* h
     if (!ReadRecordAndNext(c, &start, PKG_LONG_RECORD_SIZE, &r, PKG_LONG_RECORD_SIZE, &inHand))
         return false;
     if (PkgRecordType(start) != PKG_REC_DATA_START) {
-        if (inHand && !GiveBack(c, PKG_LONG_RECORD_SIZE, PKG_LONG_RECORD_SIZE, &inHand)) return false;
+        if (inHand && !GiveBack(c, PKG_LONG_RECORD_SIZE, PKG_LONG_RECORD_SIZE, &inHand))
+            return false;
         return PkgReportCorrupt(c);
     }
     uint32_t sum = 0;
@@ -330,8 +331,8 @@ int AppendChunk(void* app, const char* data, unsigned length) {
 
 void* PkgReadEntry(PkgContext* c, uint32_t entryId, uint32_t* length) {
     EntryBlock block{c, nullptr, 0};
-    const bool ok = PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, AppendChunk, &block) &&
-                    PkgEndEntry(c);
+    const bool ok =
+        PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, AppendChunk, &block) && PkgEndEntry(c);
     if (!ok) {
         std::free(block.bytes);
         return nullptr;

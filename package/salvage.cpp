@@ -96,7 +96,8 @@ bool Search(PkgContext* c, PkgWantedFn wanted, void* app, PkgEntryHeader* found)
         uint32_t o = 0;
         for (; o < held; ++o) {
             PkgEntryHeader entry;
-            const Verdict v = Candidate(window.get() + o, held - o, volumeEnds, wanted, app, &entry);
+            const Verdict v =
+                Candidate(window.get() + o, held - o, volumeEnds, wanted, app, &entry);
             if (v == Verdict::kMore) break;
             if (v == Verdict::kNo) continue;
             const int64_t after = at + o + PKG_LONG_RECORD_SIZE;

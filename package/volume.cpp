@@ -196,8 +196,7 @@ bool PkgOpenVolume(PkgContext* c) {
         } else if (c->removable && h.volumeNumber != c->volumeNumber) {
             DropVolume(c);
             if (PkgContextMessage(c, PKG_IDS_WRONG_DISK, PKG_MB_OKCANCEL | PKG_MB_ICONASTERISK,
-                                  h.volumeNumber + 1u, c->path,
-                                  c->volumeNumber + 1u) == PKG_IDOK)
+                                  h.volumeNumber + 1u, c->path, c->volumeNumber + 1u) == PKG_IDOK)
                 continue;
             return false;
         }

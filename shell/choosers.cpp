@@ -4,39 +4,38 @@
 
 OpenPackageDialog::OpenPackageDialog(CWnd* parent)
     : CFileDialog(true, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent) {
-  // The text's "|" separate the file type's name and pattern, and end the
-  // list; the system's form separates them with zeros.
-  CString text;
-  text.LoadString(IDS_PACKAGE_FILTER);
-  const int n = text.GetLength();
-  char* filter = filter_.GetBuffer(n);
-  for (int i = 0; i < n; ++i) filter[i] = text.GetAt(i) == '|' ? '\0' : text.GetAt(i);
-  filter_.ReleaseBuffer(n);
-  ofn_.Flags |= OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  ofn_.lpTemplateName = MAKEINTRESOURCEA(IDD_OPEN_PACKAGE);
+    // The text's "|" separate the file type's name and pattern, and end the
+    // list; the system's form separates them with zeros.
+    CString text;
+    text.LoadString(IDS_PACKAGE_FILTER);
+    const int n = text.GetLength();
+    char* filter = filter_.GetBuffer(n);
+    for (int i = 0; i < n; ++i) filter[i] = text.GetAt(i) == '|' ? '\0' : text.GetAt(i);
+    filter_.ReleaseBuffer(n);
+    ofn_.Flags |= OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    ofn_.lpTemplateName = MAKEINTRESOURCEA(IDD_OPEN_PACKAGE);
 }
 
 SelectDirectoryDialog::SelectDirectoryDialog(CWnd* parent, const char* initialDirectory)
-    : CFileDialog(false, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent),
-      initialDirectory_() {
-  lstrcpynA(initialDirectory_, initialDirectory ? initialDirectory : "", kDirectoryChars);
-  ofn_.Flags |= OFN_ENABLETEMPLATE;
-  ofn_.lpTemplateName = MAKEINTRESOURCEA(IDD_SELECT_DIRECTORY);
-  ofn_.lpstrInitialDir = initialDirectory_;
+    : CFileDialog(false, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent), initialDirectory_() {
+    lstrcpynA(initialDirectory_, initialDirectory ? initialDirectory : "", kDirectoryChars);
+    ofn_.Flags |= OFN_ENABLETEMPLATE;
+    ofn_.lpTemplateName = MAKEINTRESOURCEA(IDD_SELECT_DIRECTORY);
+    ofn_.lpstrInitialDir = initialDirectory_;
 }
 
 BOOL SelectDirectoryDialog::OnInitDialog() {
-  SetFocus(GetDlgItem(hwnd_, IDC_DIRECTORY_LIST));
-  return FALSE;
+    SetFocus(GetDlgItem(hwnd_, IDC_DIRECTORY_LIST));
+    return FALSE;
 }
 
 void SelectDirectoryDialog::OnOK() {
-  SetDlgItemTextA(hwnd_, IDC_FILE_NAME, "~");
-  CFileDialog::OnOK();
+    SetDlgItemTextA(hwnd_, IDC_FILE_NAME, "~");
+    CFileDialog::OnOK();
 }
 
 CString SelectDirectoryDialog::ChosenDirectory() const {
-  CString path = CString(GetPathName()).Left(kDirectoryChars - 1);
-  const int n = path.GetLength();
-  return n > 0 && path.GetAt(n - 1) == '~' ? path.Left(n - 1) : path;
+    CString path = CString(GetPathName()).Left(kDirectoryChars - 1);
+    const int n = path.GetLength();
+    return n > 0 && path.GetAt(n - 1) == '~' ? path.Left(n - 1) : path;
 }

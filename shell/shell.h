@@ -24,12 +24,12 @@ constexpr UINT IDD_OPEN_PACKAGE = 3101;
 constexpr UINT IDD_SELECT_DIRECTORY = 3102;
 constexpr UINT IDD_DESTINATION = 3103;
 constexpr int IDC_BROWSE = 400;
-constexpr int IDC_DRIVE_FRAME = 401;       // captioned with the destination's drive
+constexpr int IDC_DRIVE_FRAME = 401;  // captioned with the destination's drive
 constexpr int IDC_SPACE_AVAILABLE = 402;
 constexpr int IDC_SPACE_REQUIRED = 403;
 constexpr int IDC_DESTINATION = 404;
-constexpr int IDC_FILE_NAME = 1152;        // the file-name edit of the system's file dialog
-constexpr int IDC_DIRECTORY_LIST = 1121;   // its list of directories
+constexpr int IDC_FILE_NAME = 1152;       // the file-name edit of the system's file dialog
+constexpr int IDC_DIRECTORY_LIST = 1121;  // its list of directories
 
 // The package path that a command line names: the whole text, with no
 // options. A path in one pair of double quotes (as the Windows shell passes
@@ -38,21 +38,21 @@ constexpr int IDC_DIRECTORY_LIST = 1121;   // its list of directories
 CString PackagePathOfCommandLine(const char* commandLine);
 
 class UnpackApp : public CWinApp {
- public:
-  // Every dialog template and string block the program shows, loaded and
-  // locked at start, so that none is read from the program file later.
-  static constexpr int kPreloadCount = 14;
+public:
+    // Every dialog template and string block the program shows, loaded and
+    // locked at start, so that none is read from the program file later.
+    static constexpr int kPreloadCount = 14;
 
-  BOOL InitApplication() override;
-  BOOL InitInstance() override;
-  int ExitInstance() override;
+    BOOL InitApplication() override;
+    BOOL InitInstance() override;
+    int ExitInstance() override;
 
-  // The preloaded resources in their order; null for one not found.
-  HGLOBAL preloaded(int index) const { return preloaded_[index]; }
+    // The preloaded resources in their order; null for one not found.
+    HGLOBAL preloaded(int index) const { return preloaded_[index]; }
 
- private:
-  void PreloadResources();
-  HGLOBAL preloaded_[kPreloadCount] = {};
+private:
+    void PreloadResources();
+    HGLOBAL preloaded_[kPreloadCount] = {};
 };
 
 // The single-instance rule of a further start: brings the first instance's
@@ -61,27 +61,27 @@ class UnpackApp : public CWinApp {
 bool ActivatePreviousInstance();
 
 class MainFrame : public CFrameWnd {
- public:
-  // Creates the window; with a package path it holds the path and posts
-  // WM_STARTUNPACK to itself.
-  explicit MainFrame(const char* packagePath);
+public:
+    // Creates the window; with a package path it holds the path and posts
+    // WM_STARTUNPACK to itself.
+    explicit MainFrame(const char* packagePath);
 
-  const CString& packagePath() const { return packagePath_; }
-  const CString& destination() const { return destination_; }
+    const CString& packagePath() const { return packagePath_; }
+    const CString& destination() const { return destination_; }
 
- private:
-  void OnAbout();
-  void OnOpen();
-  void OnExit();
-  LRESULT OnStartUnpack(WPARAM, LPARAM);
-  // What follows once the window holds a package path, from the Open
-  // command and from WM_STARTUNPACK alike: the destination dialog, then the
-  // unpack driver.
-  void UnpackHeldPackage();
+private:
+    void OnAbout();
+    void OnOpen();
+    void OnExit();
+    LRESULT OnStartUnpack(WPARAM, LPARAM);
+    // What follows once the window holds a package path, from the Open
+    // command and from WM_STARTUNPACK alike: the destination dialog, then the
+    // unpack driver.
+    void UnpackHeldPackage();
 
-  CString packagePath_;
-  CString destination_;
-  DECLARE_MESSAGE_MAP()
+    CString packagePath_;
+    CString destination_;
+    DECLARE_MESSAGE_MAP()
 };
 
 // "Open Package": the system's open-file dialog on template 3101, listing
@@ -89,28 +89,28 @@ class MainFrame : public CFrameWnd {
 // (read as the disks they are). After IDOK, GetPathName is the full path of
 // an existing package or image.
 class OpenPackageDialog : public CFileDialog {
- public:
-  explicit OpenPackageDialog(CWnd* parent);
+public:
+    explicit OpenPackageDialog(CWnd* parent);
 };
 
 // "Select Directory": the system's save-file dialog on template 3102, whose
 // file controls are hidden. OK names the hidden file "~" in the directory
 // that is open, and the system dialog returns that name's full path.
 class SelectDirectoryDialog : public CFileDialog {
- public:
-  static constexpr int kDirectoryChars = 260;
+public:
+    static constexpr int kDirectoryChars = 260;
 
-  SelectDirectoryDialog(CWnd* parent, const char* initialDirectory);
-  // After IDOK: the directory that was open, ending with a backslash (at
-  // most 259 characters of the returned path, without its final "~").
-  CString ChosenDirectory() const;
+    SelectDirectoryDialog(CWnd* parent, const char* initialDirectory);
+    // After IDOK: the directory that was open, ending with a backslash (at
+    // most 259 characters of the returned path, without its final "~").
+    CString ChosenDirectory() const;
 
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override;
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
 
- private:
-  char initialDirectory_[kDirectoryChars];
+private:
+    char initialDirectory_[kDirectoryChars];
 };
 
 // What the destination dialog asks about a drive, given its root ("C:\" for C:):
@@ -118,9 +118,9 @@ class SelectDirectoryDialog : public CFileDialog {
 // bytes free on it for the caller. The Win32 queries unless a caller gives
 // others.
 struct DriveQueries {
-  UINT (*driveType)(const char* root);
-  bool (*holdsReadableMedium)(const char* root);
-  bool (*freeBytes)(const char* root, uint64_t* bytes);
+    UINT (*driveType)(const char* root);
+    bool (*holdsReadableMedium)(const char* root);
+    bool (*freeBytes)(const char* root, uint64_t* bytes);
 };
 extern const DriveQueries kWin32DriveQueries;
 
@@ -131,33 +131,33 @@ extern const DriveQueries kWin32DriveQueries;
 // compares the figures, tests the directory or refuses OK. When the package
 // summary cannot be read, the dialog ends with IDCANCEL before it is shown.
 class DestinationDialog : public CModalDialog {
- public:
-  // A floppy drive may fail a read or two after a disk goes in: the probe
-  // asks this often whether the drive holds a readable medium before it
-  // takes the drive for empty.
-  static constexpr int kProbeTries = 3;
+public:
+    // A floppy drive may fail a read or two after a disk goes in: the probe
+    // asks this often whether the drive holds a readable medium before it
+    // takes the drive for empty.
+    static constexpr int kProbeTries = 3;
 
-  DestinationDialog(const char* packagePath, CWnd* parent,
-                    const DriveQueries& drives = kWin32DriveQueries);
-  // After IDOK: the destination directory, normalised.
-  const CString& destination() const { return destination_; }
+    DestinationDialog(const char* packagePath, CWnd* parent,
+                      const DriveQueries& drives = kWin32DriveQueries);
+    // After IDOK: the destination directory, normalised.
+    const CString& destination() const { return destination_; }
 
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
- private:
-  void OnBrowse();
-  void OnDestinationLeft();
-  void ReadDestination();
-  void UpdateDriveInfo();
-  // Whether the removable drive (0 for A:) holds a readable medium.
-  bool ProbeRemovableDrive(int driveIndex);
+private:
+    void OnBrowse();
+    void OnDestinationLeft();
+    void ReadDestination();
+    void UpdateDriveInfo();
+    // Whether the removable drive (0 for A:) holds a readable medium.
+    bool ProbeRemovableDrive(int driveIndex);
 
-  CString packagePath_;
-  CString destination_;
-  const DriveQueries& drives_;
-  bool followingField_ = false;  // from the end of OnInitDialog to OK or Cancel
-  DECLARE_MESSAGE_MAP()
+    CString packagePath_;
+    CString destination_;
+    const DriveQueries& drives_;
+    bool followingField_ = false;  // from the end of OnInitDialog to OK or Cancel
+    DECLARE_MESSAGE_MAP()
 };

@@ -5,15 +5,15 @@
 #include "unpack/unpack.h"
 
 void MainFrame::OnOpen() {
-  OpenPackageDialog chooser(this);
-  if (chooser.DoModal() != IDOK) return;
-  packagePath_ = chooser.GetPathName();
-  UnpackHeldPackage();
+    OpenPackageDialog chooser(this);
+    if (chooser.DoModal() != IDOK) return;
+    packagePath_ = chooser.GetPathName();
+    UnpackHeldPackage();
 }
 
 LRESULT MainFrame::OnStartUnpack(WPARAM, LPARAM) {
-  UnpackHeldPackage();
-  return 0;
+    UnpackHeldPackage();
+    return 0;
 }
 
 // The destination dialog, which reads the package summary (and ends by
@@ -21,8 +21,8 @@ LRESULT MainFrame::OnStartUnpack(WPARAM, LPARAM) {
 // ended; its result is not looked at. The main window is idle again either
 // way.
 void MainFrame::UnpackHeldPackage() {
-  DestinationDialog dialog(packagePath_, this);
-  if (dialog.DoModal() != IDOK) return;
-  destination_ = dialog.destination();
-  UnpackPackage(hwnd_, packagePath_, destination_);
+    DestinationDialog dialog(packagePath_, this);
+    if (dialog.DoModal() != IDOK) return;
+    destination_ = dialog.destination();
+    UnpackPackage(hwnd_, packagePath_, destination_);
 }

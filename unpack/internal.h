@@ -12,7 +12,7 @@
 
 // Set once by InitUnpackWindows.
 struct UnpackWindowsModule {
-  HINSTANCE instance;  // the templates' and strings' module
+    HINSTANCE instance;  // the templates' and strings' module
 };
 extern UnpackWindowsModule unpackModule;
 
@@ -27,13 +27,13 @@ bool MeterWouldChange(HWND meter, LONG position);
 // job's host, and each message first shows in the status window the file it
 // is about (see ShowOutputPath).
 class DriverHost : public Win32Host {
- public:
-  explicit DriverHost(UnpackJob* job = nullptr);
-  int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                  const char* caption, unsigned style) override;
+public:
+    explicit DriverHost(UnpackJob* job = nullptr);
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override;
 
- private:
-  UnpackJob* job_;
+private:
+    UnpackJob* job_;
 };
 
 // The driver's internal operations.

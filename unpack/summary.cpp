@@ -6,23 +6,23 @@
 #include "unpack/internal.h"
 
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary) {
-  RegisterLookClasses();
-  DriverHost host;
-  // A floppy image is read as the disk it is, its package file in place.
-  ImageReadingHost disks(&host);
-  PkgContext* context = PkgOpen(&disks, owner, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
-  if (!context) {
-    PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_ICONHAND);
-    return FALSE;
-  }
-  // Zero-filled first: the bytes that a short block lacks count as zero.
-  uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
-  if (!PkgGetHeaderBlock(context, block, sizeof block)) {
-    PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, MB_ICONHAND, packagePath);
+    RegisterLookClasses();
+    DriverHost host;
+    // A floppy image is read as the disk it is, its package file in place.
+    ImageReadingHost disks(&host);
+    PkgContext* context = PkgOpen(&disks, owner, packagePath, PKG_SIGNATURE1, PKG_SIGNATURE2);
+    if (!context) {
+        PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, MB_ICONHAND);
+        return FALSE;
+    }
+    // Zero-filled first: the bytes that a short block lacks count as zero.
+    uint8_t block[PKG_HEADER_BLOCK_SIZE] = {};
+    if (!PkgGetHeaderBlock(context, block, sizeof block)) {
+        PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_CORRUPT, MB_ICONHAND, packagePath);
+        PkgClose(context);
+        return FALSE;
+    }
+    *summary = PkgDecodeSummary(block, sizeof block);
     PkgClose(context);
-    return FALSE;
-  }
-  *summary = PkgDecodeSummary(block, sizeof block);
-  PkgClose(context);
-  return TRUE;
+    return TRUE;
 }

@@ -31,31 +31,31 @@ class WriteBehind;
 
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
-  HWND ownerWindow;         // started the run; disabled during it
-  HWND statusWindow;        // 0 until CreateStatusWindow made it
-  FARPROC procInstance;     // Win32 has no procedure instances: always null
-  PkgContext* context;      // the open package
-  uint32_t totalKB;         // the run's total, every started kilobyte whole
-  uint32_t doneKB;          // counted as done so far
-  int16_t overwriteAnswer;  // the last AskOverwrite answer; 0 before the first
-  HFILE outputFile;         // the file being written
-  char outputPath[128];     // its full path, in the Windows character set
-  DWORD pumpedAt;           // GetTickCount when messages were last handled between blocks
-  // The status window's meter, Cancel button and status line 2, found once
-  // for the run: looked up by id at every block or file, each would cost a
-  // walk of the window's children (under Wine a call to its server).
-  HWND meter;
-  HWND cancelButton;
-  HWND pathLine;
-  // The chunks of the file being written on their way to it, within what
-  // the file list gives it: data that runs past that is a damaged package,
-  // never a file reported whole.
-  EntryWrite* entry;
-  // Writes the files' blocks on a thread of its own, behind the driver,
-  // while the driver reads and expands the next ones.
-  WriteBehind* writer;
-  bool pathLineBehind;  // status line 2 does not show outputPath yet
-  PkgHost* host;        // the package library's host of the run: its messages
+    HWND ownerWindow;         // started the run; disabled during it
+    HWND statusWindow;        // 0 until CreateStatusWindow made it
+    FARPROC procInstance;     // Win32 has no procedure instances: always null
+    PkgContext* context;      // the open package
+    uint32_t totalKB;         // the run's total, every started kilobyte whole
+    uint32_t doneKB;          // counted as done so far
+    int16_t overwriteAnswer;  // the last AskOverwrite answer; 0 before the first
+    HFILE outputFile;         // the file being written
+    char outputPath[128];     // its full path, in the Windows character set
+    DWORD pumpedAt;           // GetTickCount when messages were last handled between blocks
+    // The status window's meter, Cancel button and status line 2, found once
+    // for the run: looked up by id at every block or file, each would cost a
+    // walk of the window's children (under Wine a call to its server).
+    HWND meter;
+    HWND cancelButton;
+    HWND pathLine;
+    // The chunks of the file being written on their way to it, within what
+    // the file list gives it: data that runs past that is a damaged package,
+    // never a file reported whole.
+    EntryWrite* entry;
+    // Writes the files' blocks on a thread of its own, behind the driver,
+    // while the driver reads and expands the next ones.
+    WriteBehind* writer;
+    bool pathLineBehind;  // status line 2 does not show outputPath yet
+    PkgHost* host;        // the package library's host of the run: its messages
 };
 
 // Resources of the unpacking windows (their texts are named PKG_IDS_...

@@ -5,6 +5,6 @@
 UnpackWindowsModule unpackModule = {};
 
 BOOL InitUnpackWindows(HINSTANCE instance, BOOL /*directProcs*/) {
-  unpackModule.instance = instance;
-  return RegisterMeterClass(instance);
+    unpackModule.instance = instance;
+    return RegisterMeterClass(instance);
 }

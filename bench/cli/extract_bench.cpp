@@ -62,7 +62,7 @@ struct Setup {
     const fs::path& out = scratch.out;  // where the files are extracted
     fs::path package;
     std::vector<std::string> names;  // the package's files, in order
-    uint64_t bytes = 0;  // what the package's files hold
+    uint64_t bytes = 0;              // what the package's files hold
     std::vector<std::string> imploded;
     uint64_t chunkBytes = 0;  // what one pass over `imploded` expands to
 
@@ -211,8 +211,8 @@ void BM_TavpkgExtract(benchmark::State& state) {
         callbackTime += double(s.bytes) / ExplodeOnlyBytesPerSecond(true);
         // Into an empty destination (emptied before the load began): freeing
         // the files of the run before is not extracting.
-        const Run r = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
-                                 "-q"});
+        const Run r =
+            RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
         if (r.status != 0) state.SkipWithError("tavpkg extract failed");
         state.SetIterationTime(r.seconds);
         ratios.push_back(explodeOnce / r.seconds);
@@ -251,10 +251,11 @@ void BM_TavpkgExtractOne(benchmark::State& state) {
     };
     for (auto _ : state) {
         emptied();
-        const Run all = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
+        const Run all =
+            RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
         emptied();
-        const Run one = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
-                                   "-q", "--filter", name});
+        const Run one = RunTavpkg(
+            {"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q", "--filter", name});
         if (all.status != 0 || one.status != 0) state.SkipWithError("tavpkg extract failed");
         state.SetIterationTime(one.seconds);
         allTime += all.seconds;
@@ -278,9 +279,25 @@ void BM_TavpkgList(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(0)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TavpkgExtract)->ArgName("loaded")->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TavpkgExtractOne)->ArgName("last")->Arg(0)->Arg(1)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtract)
+    ->ArgName("loaded")
+    ->Arg(0)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtract)
+    ->ArgName("loaded")
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtractOne)
+    ->ArgName("last")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

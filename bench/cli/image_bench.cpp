@@ -44,8 +44,8 @@ struct Setup {
         const std::vector<fs::path> corpus = tavbench::CorpusFiles();
         for (int copy = 0; copy < kCopies; ++copy)
             for (size_t f = 0; f < corpus.size(); ++f) {
-                const fs::path link = dir / "in" / ("F" + std::to_string(copy) + "_" +
-                                                    std::to_string(f) + ".DAT");
+                const fs::path link =
+                    dir / "in" / ("F" + std::to_string(copy) + "_" + std::to_string(f) + ".DAT");
                 fs::create_symlink(corpus[f], link);
                 args.push_back(link.string());
             }

@@ -93,7 +93,8 @@ Package MakePackage(unsigned megabytes) {
     struct stat st;
     if (stat(p.path.c_str(), &st) == 0) return p;  // made by an earlier run
     const std::string building = p.path + ".part";
-    PkgContext* c = PkgCreate(&Host(), nullptr, building.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+    PkgContext* c =
+        PkgCreate(&Host(), nullptr, building.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
     for (uint32_t i = 0; c != nullptr && i < p.entries; ++i)
         if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order[i]->data(), uint32_t(order[i]->size())))
             std::abort();
@@ -172,7 +173,8 @@ Chunks ChunksOf(const Package& p) {
             if (stored)
                 chunks.storedBytes += n;
             else
-                chunks.imploded.back().insert(chunks.imploded.back().end(), &file[at], &file[at] + n);
+                chunks.imploded.back().insert(chunks.imploded.back().end(), &file[at],
+                                              &file[at] + n);
             at += n;
         }
     }
@@ -263,7 +265,8 @@ void BM_PkgCreate(benchmark::State& state) {
         const double implodeOnce = Seconds(start);
 
         start = std::chrono::steady_clock::now();
-        PkgContext* c = PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+        PkgContext* c =
+            PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
         for (uint32_t i = 0; c != nullptr && i < order.files.size(); ++i)
             if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
                              uint32_t(order.files[i]->size())))

@@ -111,7 +111,9 @@ PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
     : prompter_(prompter), options_(options), reads_(ReadAt) {}
 
 PkgFile PosixHost::Open(const char* path, unsigned mode) {
-    const int flags = mode == PKG_OF_WRITE ? O_WRONLY : mode == PKG_OF_READWRITE ? O_RDWR : O_RDONLY;
+    const int flags = mode == PKG_OF_WRITE       ? O_WRONLY
+                      : mode == PKG_OF_READWRITE ? O_RDWR
+                                                 : O_RDONLY;
     int fd = -1;
 #ifdef O_NOATIME
     // Reading a volume leaves its access time as it was: a rescued disk is
@@ -278,7 +280,8 @@ uint32_t PosixHost::Now() { return uint32_t(std::time(nullptr)); }
 static std::string WithoutC1Controls(std::string utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        const unsigned char next =
+            i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
         if (static_cast<unsigned char>(utf8[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
             out += '?';
             ++i;

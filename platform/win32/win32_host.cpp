@@ -102,9 +102,9 @@ unsigned Win32CodePageOf(const std::string& name) {
     static const struct {
         const char* name;
         unsigned codePage;
-    } kNamed[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},     {"KOI8-R", 20866},
-                  {"KOI8-U", 21866},  {"SHIFT_JIS", 932},    {"SJIS", 932},
-                  {"GBK", 936},       {"BIG5", 950},         {"ISO-8859-13", 28603},
+    } kNamed[] = {{"UTF-8", CP_UTF8},    {"UTF8", CP_UTF8},  {"KOI8-R", 20866},
+                  {"KOI8-U", 21866},     {"SHIFT_JIS", 932}, {"SJIS", 932},
+                  {"GBK", 936},          {"BIG5", 950},      {"ISO-8859-13", 28603},
                   {"ISO-8859-15", 28605}};
     unsigned codePage = 0;
     for (const auto& n : kNamed)

@@ -29,7 +29,9 @@
 // made several times for every block read and written).
 class QuietErrorMode {
 public:
-    QuietErrorMode() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_); }
+    QuietErrorMode() {
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_);
+    }
     ~QuietErrorMode() { SetThreadErrorMode(previous_, nullptr); }
     QuietErrorMode(const QuietErrorMode&) = delete;
     QuietErrorMode& operator=(const QuietErrorMode&) = delete;

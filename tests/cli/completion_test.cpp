@@ -41,8 +41,8 @@ protected:
     // What the completion offers at the end of `line`, in the scratch
     // directory.
     Words Complete(const std::string& line) {
-        std::vector<std::string> args = {"bash", "-c", kDriver, "bash", kBashCompletion, kCompletion,
-                                         line};
+        std::vector<std::string> args = {"bash",          "-c",        kDriver, "bash",
+                                         kBashCompletion, kCompletion, line};
         std::string word;
         for (char c : line) {
             if (c == ' ' || c == '=') {
@@ -73,7 +73,8 @@ protected:
         std::vector<std::string> commands;
         std::istringstream lines(Help({"--help"}));
         std::string l;
-        while (std::getline(lines, l) && l != "Commands:") {}
+        while (std::getline(lines, l) && l != "Commands:") {
+        }
         std::smatch m;
         while (std::getline(lines, l) && std::regex_match(l, m, std::regex("  ([a-z]+) +.*")))
             commands.push_back(m[1]);

@@ -70,8 +70,7 @@ TEST_F(CreateTest, WritesTheFormatOfThisSystem) {
     const uint32_t stored = Get32(pkg, at + 16);
     EXPECT_EQ(Get16(pkg, at + 20), 0u);  // imploded
     at += 24 + 28 + 28;                  // data start, data piece
-    const Bytes list =
-        StormExplode(AsBytes(pkg.substr(at, stored)), 12 + 28 * names.size());
+    const Bytes list = StormExplode(AsBytes(pkg.substr(at, stored)), 12 + 28 * names.size());
     ASSERT_EQ(list.size(), 12 + 28 * names.size());
     EXPECT_EQ(list[4], names.size());
     for (size_t i = 0; i < names.size(); ++i) {
@@ -137,13 +136,13 @@ TEST_P(RoundTripTest, ExtractsWhatWentIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, RoundTripTest,
-    ::testing::Values(RoundTripCase{"imploded", {}, 0, true, 1},
-                      RoundTripCase{"stored", {"--stored"}, 0, false, 1},
-                      // 20000 bytes of noise stay as they are; the text implodes.
-                      RoundTripCase{"small_disks", {"--disk-size", "3000"}, 3000, true, 8},
-                      RoundTripCase{"stored_on_small_disks", {"--stored", "--disk-size=10K"},
-                                    10240, false, 7},
-                      RoundTripCase{"floppy", {"--disk-size", "360K"}, 362496, true, 1}),
+    ::testing::Values(
+        RoundTripCase{"imploded", {}, 0, true, 1},
+        RoundTripCase{"stored", {"--stored"}, 0, false, 1},
+        // 20000 bytes of noise stay as they are; the text implodes.
+        RoundTripCase{"small_disks", {"--disk-size", "3000"}, 3000, true, 8},
+        RoundTripCase{"stored_on_small_disks", {"--stored", "--disk-size=10K"}, 10240, false, 7},
+        RoundTripCase{"floppy", {"--disk-size", "360K"}, 362496, true, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Disks of many sizes, so that records and pieces meet the end of a disk at
@@ -156,8 +155,8 @@ TEST_F(CreateTest, EveryDiskSizeReadsBack) {
         const RunResult made = Run(args);
         ASSERT_EQ(made.status, 0) << size << made.err;
         std::vector<std::string> test = {"test"};
-        for (unsigned k = 1; fs::exists(Path(std::string("s") + size + "/disk" + std::to_string(k)));
-             ++k)
+        for (unsigned k = 1;
+             fs::exists(Path(std::string("s") + size + "/disk" + std::to_string(k))); ++k)
             test.push_back(std::string("s") + size + "/disk" + std::to_string(k) + "/demo.pkg");
         const RunResult r = Run(test);
         EXPECT_EQ(r.status, 0) << size << r.out << r.err;
@@ -179,7 +178,8 @@ class FloppyTest : public CliTest, public ::testing::WithParamInterface<FloppyCa
 TEST_P(FloppyTest, VolumesCopyOntoTheFormattedDisk) {
     const FloppyCase& c = GetParam();
     WriteFile(Path("DATA.BIN"), Noise(c.capacity + 5000));
-    const RunResult made = Run({"create", "pkg/demo.pkg", "DATA.BIN", "--stored", "--disk-size", c.size});
+    const RunResult made =
+        Run({"create", "pkg/demo.pkg", "DATA.BIN", "--stored", "--disk-size", c.size});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(fs::exists(Path("pkg/disk2/demo.pkg")));
     EXPECT_LE(fs::file_size(Path("pkg/disk1/demo.pkg")), c.capacity);
@@ -188,23 +188,22 @@ TEST_P(FloppyTest, VolumesCopyOntoTheFormattedDisk) {
     for (const char* disk : {"disk1", "disk2"}) {
         const std::string image = Path(std::string(disk) + ".img");
         const std::string volume = Path(std::string("pkg/") + disk + "/demo.pkg");
-        const std::string commands = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image +
-                                     "' " + std::to_string(c.imageKB) + " >/dev/null && mcopy -i '" +
+        const std::string commands = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image + "' " +
+                                     std::to_string(c.imageKB) + " >/dev/null && mcopy -i '" +
                                      image + "' '" + volume + "' ::DEMO.PKG";
         EXPECT_EQ(std::system(commands.c_str()), 0) << disk << " onto " << c.size;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FloppyTest,
-    ::testing::Values(FloppyCase{"f360K", "360K", 360, 362496},
-                      FloppyCase{"f720KB", "720KB", 720, 730112},
-                      FloppyCase{"f1_2M", "1.2M", 1200, 1213952},
-                      FloppyCase{"f1440K", "1440K", 1440, 1457664},
-                      FloppyCase{"f1_44MB", "1.44mb", 1440, 1457664},
-                      FloppyCase{"f2_88M", "2.88M", 2880, 2931712},
-                      FloppyCase{"bytes", "1474560", 0, 1474560}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Sizes, FloppyTest,
+                         ::testing::Values(FloppyCase{"f360K", "360K", 360, 362496},
+                                           FloppyCase{"f720KB", "720KB", 720, 730112},
+                                           FloppyCase{"f1_2M", "1.2M", 1200, 1213952},
+                                           FloppyCase{"f1440K", "1440K", 1440, 1457664},
+                                           FloppyCase{"f1_44MB", "1.44mb", 1440, 1457664},
+                                           FloppyCase{"f2_88M", "2.88M", 2880, 2931712},
+                                           FloppyCase{"bytes", "1474560", 0, 1474560}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A file that cannot go into the package is refused before anything is
 // written, saying why.
@@ -238,29 +237,35 @@ TEST_P(RefusedFileTest, WritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFileTest,
     ::testing::Values(
-        RefusedCase{"too_long", "in/FOURTEEN.CHARS",
+        RefusedCase{"too_long",
+                    "in/FOURTEEN.CHARS",
                     {"File name FOURTEEN.CHARS is not a valid file name.\n"
                      "tavpkg: in/FOURTEEN.CHARS: it is longer than the 13 characters the file "
                      "list holds; --short-names gives it a short name of the MS-DOS kind\n"}},
-        RefusedCase{"not_code_page_1252", "in/\xC4\x89.txt",
+        RefusedCase{"not_code_page_1252",
+                    "in/\xC4\x89.txt",
                     {"File name \xC4\x89.txt is not a valid file name.",
                      "it has a character not in code page 1252"}},
-        RefusedCase{"backslash", "in/a\\b",
-                    {"File name a\\b is not a valid file name.", "a character that MS-DOS forbids"}},
+        RefusedCase{
+            "backslash",
+            "in/a\\b",
+            {"File name a\\b is not a valid file name.", "a character that MS-DOS forbids"}},
         RefusedCase{"star", "in/A*B.TXT", {"a character that MS-DOS forbids"}},
         RefusedCase{"device", "in/CON", {"it is the name of an MS-DOS device"}},
         RefusedCase{"device_with_extension", "in/nul.txt", {"it is the name of an MS-DOS device"}},
         RefusedCase{"port", "in/COM1", {"it is the name of an MS-DOS device"}},
         RefusedCase{"del", "in/A\x7F", {"File name A\\x7F is not", "a control character"}},
         // The name reaches the terminal escaped, not as a colour change.
-        RefusedCase{"escape", "in/\x1B[31mRED",
-                    {"File name \\x1B[31mRED is not", "a control character"}},
+        RefusedCase{
+            "escape", "in/\x1B[31mRED", {"File name \\x1B[31mRED is not", "a control character"}},
         // Two files of one name: both named, and no word of an invalid name.
-        RefusedCase{"twice", "in/sub/read.me",
+        RefusedCase{"twice",
+                    "in/sub/read.me",
                     {"tavpkg: in/READ.ME and in/sub/read.me: the package would hold two files "
                      "of one name (in any case)\n"},
                     "is not a valid file name"},
-        RefusedCase{"missing", "in/missing",
+        RefusedCase{"missing",
+                    "in/missing",
                     {"Unable to open file in/missing.\ntavpkg: " + NoSuchFileText() + "\n"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -379,52 +384,54 @@ std::vector<std::pair<std::string, std::string>> Numbered(const char* base, int 
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShortNameTest,
-    ::testing::Values(
-        ShortNameCase{"already_short",
-                      {{"NOEXT", "NOEXT"},
-                       {"README.TXT", "README.TXT"},
-                       {"EIGHTCHR.EXT", "EIGHTCHR.EXT"},
-                       {"a.b", "a.b"},
-                       {"lower.txt", "lower.txt"},
-                       {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}}},
-        ShortNameCase{"long_base",
-                      {{"libLLVM-17.so", "LIBLLV~1.SO"},
-                       {"mixedCaseName.Txt", "MIXEDC~1.TXT"},
-                       {"FOURTEEN.CHARS", "FOURTE~1.CHA"},
-                       {"NINECHARS", "NINECH~1"}}},
-        ShortNameCase{"extension_after_the_last_dot",
-                      {{"libLLVM.so.17", "LIBLLV~1.17"}, {"page.html", "PAGE~1.HTM"}}},
-        ShortNameCase{"spaces_dots_and_characters_dos_refuses",
-                      {{"a b.c.d.txt", "ABCD~1.TXT"},
-                       {".profile", "PROFIL~1"},
-                       {"x+y [1].dat", "X_Y_1_~1.DAT"},
-                       {"a,b;c=d.txt", "A_B_C_~1.TXT"},
-                       {"A B.TXT", "AB~1.TXT"}}},
-        ShortNameCase{"not_in_code_page_1252",
-                      {{"\xC4\x89" "apelo.txt", "_APELO~1.TXT"},
-                       {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"}}},
-        ShortNameCase{"collisions",
-                      {{"LONGNAME1.TXT", "LONGNA~1.TXT"},
-                       {"LONGNAME2.TXT", "LONGNA~2.TXT"},
-                       {"LONGNAMEB.TXT", "LONGNA~3.TXT"},
-                       {"longname3.txt", "LONGNA~4.TXT"},
-                       {"LONGNAME.TEXT", "LONGNA~1.TEX"}}},
-        // A name kept as it is, in any case, is never made again, wherever
-        // it stands in the package.
-        ShortNameCase{"never_a_name_given_as_is",
-                      {{"LONGNAME1.TXT", "LONGNA~2.TXT"},
-                       {"LONGNAME2.TXT", "LONGNA~4.TXT"},
-                       {"LONGNA~1.TXT", "LONGNA~1.TXT"},
-                       {"longna~3.txt", "longna~3.txt"}}},
-        ShortNameCase{"past_nine_the_base_gives_up_a_letter",
-                      Numbered("LONGNAME", 1, 11, "LONGNA")},
-        ShortNameCase{"windows_cannot_hold",
-                      {{"CON", "CON~1"},
-                       {"nul.txt", "NUL~1.TXT"},
-                       {"A*B?", "A_B_~1"},
-                       {"trail.", "TRAIL~1"},
-                       {"back\\slash", "BACK_S~1"}},
-                      false}),
+    ::testing::Values(ShortNameCase{"already_short",
+                                    {{"NOEXT", "NOEXT"},
+                                     {"README.TXT", "README.TXT"},
+                                     {"EIGHTCHR.EXT", "EIGHTCHR.EXT"},
+                                     {"a.b", "a.b"},
+                                     {"lower.txt", "lower.txt"},
+                                     {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}}},
+                      ShortNameCase{"long_base",
+                                    {{"libLLVM-17.so", "LIBLLV~1.SO"},
+                                     {"mixedCaseName.Txt", "MIXEDC~1.TXT"},
+                                     {"FOURTEEN.CHARS", "FOURTE~1.CHA"},
+                                     {"NINECHARS", "NINECH~1"}}},
+                      ShortNameCase{
+                          "extension_after_the_last_dot",
+                          {{"libLLVM.so.17", "LIBLLV~1.17"}, {"page.html", "PAGE~1.HTM"}}},
+                      ShortNameCase{"spaces_dots_and_characters_dos_refuses",
+                                    {{"a b.c.d.txt", "ABCD~1.TXT"},
+                                     {".profile", "PROFIL~1"},
+                                     {"x+y [1].dat", "X_Y_1_~1.DAT"},
+                                     {"a,b;c=d.txt", "A_B_C_~1.TXT"},
+                                     {"A B.TXT", "AB~1.TXT"}}},
+                      ShortNameCase{"not_in_code_page_1252",
+                                    {{"\xC4\x89"
+                                      "apelo.txt",
+                                      "_APELO~1.TXT"},
+                                     {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"}}},
+                      ShortNameCase{"collisions",
+                                    {{"LONGNAME1.TXT", "LONGNA~1.TXT"},
+                                     {"LONGNAME2.TXT", "LONGNA~2.TXT"},
+                                     {"LONGNAMEB.TXT", "LONGNA~3.TXT"},
+                                     {"longname3.txt", "LONGNA~4.TXT"},
+                                     {"LONGNAME.TEXT", "LONGNA~1.TEX"}}},
+                      // A name kept as it is, in any case, is never made again, wherever
+                      // it stands in the package.
+                      ShortNameCase{"never_a_name_given_as_is",
+                                    {{"LONGNAME1.TXT", "LONGNA~2.TXT"},
+                                     {"LONGNAME2.TXT", "LONGNA~4.TXT"},
+                                     {"LONGNA~1.TXT", "LONGNA~1.TXT"},
+                                     {"longna~3.txt", "longna~3.txt"}}},
+                      ShortNameCase{"past_nine_the_base_gives_up_a_letter",
+                                    Numbered("LONGNAME", 1, 11, "LONGNA")},
+                      ShortNameCase{"windows_cannot_hold",
+                                    {{"CON", "CON~1"},
+                                     {"nul.txt", "NUL~1.TXT"},
+                                     {"A*B?", "A_B_~1"},
+                                     {"trail.", "TRAIL~1"},
+                                     {"back\\slash", "BACK_S~1"}},
+                                    false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Made from a directory with --short-names and read back: each file's bytes
@@ -454,7 +461,7 @@ TEST_F(CreateTest, ShortNamesReadBack) {
 // package and the destination; the name in the list is the file's own.
 struct WindowsPathCase {
     const char* what;
-    std::string file;         // of the package, beside READ.ME in in/
+    std::string file;  // of the package, beside READ.ME in in/
     std::string package;
     std::string destination;  // of extract -C
 };
@@ -477,8 +484,8 @@ TEST_P(WindowsPathTest, NameFilesPackagesAndDestinations) {
     ASSERT_EQ(made.status, 0) << made.err;
     const RunResult r = Run({"extract", resolve(c.package), "-C", resolve(c.destination), "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string out = c.destination.compare(0, 5, "ABS:\\") == 0 ? c.destination.substr(5)
-                                                                       : c.destination;
+    const std::string out =
+        c.destination.compare(0, 5, "ABS:\\") == 0 ? c.destination.substr(5) : c.destination;
     std::string unixOut = out;
     for (char& ch : unixOut)
         if (ch == '\\') ch = '/';
@@ -501,8 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, WindowsPathTest,
     ::testing::Values(
         WindowsPathCase{"backslashes", "in\\NOISE.BIN", "pkg\\demo.pkg", "out\\sub"},
-        WindowsPathCase{"drive_and_root", "ABS:\\in\\TEXT.TXT", "ABS:\\pkg\\demo.pkg",
-                        "ABS:\\out"},
+        WindowsPathCase{"drive_and_root", "ABS:\\in\\TEXT.TXT", "ABS:\\pkg\\demo.pkg", "ABS:\\out"},
         WindowsPathCase{"drive_without_separator", "Z:A.TXT", "Z:demo.pkg", "out"},
         WindowsPathCase{"mixed", "ABS:\\in/EMPTY", "pkg/demo.pkg", "ABS:\\out/deeper"}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -556,8 +562,8 @@ TEST_F(CreateTest, ARecreatedPackageOfFewerDisksLeavesNoneOfTheOlder) {
     EXPECT_TRUE(fs::exists(Path("pkg/disk3/NOTES.TXT")));
     EXPECT_FALSE(fs::exists(Path("pkg/disk4")));
     EXPECT_FALSE(fs::exists(Path("pkg/disk7")));
-    EXPECT_EQ(Run({"test", "pkg/disk1/demo.pkg", "pkg/disk2/demo.pkg", "pkg/disk3/demo.pkg"}).status,
-              0);
+    EXPECT_EQ(
+        Run({"test", "pkg/disk1/demo.pkg", "pkg/disk2/demo.pkg", "pkg/disk3/demo.pkg"}).status, 0);
 }
 
 // The disks that --disk-size lays out are found from the first alone, where

@@ -22,15 +22,16 @@ class EncodingTest : public CliTest, public ::testing::WithParamInterface<Encodi
 protected:
     // The command with --encoding, when the case gives one.
     std::vector<std::string> Args(std::vector<std::string> args) const {
-        if (GetParam().encoding != nullptr) args.insert(args.end(), {"--encoding", GetParam().encoding});
+        if (GetParam().encoding != nullptr)
+            args.insert(args.end(), {"--encoding", GetParam().encoding});
         return args;
     }
 };
 
 TEST_P(EncodingTest, NamesAreListedTestedAndWrittenAsTheSystemSpellsThem) {
     const EncodingCase& c = GetParam();
-    PutVolumes("demo.pkg", Package({{"PLAIN.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 6}},
-                                   {"plain", "named!"}));
+    PutVolumes("demo.pkg",
+               Package({{"PLAIN.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 6}}, {"plain", "named!"}));
     const RunResult list = Run(Args({"list", "demo.pkg"}));
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_NE(list.out.find("  " + c.shown + "\n"), std::string::npos) << list.out;
@@ -92,15 +93,16 @@ class RefusedNameTest : public CliTest, public ::testing::WithParamInterface<Ref
 
 TEST_P(RefusedNameTest, EndsTheExtraction) {
     const RefusedCase& c = GetParam();
-    PutVolumes("demo.pkg", Package({{"FIRST.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 4}},
-                                   {"first", "evil"}));
+    PutVolumes("demo.pkg",
+               Package({{"FIRST.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 4}}, {"first", "evil"}));
     const RunResult r =
         Run({"extract", "demo.pkg", "-C", "out", "--yes", "--encoding", c.encoding});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File name " + c.shown + " is not a valid file name."), std::string::npos)
         << r.err;
     std::vector<std::string> written;
-    for (const auto& e : fs::directory_iterator(Path("out"))) written.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(Path("out")))
+        written.push_back(e.path().filename());
     EXPECT_EQ(written, std::vector<std::string>{"FIRST.TXT"});
 }
 
@@ -114,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"utf8_beyond_10ffff", "UTF-8", "A\xF4\x90\x80\x80.TXT", "A?.TXT"},
                       RefusedCase{"utf8_five_bytes", "UTF-8", "A\xF8\x88\x80\x80\x80.TXT",
                                   "A?.TXT"},
-                      RefusedCase{"utf8_overlong_slash", "utf8", "..\xC0\xAF" "A.TXT", "..?A.TXT"},
+                      RefusedCase{"utf8_overlong_slash", "utf8",
+                                  "..\xC0\xAF"
+                                  "A.TXT",
+                                  "..?A.TXT"},
                       // 437's superscript 2 (0xFD): in the system's spelling a
                       // device of Windows, COM2.
                       RefusedCase{"device_in_437", "437", "COM\xFD", "COM\xC2\xB2"}),
@@ -137,8 +142,8 @@ class HostileNameTest : public CliTest, public ::testing::WithParamInterface<Hos
 
 TEST_P(HostileNameTest, EveryOutputIsUtf8WithoutControls) {
     const HostileCase& c = GetParam();
-    PutVolumes("demo.pkg", Package({{"FIRST.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 4}},
-                                   {"first", "evil"}));
+    PutVolumes("demo.pkg",
+               Package({{"FIRST.TXT", 0, 0, 5}, {c.name.c_str(), 0, 0, 4}}, {"first", "evil"}));
     const std::vector<std::vector<std::string>> runs = {
         {"list", "demo.pkg"},
         {"list", "demo.pkg", "--json"},
@@ -180,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"surrogates", "UTF-8", "A\xED\xA0\x80\xED\xBF\xBF.TXT", "A??.TXT"},
         HostileCase{"cut_short", "UTF-8", "A\xE2\x82.\xF0\x9F\x98", "A?.?"},
         HostileCase{"continuations_alone", "UTF-8", "A\x80\xBF.TXT", "A?.TXT"},
-        HostileCase{"c1_csi", "UTF-8", "A\xC2\x9B" "2J.TXT", "A?2J.TXT"},
+        HostileCase{"c1_csi", "UTF-8",
+                    "A\xC2\x9B"
+                    "2J.TXT",
+                    "A?2J.TXT"},
         HostileCase{"c1_in_iso_8859_1", "ISO-8859-1", "A\x9B\x85.TXT", "A??.TXT"},
         HostileCase{"escape", "1252", "A\x1B[2J.TXT", "A\\x1B[2J.TXT"},
         HostileCase{"undefined_in_1252", "1252", "A\x81\x8D\x8F\x90\x9D.TXT", "A?????.TXT"}),

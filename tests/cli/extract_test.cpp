@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t kDate = uint16_t((14 << 9) | (7 << 5) | 9);  // 1994-07-09
+constexpr uint16_t kDate = uint16_t((14 << 9) | (7 << 5) | 9);     // 1994-07-09
 constexpr uint16_t kTime = uint16_t((13 << 11) | (14 << 5) | 15);  // 13:14:30
 
 class ExtractTest : public CliTest {
@@ -44,7 +44,9 @@ TEST_F(ExtractTest, WritesEveryFileWithItsDateAndCountsKilobytes) {
                                    contents));
     const RunResult r = Extract({"--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Unpackage Completed. 5 files written, 0 skipped, 0 failed, 44 KB written."), std::string::npos)
+    EXPECT_NE(
+        r.out.find("Unpackage Completed. 5 files written, 0 skipped, 0 failed, 44 KB written."),
+        std::string::npos)
         << r.out;
     std::tm local = {};
     local.tm_year = 94, local.tm_mon = 6, local.tm_mday = 9;
@@ -86,8 +88,8 @@ TEST_P(HostileNameTest, IsRefusedAndNothingLeavesTheDestination) {
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
     ::testing::Values(NameCase{"..\\X.BAT", "..\\X.BAT"}, NameCase{"C:X.BAT", "C:X.BAT"},
-                      NameCase{"../X.BAT", "../X.BAT"}, NameCase{"..", ".."},
-                      NameCase{".", "."}, NameCase{"", ""},
+                      NameCase{"../X.BAT", "../X.BAT"}, NameCase{"..", ".."}, NameCase{".", "."},
+                      NameCase{"", ""},
                       // 0x81 is no character of code page 1252.
                       NameCase{"A\x81.TXT", "A?.TXT"},
                       // Control bytes reach the terminal escaped.
@@ -142,9 +144,11 @@ TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
 
     const RunResult never = Extract({"--overwrite=never"});
     EXPECT_EQ(never.status, 0) << never.err;
-    EXPECT_NE(never.out.find("0 files written, 3 skipped, 0 failed"), std::string::npos) << never.out;
+    EXPECT_NE(never.out.find("0 files written, 3 skipped, 0 failed"), std::string::npos)
+        << never.out;
     untouched();
-    for (const auto& link : links) EXPECT_TRUE(fs::is_symlink(Path(std::string("out/") + link.name)));
+    for (const auto& link : links)
+        EXPECT_TRUE(fs::is_symlink(Path(std::string("out/") + link.name)));
 
     const RunResult always = Extract({"--overwrite=always"});
     EXPECT_EQ(always.status, 0) << always.err;
@@ -155,8 +159,9 @@ TEST_F(ExtractTest, ALinkAtAnOutputPathIsReplacedNotFollowed) {
         EXPECT_FALSE(fs::is_symlink(path)) << link.name;
         EXPECT_TRUE(fs::is_regular_file(path)) << link.name;
     }
-    EXPECT_EQ(ReadFile(Path("out/A.TXT")) + ReadFile(Path("out/B.TXT")) + ReadFile(Path("out/C.TXT")),
-              "newtwothree");
+    EXPECT_EQ(
+        ReadFile(Path("out/A.TXT")) + ReadFile(Path("out/B.TXT")) + ReadFile(Path("out/C.TXT")),
+        "newtwothree");
 }
 
 // A later chunk of the file is damaged, in its stream or in the records
@@ -242,12 +247,12 @@ TEST_P(FailedWriteTest, EndsTheRunAndLosesNothing) {
     EXPECT_NE(r.err.find("Error occured when writing to file out/BIG.DAT."), std::string::npos)
         << r.err;
     EXPECT_EQ((r.out + r.err).find("NEXT.TXT"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find(c.salvage ? "partial: out/BIG.DAT.partial (100000 of " +
-                                         std::to_string(c.size) +
-                                         " bytes)\nSalvaged: 0 whole, 1 partial, 0 lost.\n"
-                                         "0 files written, 1 partial, 0 skipped, 0 lost"
-                                   : "0 files written, 0 skipped, 1 failed"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(c.salvage ? "partial: out/BIG.DAT.partial (100000 of " + std::to_string(c.size) +
+                                   " bytes)\nSalvaged: 0 whole, 1 partial, 0 lost.\n"
+                                   "0 files written, 1 partial, 0 skipped, 0 lost"
+                             : "0 files written, 0 skipped, 1 failed"),
+        std::string::npos)
         << r.out;
     std::vector<std::string> left;
     if (c.existing) left.push_back("BIG.DAT");
@@ -274,8 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedWriteTest,
 
 // A replaced file keeps its permission bits, less its being read-only.
 TEST_F(ExtractTest, AReplacedFileKeepsItsModeButNotReadOnly) {
-    TAV_SKIP_UNDER_WINE("a file has no permission bits but read-only, whose going is tested "
-                        "with the links");
+    TAV_SKIP_UNDER_WINE(
+        "a file has no permission bits but read-only, whose going is tested "
+        "with the links");
     const struct {
         mode_t before, after;
     } cases[] = {{0444, 0644}, {0600, 0600}, {0750, 0750}, {0604, 0604}};
@@ -317,10 +323,15 @@ TEST_P(OverwritePolicyTest, DecidesWithoutAsking) {
 INSTANTIATE_TEST_SUITE_P(
     Policies, OverwritePolicyTest,
     ::testing::Values(
-        PolicyCase{{}, 1, "old", "already exists.\ntavpkg:\ntavpkg: Would you like to overwrite this file?"},
+        PolicyCase{{},
+                   1,
+                   "old",
+                   "already exists.\ntavpkg:\ntavpkg: Would you like to overwrite this file?"},
         PolicyCase{{"--overwrite=ask"}, 1, "old", "give --overwrite=always or --overwrite=never"},
-        PolicyCase{{"--overwrite=never"}, 0, "old", "0 files written, 1 skipped, 0 failed, 0 KB written."},
-        PolicyCase{{"--overwrite=always"}, 0, "new", "1 file written, 0 skipped, 0 failed, 1 KB written."},
+        PolicyCase{
+            {"--overwrite=never"}, 0, "old", "0 files written, 1 skipped, 0 failed, 0 KB written."},
+        PolicyCase{
+            {"--overwrite=always"}, 0, "new", "1 file written, 0 skipped, 0 failed, 1 KB written."},
         PolicyCase{{"--overwrite=always", "-q"}, 0, "new", ""}));
 
 // A skipped file is passed over without being read, within a volume and
@@ -398,8 +409,8 @@ struct SizeCase {
 class SizeMismatchTest : public ExtractTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SizeMismatchTest, IsCorrupt) {
-    PutVolumes("demo.pkg", Package({{"A.TXT", kDate, kTime, GetParam().listed}},
-                                   {GetParam().content}));
+    PutVolumes("demo.pkg",
+               Package({{"A.TXT", kDate, kTime, GetParam().listed}}, {GetParam().content}));
     const RunResult r = Extract({"--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File out/A.TXT is corrupt.  Unpackaging has been cancelled."),

@@ -48,7 +48,8 @@ const char* WindowsProgram() { return std::getenv("TAV_TAVPKG_EXE"); }
 
 int ExitStatus(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -66,8 +67,11 @@ std::string UnixLines(const std::string& text) {
 size_t FirstUncleanByte(const std::string& text) {
     for (size_t at = 0; at < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[at]);
-        const size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3
-                              : lead >> 3 == 0x1E ? 4 : 0;
+        const size_t length = lead < 0x80         ? 1
+                              : lead >> 5 == 0x6  ? 2
+                              : lead >> 4 == 0xE  ? 3
+                              : lead >> 3 == 0x1E ? 4
+                                                  : 0;
         if (length == 0 || at + length > text.size()) return at;
         uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
         for (size_t k = 1; k < length; ++k) {
@@ -91,13 +95,16 @@ void ExpectCleanOutput(const RunResult& run, const std::string& what) {
         const size_t at = FirstUncleanByte(*stream);
         EXPECT_EQ(at, std::string::npos)
             << what << (stream == &run.out ? ": standard output" : ": standard error")
-            << " is not clean UTF-8 at byte " << at << ":\n" << *stream;
+            << " is not clean UTF-8 at byte " << at << ":\n"
+            << *stream;
     }
 }
 
 bool UnderWine() { return WindowsProgram() != nullptr && *WindowsProgram() != '\0'; }
 
-std::string NoSuchFileText() { return UnderWine() ? "File not found" : "No such file or directory"; }
+std::string NoSuchFileText() {
+    return UnderWine() ? "File not found" : "No such file or directory";
+}
 
 void ExpectSystemReason(const std::string& err, const std::string& message, int error) {
     const size_t at = err.find(message);
@@ -157,8 +164,8 @@ std::string BinaryBytes(size_t n, uint32_t seed) {
 }
 
 std::string SampleText(size_t n, unsigned seed) {
-    static const char* const words[] = {"disk ", "package ", "file ", "chunk ", "volume ",
-                                        "list ", "Tavrin ", "record\n"};
+    static const char* const words[] = {"disk ",   "package ", "file ",   "chunk ",
+                                        "volume ", "list ",    "Tavrin ", "record\n"};
     std::string text;
     unsigned state = seed;
     while (text.size() < n) {
@@ -188,7 +195,8 @@ RunResult RunOnce(const std::vector<std::string>& args, const std::string& direc
         Exec(args, directory, fileSizeLimit);
     }
     ::close(in[0]);
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {}
+    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
+    }
     ::close(in[1]);
     RunResult r;
     r.status = ExitStatus(pid);
@@ -196,8 +204,9 @@ RunResult RunOnce(const std::vector<std::string>& args, const std::string& direc
     r.err = ReadFile(errPath);
     // The filters' standard output, and the files' bytes that extract --pipe
     // writes there, are binary on every system.
-    const bool binary = !args.empty() && (args[0] == "implode" || args[0] == "explode" ||
-                                          std::find(args.begin(), args.end(), "--pipe") != args.end());
+    const bool binary =
+        !args.empty() && (args[0] == "implode" || args[0] == "explode" ||
+                          std::find(args.begin(), args.end(), "--pipe") != args.end());
     if (UnderWine()) {
         if (!binary) r.out = UnixLines(r.out);
         r.err = UnixLines(r.err);
@@ -235,8 +244,10 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
         if (step < steps.size() && r.out.find(steps[step].waitFor, searched) != std::string::npos) {
             searched = r.out.find(steps[step].waitFor, searched) + steps[step].waitFor.size();
             if (steps[step].first) steps[step].first();
-            if (steps[step].signal != 0) ::kill(pid, steps[step].signal);
-            else if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {}
+            if (steps[step].signal != 0)
+                ::kill(pid, steps[step].signal);
+            else if (::write(master, steps[step].send.data(), steps[step].send.size()) < 0) {
+            }
             ++step;
             continue;
         }
@@ -322,8 +333,8 @@ std::vector<std::string> CliTest::MoveApart(const std::vector<std::string>& volu
 }
 
 std::vector<Bytes> CliTest::Package(const std::vector<ListedFile>& files,
-                                    const std::vector<std::string>& contents,
-                                    WriterOptions options, int damaged, Damage damage) {
+                                    const std::vector<std::string>& contents, WriterOptions options,
+                                    int damaged, Damage damage) {
     if (options.headerBlock.empty()) options.headerBlock.assign(28, 0);
     TestWriter writer(options);
     writer.AddEntry(1, true, MakeFileList(files));

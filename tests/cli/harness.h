@@ -104,9 +104,8 @@ protected:
     // A package of this system holding the files, as the test writer makes it,
     // with the entry of file `damaged` damaged as `damage` says.
     std::vector<Bytes> Package(const std::vector<ListedFile>& files,
-                               const std::vector<std::string>& contents,
-                               WriterOptions options = {}, int damaged = -1,
-                               Damage damage = Damage::kStream);
+                               const std::vector<std::string>& contents, WriterOptions options = {},
+                               int damaged = -1, Damage damage = Damage::kStream);
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
         return RunTavpkg(args, dir, input);
     }

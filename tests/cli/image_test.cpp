@@ -56,7 +56,8 @@ struct Fat12 {
         const size_t sector = Get16(bytes, 11);
         fat = Get16(bytes, 14) * sector;
         const size_t root = fat + uint8_t(bytes[16]) * Get16(bytes, 22) * sector;
-        for (entry = root; bytes.compare(entry, 11, "DEMO    PKG") != 0; entry += 32) {}
+        for (entry = root; bytes.compare(entry, 11, "DEMO    PKG") != 0; entry += 32) {
+        }
     }
     uint16_t first() const { return Get16(bytes, entry + 26); }
     // Cluster n of the chain, counting from 0 (the chain is followed).
@@ -72,8 +73,8 @@ struct Fat12 {
     void SetNext(uint16_t c, uint16_t value) {
         const size_t at = fat + c + c / 2;
         const uint16_t pair = Get16(bytes, at);
-        Put16(bytes, at, c & 1 ? uint16_t((pair & 0x000F) | value << 4)
-                               : uint16_t((pair & 0xF000) | value));
+        Put16(bytes, at,
+              c & 1 ? uint16_t((pair & 0x000F) | value << 4) : uint16_t((pair & 0xF000) | value));
     }
 };
 
@@ -119,13 +120,14 @@ protected:
         WriterOptions options;
         options.volumeSize = 300000;
         const auto volumes = PutVolumes("demo.pkg", Package({{"TEXT.TXT", 0x2A21, 0x6000, 70000},
-                                                            {"NOISE.BIN", 0x2A21, 0x6000, 700000}},
-                                                           contents, options));
+                                                             {"NOISE.BIN", 0x2A21, 0x6000, 700000}},
+                                                            contents, options));
         ASSERT_EQ(volumes.size(), 3u);
         WriteFile(Path("filler"), Noise(5000, 8));
         MakeImage("d1.img", 360, {{"DEMO.PKG", volumes[0]}});
-        MakeImage("d2.img", 360, {{"A.BIN", "filler"}, {"B.BIN", "filler"}, {"-A.BIN", ""},
-                                  {"DEMO.PKG", volumes[1]}});
+        MakeImage(
+            "d2.img", 360,
+            {{"A.BIN", "filler"}, {"B.BIN", "filler"}, {"-A.BIN", ""}, {"DEMO.PKG", volumes[1]}});
         MakeImage("d3.img", 360, {{"README.TXT", "filler"}, {"DEMO.PKG", volumes[2]}});
     }
     // What extract wrote is what the package holds.
@@ -257,10 +259,12 @@ TEST_F(ImageTest, VolumeChecksNameTheImage) {
         {{"list", "d3.img", "d2.img"}, "no volume file of disk #1 is given", {}},
         {{"list", "d1.img", "junk.img"}, "File junk.img is not a valid Tavrin package file.", {}},
         {{"list", "d1.img", "none.img"},
-         "Unable to open file none.img.\ntavpkg: none.img: its root directory holds no file DEMO.PKG\n",
+         "Unable to open file none.img.\ntavpkg: none.img: its root directory holds no file "
+         "DEMO.PKG\n",
          {}},
         {{"list", "d1.img", "d2.img", "d3.img", "none.img:README.TXT"},
-         "File none.img:README.TXT is not a valid Tavrin package file.", {}},
+         "File none.img:README.TXT is not a valid Tavrin package file.",
+         {}},
         {{"test", "d1.img", "d2.img"},
          "d2.img ends before the package's data does, in entry 65538 (NOISE.BIN)",
          {"d3.img", "demo.pkg.3"}},
@@ -307,7 +311,8 @@ TEST_F(ImageTest, TheFirstImageNamesThePackage) {
         const RunResult r = Run({"info", c.image, "--json"});
         EXPECT_EQ(r.status, c.status) << c.image << "\n" << r.err;
         EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.shown), std::string::npos)
-            << c.image << "\n" << r.out << r.err;
+            << c.image << "\n"
+            << r.out << r.err;
     }
 }
 
@@ -354,15 +359,14 @@ TEST_F(ImageTest, AtTheDiskPromptAnImageIsTyped) {
     const std::vector<std::string> images = MoveApart({"d1.img", "d2.img", "d3.img"});
     std::remove(Path("demo.pkg.2").c_str());
     std::remove(Path("demo.pkg.3").c_str());
-    const RunResult asked =
-        RunOnTerminal({"test", "d1.img"}, dir,
-                      {{"Volume file of disk #2", images[2] + "\n"},
-                       {"Please insert disk #2.", ""},
-                       {"Volume file of disk #2", "bad.img\n"},
-                       {"(a loop)", ""},
-                       {"Volume file of disk #2", "nonexist.img\n"},
-                       {"Volume file of disk #2", images[1] + ":demo.pkg\n"},
-                       {"Volume file of disk #3", images[2] + "\n"}});
+    const RunResult asked = RunOnTerminal({"test", "d1.img"}, dir,
+                                          {{"Volume file of disk #2", images[2] + "\n"},
+                                           {"Please insert disk #2.", ""},
+                                           {"Volume file of disk #2", "bad.img\n"},
+                                           {"(a loop)", ""},
+                                           {"Volume file of disk #2", "nonexist.img\n"},
+                                           {"Volume file of disk #2", images[1] + ":demo.pkg\n"},
+                                           {"Volume file of disk #3", images[2] + "\n"}});
     EXPECT_EQ(asked.status, 0) << asked.out;
     EXPECT_NE(asked.out.find("Insert disk #2 containing file DEMO.PKG into the image " + dir +
                              "/d1.img."),
@@ -495,9 +499,8 @@ TEST_P(ImageNameTest, IsSaidAsTheSystemSpellsIt) {
     WriteFile(Path("other.pkg"), ReadFile(Path("demo.pkg")));
     const std::pair<std::string, std::string> demo = {"DEMO.PKG", "demo.pkg"},
                                               other = {"OTHER.PKG", "other.pkg"};
-    for (const auto& [image, files] :
-         {std::pair{"one.img", std::vector{demo}},
-          std::pair{"two.img", std::vector{demo, other}}}) {
+    for (const auto& [image, files] : {std::pair{"one.img", std::vector{demo}},
+                                       std::pair{"two.img", std::vector{demo, other}}}) {
         MakeImage(image, 360, files);
         Fat12 named(ReadFile(Path(image)));
         named.bytes.replace(named.entry, 11, c.entry);
@@ -525,16 +528,18 @@ TEST_P(ImageNameTest, IsSaidAsTheSystemSpellsIt) {
             info.out.find("Package:          " + ProgramPath(Path("one.img:" + c.text)) + "\n"),
             std::string::npos)
             << info.out;
-        EXPECT_NE(json.out.find("\"package\":\"" + ProgramJsonPath(Path("one.img:")) + c.json +
-                                "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            json.out.find("\"package\":\"" + ProgramJsonPath(Path("one.img:")) + c.json + "\""),
+            std::string::npos)
             << json.out;
     }
     EXPECT_EQ(info.status, refused ? 1 : 0) << info.err;
     EXPECT_EQ(json.status, refused ? 1 : 0) << json.err;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"list", "one.img"}, {"list", "one.img", "--json"},
-          {"test", "one.img"}, {"test", "one.img", "--json"},
+         {std::vector<std::string>{"list", "one.img"},
+          {"list", "one.img", "--json"},
+          {"test", "one.img"},
+          {"test", "one.img", "--json"},
           {"extract", "one.img", "-C", "out", "--yes"},
           {"extract", "one.img", "-C", "json", "--yes", "--json"}})
         EXPECT_EQ(run(args).status, refused ? 1 : 0) << args[0];
@@ -550,11 +555,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0x9B, the 8-bit CSI, is '›' in 1252, a C1 control in ISO-8859-1,
         // and '¢' in 437.
-        ImageNameCase{"csi_in_1252", nullptr, "D\x9B" "1     PKG", "D\xE2\x80\xBA" "1.PKG",
-                      "D\xE2\x80\xBA" "1.PKG"},
-        ImageNameCase{"csi_in_iso_8859_1", "ISO-8859-1", "D\x9B" "1     PKG", "D?1.PKG", "D?1.PKG"},
-        ImageNameCase{"csi_in_437", "437", "D\x9B" "1     PKG", "D\xC2\xA2" "1.PKG",
-                      "D\xC2\xA2" "1.PKG"},
+        ImageNameCase{"csi_in_1252", nullptr,
+                      "D\x9B"
+                      "1     PKG",
+                      "D\xE2\x80\xBA"
+                      "1.PKG",
+                      "D\xE2\x80\xBA"
+                      "1.PKG"},
+        ImageNameCase{"csi_in_iso_8859_1", "ISO-8859-1",
+                      "D\x9B"
+                      "1     PKG",
+                      "D?1.PKG", "D?1.PKG"},
+        ImageNameCase{"csi_in_437", "437",
+                      "D\x9B"
+                      "1     PKG",
+                      "D\xC2\xA2"
+                      "1.PKG",
+                      "D\xC2\xA2"
+                      "1.PKG"},
         ImageNameCase{"c1_range_in_850", "850", "\x80\x9B\x9F     PKG",
                       "\xC3\x87\xC3\xB8\xC6\x92.PKG", "\xC3\x87\xC3\xB8\xC6\x92.PKG"},
         ImageNameCase{"undefined_in_1252", "1252", "\x81\x8D\x8F\x90\x9D   PKG", "?????.PKG",
@@ -574,8 +592,8 @@ TEST_F(ImageTest, DamageIsSaidOfTheDiskItIsOn) {
     volumes[1][at + 4] = 9;  // a record type no package has
     WriteFile(Path("demo.pkg.2"), AsString(volumes[1]));
     MakeImage("bad2.img", 360, {{"DEMO.PKG", "demo.pkg.2"}});
-    for (const auto& [second, shown] : {std::pair{"bad2.img", "bad2.img"},
-                                        std::pair{"demo.pkg.2", "demo.pkg.2"}}) {
+    for (const auto& [second, shown] :
+         {std::pair{"bad2.img", "bad2.img"}, std::pair{"demo.pkg.2", "demo.pkg.2"}}) {
         const RunResult r = Run({"test", "d1.img", second, "d3.img"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("tavpkg: File " + std::string(shown) +
@@ -632,9 +650,10 @@ TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
     const RunResult r = Run({"test", "d1.img", "d2.img", "d3.img"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Unable to open file d2.img.\ntavpkg: d2.img: the FAT chain of DEMO.PKG comes "
-                         "back to cluster "),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Unable to open file d2.img.\ntavpkg: d2.img: the FAT chain of DEMO.PKG comes "
+                   "back to cluster "),
+        std::string::npos)
         << r.err;
 }
 

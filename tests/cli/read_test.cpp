@@ -52,11 +52,10 @@ protected:
 TEST_F(ReadTest, ListShowsTheFileListAsGolden) {
     WriterOptions options;
     options.headerBlock = HeaderBlock(7, 3);
-    PutVolumes("demo.pkg",
-               Package({{"README.TXT", Date(1994, 5, 1), Time(12, 30, 10), 13},
-                        {"EMPTY", Date(1980, 1, 1), Time(0, 0, 0), 0},
-                        {"caf\xE9.doc", Date(2107, 12, 31), Time(23, 59, 58), 1025}},
-                       {"Hello, world.", "", std::string(1025, 'x')}, options));
+    PutVolumes("demo.pkg", Package({{"README.TXT", Date(1994, 5, 1), Time(12, 30, 10), 13},
+                                    {"EMPTY", Date(1980, 1, 1), Time(0, 0, 0), 0},
+                                    {"caf\xE9.doc", Date(2107, 12, 31), Time(23, 59, 58), 1025}},
+                                   {"Hello, world.", "", std::string(1025, 'x')}, options));
     const RunResult r = Run({"list", "demo.pkg"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -72,11 +71,12 @@ TEST_F(ReadTest, ListShowsTheFileListAsGolden) {
 
     const RunResult json = Run({"list", "demo.pkg", "--json"});
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out,
-              "{\"files\":[{\"name\":\"README.TXT\",\"size\":13,\"modified\":\"1994-05-01T12:30:10\"},"
-              "{\"name\":\"EMPTY\",\"size\":0,\"modified\":\"1980-01-01T00:00:00\"},"
-              "{\"name\":\"caf\xC3\xA9.doc\",\"size\":1025,\"modified\":\"2107-12-31T23:59:58\"}],"
-              "\"requiredKB\":3,\"headerValue\":7}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"files\":[{\"name\":\"README.TXT\",\"size\":13,\"modified\":\"1994-05-01T12:30:10\"},"
+        "{\"name\":\"EMPTY\",\"size\":0,\"modified\":\"1980-01-01T00:00:00\"},"
+        "{\"name\":\"caf\xC3\xA9.doc\",\"size\":1025,\"modified\":\"2107-12-31T23:59:58\"}],"
+        "\"requiredKB\":3,\"headerValue\":7}\n");
 }
 
 // A name holding control bytes is printed escaped wherever it reaches the
@@ -202,37 +202,46 @@ TEST_P(WrongVolumeTest, FailsNamingTheDisk) {
 INSTANTIATE_TEST_SUITE_P(
     Volumes, WrongVolumeTest,
     ::testing::Values(
-        WrongVolumeCase{"missing", [](auto&, auto&) { return std::vector<std::string>{}; },
+        WrongVolumeCase{"missing",
+                        [](auto&, auto&) { return std::vector<std::string>{}; },
                         {"demo.pkg ends before the package's data does, in entry 2 (ONE.TXT)\n"
                          "tavpkg: Insert disk #2 containing file ",
                          "disk #2 is needed"},
                         true},
         // Asked for only when the reading comes to it.
-        WrongVolumeCase{"gap", [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
+        WrongVolumeCase{"gap",
+                        [](auto& own, auto&) { return std::vector<std::string>{own[2]}; },
                         {"demo.pkg ends before the package's data does, in entry 2 (ONE.TXT)\n",
                          "disk #2 is needed: give its volume file on the command line, after the "
                          "package's\n"},
                         true},
         WrongVolumeCase{"twice",
-                        [](auto& own, auto&) { return std::vector<std::string>{own[1], own[1]}; },
-                        {"demo.pkg.2 and demo.pkg.2 are both disk #2 of a package"}, false},
+                        [](auto& own, auto&) {
+                            return std::vector<std::string>{own[1], own[1]};
+                        },
+                        {"demo.pkg.2 and demo.pkg.2 are both disk #2 of a package"},
+                        false},
         WrongVolumeCase{"another package",
                         [](auto&, auto& other) { return std::vector<std::string>{other[1]}; },
-                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"},
+                        false},
         // Beside the package's own disk of that number, on either side.
         WrongVolumeCase{"another package with the disk too",
                         [](auto& own, auto& other) {
                             return std::vector<std::string>{other[1], own[1], own[2]};
                         },
-                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"},
+                        false},
         WrongVolumeCase{"another package with the disk after",
                         [](auto& own, auto& other) {
                             return std::vector<std::string>{own[1], own[2], other[1]};
                         },
-                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"}, false},
+                        {"other/demo.pkg.2 is a volume of another package than demo.pkg"},
+                        false},
         WrongVolumeCase{"not a package",
                         [](auto&, auto&) { return std::vector<std::string>{"junk.pkg"}; },
-                        {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"}, false},
+                        {"tavpkg: File junk.pkg is not a valid Tavrin package file.\n"},
+                        false},
         WrongVolumeCase{"no such file",
                         [](auto&, auto&) { return std::vector<std::string>{"F1.TXT"}; },
                         {"tavpkg: Unable to open file F1.TXT.\ntavpkg: " + NoSuchFileText() + "\n"},
@@ -251,7 +260,8 @@ TEST_F(ReadTest, AnOperandThatIsNotUsedIsAnError) {
     const std::vector<std::string> own = SpanningPackage();
     const RunResult missing = Run({"list", own[0], "nosuch.pkg"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("Unable to open file nosuch.pkg."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("Unable to open file nosuch.pkg."), std::string::npos)
+        << missing.err;
     EXPECT_EQ(missing.out, "");
 
     ::mkdir(Path("one").c_str(), 0777);

@@ -60,7 +60,9 @@ const SalvageCase kCases[] = {
          std::fill_n((*v)[vol].begin() + at + 24 + 28 + 28, 60, 0xFF);
          return All(v);
      },
-     {P, W, W, W, W}, {16384}, {"Error occured uncompressing file."}},
+     {P, W, W, W, W},
+     {16384},
+     {"Error occured uncompressing file."}},
     // The chunk header of TWO.BIN's second chunk and what follows it: the
     // records are searched for the next file.
     {"records overwritten",
@@ -69,7 +71,9 @@ const SalvageCase kCases[] = {
          std::fill_n((*v)[vol].begin() + at, 100, 0x00);
          return All(v);
      },
-     {W, P, W, W, W}, {16384}, {}},
+     {W, P, W, W, W},
+     {16384},
+     {}},
     // THREE.TXT's entry header names another entry: its records are sound,
     // and the next file follows them.
     {"entry id overwritten",
@@ -79,16 +83,24 @@ const SalvageCase kCases[] = {
          std::fill_n((*v)[vol].begin() + at + 8, 4, 0xEE);
          return All(v);
      },
-     {W, W, L, W, W}, {}, {}},
-    {"middle volume missing", [](std::vector<Bytes>*) { return std::vector<size_t>{0, 2}; },
-     {W, P, L, L, W}, {16384}, {"disk #2 is missing: going on with demo.pkg.3"}},
+     {W, W, L, W, W},
+     {},
+     {}},
+    {"middle volume missing",
+     [](std::vector<Bytes>*) {
+         return std::vector<size_t>{0, 2};
+     },
+     {W, P, L, L, W},
+     {16384},
+     {"disk #2 is missing: going on with demo.pkg.3"}},
     // Given, but no volume of the package: the same.
     {"middle volume unreadable",
      [](std::vector<Bytes>* v) {
          (*v)[1].assign(500, 'j');
          return All(v);
      },
-     {W, P, L, L, W}, {16384},
+     {W, P, L, L, W},
+     {16384},
      {"File demo.pkg.2 is not a valid Tavrin package file.", "demo.pkg.2 is left out",
       "disk #2 is missing: going on with demo.pkg.3"}},
     // The last volume ends inside FOUR.BIN's second chunk.
@@ -97,7 +109,9 @@ const SalvageCase kCases[] = {
          v->back().resize(v->back().size() / 3);
          return All(v);
      },
-     {W, W, W, P, L}, {16384}, {"demo.pkg.3 ends before the package's data does"}},
+     {W, W, W, P, L},
+     {16384},
+     {"demo.pkg.3 ends before the package's data does"}},
 };
 
 // The package of the five files, by their names or by others.
@@ -163,8 +177,8 @@ TEST_P(SalvageTest, TestNamesEachFilesFate) {
     args.insert(args.end(), operands.begin(), operands.end());
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, AnythingLost() ? 1 : 0) << r.err;
-    EXPECT_EQ(r.out, AnythingLost() ? Summary([](size_t i, Fate) { return kNames[i]; })
-                                    : std::string());
+    EXPECT_EQ(r.out,
+              AnythingLost() ? Summary([](size_t i, Fate) { return kNames[i]; }) : std::string());
     for (const std::string& text : GetParam().told)
         EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
     // Salvaging is never cancelled by the damage.
@@ -202,7 +216,8 @@ TEST_P(SalvageTest, ExtractWritesWholeAndPartialFilesOnly) {
         }
     }
     std::vector<std::string> written;
-    for (const auto& e : fs::directory_iterator(Path("out"))) written.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(Path("out")))
+        written.push_back(e.path().filename());
     std::sort(expected.begin(), expected.end());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, expected);
@@ -285,7 +300,7 @@ TEST_F(FiveFilesTest, ALostFileWhoseNameIsNoFileNameIsNamedByIt) {
     for (const auto& run : runs) {
         fs::remove_all(Path("out"));
         std::vector<std::string> args = {"extract", "--salvage", "demo.pkg", "demo.pkg.3",
-                                          "-C", "out", "--yes"};
+                                         "-C",      "out",       "--yes"};
         if (run.json) args.push_back("--json");
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, 1);
@@ -304,8 +319,8 @@ TEST_F(FiveFilesTest, AnotherPackagesDiskBesideItsOwnIsLeftOut) {
     WriterOptions options;
     options.volumeSize = 30000;
     options.timeStamp = 0x12345679;
-    ASSERT_EQ(2u, PutVolumes("other/demo.pkg", Package({{"X.BIN", 0, 0, 40000}},
-                                                       {BinaryBytes(40000, 9)}, options))
+    ASSERT_EQ(2u, PutVolumes("other/demo.pkg",
+                             Package({{"X.BIN", 0, 0, 40000}}, {BinaryBytes(40000, 9)}, options))
                       .size());
     for (const auto& order : {std::vector<std::string>{"other/demo.pkg.2", "demo.pkg.2"},
                               std::vector<std::string>{"demo.pkg.2", "other/demo.pkg.2"}}) {
@@ -339,7 +354,8 @@ TEST_F(CliTest, AVolumeAfterTheDamageOfTheLastFileIsNotUnread) {
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_NE(r.err.find("disk #2 is missing: going on with demo.pkg.3"), std::string::npos)
-            << command << "\n" << r.err;
+            << command << "\n"
+            << r.err;
         EXPECT_EQ(r.err.find("was not read"), std::string::npos) << command << "\n" << r.err;
     }
     EXPECT_TRUE(fs::exists(Path("out/LAST.BIN.partial")));
@@ -368,7 +384,8 @@ TEST_F(CliTest, AFileWhoseBytesDoNotAddUpIsPartial) {
                                        {c.content, "right"}));
         const RunResult r = Run({"extract", "--salvage", "demo.pkg", "-C", "out", "--yes"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find(std::string(c.summary) + "  whole: out/RIGHT.TXT\n"), std::string::npos)
+        EXPECT_NE(r.out.find(std::string(c.summary) + "  whole: out/RIGHT.TXT\n"),
+                  std::string::npos)
             << r.out;
         EXPECT_EQ(ReadFile(Path("out/RIGHT.TXT")), "right");
         EXPECT_FALSE(fs::exists(Path("out/DAMAGED.TXT")));
@@ -402,8 +419,9 @@ protected:
         }
         fs::remove_all(Path("out"));
         PutVolumes("demo.pkg", Package(files, contents, {}, index));
-        std::vector<std::string> args = {"extract", "--salvage", "--overwrite=always", "--json",
-                                         "demo.pkg", "-C", "out", "--yes"};
+        std::vector<std::string> args = {"extract", "--salvage", "--overwrite=always",
+                                         "--json",  "demo.pkg",  "-C",
+                                         "out",     "--yes"};
         if (lowercase) args.push_back("--lowercase");
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, 1);
@@ -413,8 +431,9 @@ protected:
         std::vector<std::string> expected = {partial};
         for (size_t i = 0; i < files.size(); ++i) {
             const std::string path = placed(names[i]);
-            const std::string record = "{\"name\":\"" + names[i] + "\",\"size\":" +
-                                       std::to_string(contents[i].size()) + ",\"status\":";
+            const std::string record = "{\"name\":\"" + names[i] +
+                                       "\",\"size\":" + std::to_string(contents[i].size()) +
+                                       ",\"status\":";
             if (int(i) == index) {
                 EXPECT_EQ(ReadFile(Path("out/" + partial)), damaged.substr(0, 16384));
                 EXPECT_NE(r.out.find(record + "\"partial\",\"path\":\"out/" + partial + "\"}"),
@@ -444,7 +463,7 @@ TEST_F(PartialPlaceTest, IsNoneOfTheRunsFiles) {
     struct Case {
         std::vector<std::string> names;  // the last is damaged
         bool lowercase;
-        std::string partial;             // where its part goes, in out/
+        std::string partial;  // where its part goes, in out/
     };
     const Case cases[] = {
         {{"A.TXT.partial", "A.TXT"}, false, "A.TXT.2.partial"},
@@ -469,7 +488,8 @@ TEST_F(CliTest, APartialFileLeavesExistingFilesAsTheyWere) {
     PutVolumes("demo.pkg", Package({{"BIG.DAT", 0, 0, 30000}}, {content}, {}, 0));
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("out/BIG.DAT.partial"), "old partial");
-    const RunResult kept = Run({"extract", "--salvage", "--overwrite=never", "demo.pkg", "-C", "out"});
+    const RunResult kept =
+        Run({"extract", "--salvage", "--overwrite=never", "demo.pkg", "-C", "out"});
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(ReadFile(Path("out/BIG.DAT.partial")), "old partial");
     EXPECT_FALSE(fs::exists(Path("out/BIG.DAT")));

@@ -28,10 +28,9 @@ class SelectTest : public CliTest {};
 // with two dots, one of mixed case, letters beyond ASCII in both cases
 // (code page 1252: 0xC9 is E acute, 0xE9 e acute).
 const std::vector<ListedFile> kNames = {
-    {"README.TXT", 0, 0, 1}, {"READ.ME", 0, 0, 1},    {"README", 0, 0, 1},
-    {"SETUP.EXE", 0, 0, 1},  {"DATA1.DAT", 0, 0, 1},  {"DATA10.DAT", 0, 0, 1},
-    {"A.B.C", 0, 0, 1},      {"Mixed.Txt", 0, 0, 1},  {"CAF\xC9.DOC", 0, 0, 1},
-    {"caf\xE9.txt", 0, 0, 1},
+    {"README.TXT", 0, 0, 1},  {"READ.ME", 0, 0, 1},     {"README", 0, 0, 1}, {"SETUP.EXE", 0, 0, 1},
+    {"DATA1.DAT", 0, 0, 1},   {"DATA10.DAT", 0, 0, 1},  {"A.B.C", 0, 0, 1},  {"Mixed.Txt", 0, 0, 1},
+    {"CAF\xC9.DOC", 0, 0, 1}, {"caf\xE9.txt", 0, 0, 1},
 };
 
 struct FilterCase {
@@ -54,38 +53,37 @@ TEST_P(FilterTest, ListsTheNamesThatMatch) {
     EXPECT_EQ(ListedNames(r.out), GetParam().listed) << r.out;
 }
 
-const std::vector<std::string> kAll = {"README.TXT", "READ.ME",   "README",
-                                       "SETUP.EXE",  "DATA1.DAT", "DATA10.DAT",
-                                       "A.B.C",      "Mixed.Txt", "CAF\xC3\x89.DOC",
-                                       "caf\xC3\xA9.txt"};
+const std::vector<std::string> kAll = {"README.TXT",      "READ.ME",        "README", "SETUP.EXE",
+                                       "DATA1.DAT",       "DATA10.DAT",     "A.B.C",  "Mixed.Txt",
+                                       "CAF\xC3\x89.DOC", "caf\xC3\xA9.txt"};
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FilterTest,
-    ::testing::Values(
-        FilterCase{{}, kAll, 0}, FilterCase{{"*"}, kAll, 0}, FilterCase{{"*.*"}, kAll, 0},
-        FilterCase{{"*.TXT"}, {"README.TXT", "Mixed.Txt", "caf\xC3\xA9.txt"}, 0},
-        FilterCase{{"*.txt"}, {"README.TXT", "Mixed.Txt", "caf\xC3\xA9.txt"}, 0},
-        FilterCase{{"readme"}, {"README"}, 0},
-        FilterCase{{"README.*"}, {"README.TXT", "README"}, 0},
-        FilterCase{{"read*"}, {"README.TXT", "READ.ME", "README"}, 0},
-        FilterCase{{"DATA?.DAT"}, {"DATA1.DAT"}, 0},
-        FilterCase{{"DATA*.DAT"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
-        FilterCase{{"??????"}, {"README"}, 0},
-        FilterCase{{"*.?"}, {"A.B.C"}, 0},
-        // Several stars, each taking what the others leave.
-        FilterCase{{"*A*1*"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
-        FilterCase{{"*E*.*X*"}, {"README.TXT", "SETUP.EXE", "Mixed.Txt"}, 0},
-        FilterCase{{"**.M?"}, {"READ.ME"}, 0},
-        FilterCase{{"*e"}, {"READ.ME", "README", "SETUP.EXE"}, 0},
-        // Letters past ASCII fold too, and ? is one of them.
-        FilterCase{{"caf\xC3\xA9.*"}, {"CAF\xC3\x89.DOC", "caf\xC3\xA9.txt"}, 0},
-        FilterCase{{"CAF?.DOC"}, {"CAF\xC3\x89.DOC"}, 0},
-        // Given again: the files that match any, in the list's order.
-        FilterCase{{"*.EXE", "*.ME"}, {"READ.ME", "SETUP.EXE"}, 0},
-        FilterCase{{"DATA*", "*.DAT"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
-        // A pattern that matches nothing is an error after the rest are listed.
-        FilterCase{{"*.ZIP"}, {}, 1}, FilterCase{{"*.EXE", "*.ZIP"}, {"SETUP.EXE"}, 1},
-        FilterCase{{"README.TX"}, {}, 1}, FilterCase{{"?README"}, {}, 1}));
+    ::testing::Values(FilterCase{{}, kAll, 0}, FilterCase{{"*"}, kAll, 0},
+                      FilterCase{{"*.*"}, kAll, 0},
+                      FilterCase{{"*.TXT"}, {"README.TXT", "Mixed.Txt", "caf\xC3\xA9.txt"}, 0},
+                      FilterCase{{"*.txt"}, {"README.TXT", "Mixed.Txt", "caf\xC3\xA9.txt"}, 0},
+                      FilterCase{{"readme"}, {"README"}, 0},
+                      FilterCase{{"README.*"}, {"README.TXT", "README"}, 0},
+                      FilterCase{{"read*"}, {"README.TXT", "READ.ME", "README"}, 0},
+                      FilterCase{{"DATA?.DAT"}, {"DATA1.DAT"}, 0},
+                      FilterCase{{"DATA*.DAT"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
+                      FilterCase{{"??????"}, {"README"}, 0}, FilterCase{{"*.?"}, {"A.B.C"}, 0},
+                      // Several stars, each taking what the others leave.
+                      FilterCase{{"*A*1*"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
+                      FilterCase{{"*E*.*X*"}, {"README.TXT", "SETUP.EXE", "Mixed.Txt"}, 0},
+                      FilterCase{{"**.M?"}, {"READ.ME"}, 0},
+                      FilterCase{{"*e"}, {"READ.ME", "README", "SETUP.EXE"}, 0},
+                      // Letters past ASCII fold too, and ? is one of them.
+                      FilterCase{{"caf\xC3\xA9.*"}, {"CAF\xC3\x89.DOC", "caf\xC3\xA9.txt"}, 0},
+                      FilterCase{{"CAF?.DOC"}, {"CAF\xC3\x89.DOC"}, 0},
+                      // Given again: the files that match any, in the list's order.
+                      FilterCase{{"*.EXE", "*.ME"}, {"READ.ME", "SETUP.EXE"}, 0},
+                      FilterCase{{"DATA*", "*.DAT"}, {"DATA1.DAT", "DATA10.DAT"}, 0},
+                      // A pattern that matches nothing is an error after the rest are listed.
+                      FilterCase{{"*.ZIP"}, {}, 1},
+                      FilterCase{{"*.EXE", "*.ZIP"}, {"SETUP.EXE"}, 1},
+                      FilterCase{{"README.TX"}, {}, 1}, FilterCase{{"?README"}, {}, 1}));
 
 // The unmatched pattern is named, for every command, and what matched is
 // done all the same.
@@ -93,7 +91,8 @@ TEST_F(SelectTest, APatternThatMatchesNothingIsNamed) {
     PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 3}}, {"abc"}));
     for (const std::string command : {"list", "test", "extract"}) {
         SCOPED_TRACE(command);
-        std::vector<std::string> args = {command, "demo.pkg", "--filter", "*.TXT", "--filter", "*.DOC"};
+        std::vector<std::string> args = {command, "demo.pkg", "--filter",
+                                         "*.TXT", "--filter", "*.DOC"};
         if (command == "extract") args.insert(args.end(), {"-C", "out", "--yes"});
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, 1);
@@ -116,8 +115,8 @@ TEST_F(SelectTest, FilesNotMatchedAreNeverRead) {
     EXPECT_EQ(test.status, 0) << test.err;
     EXPECT_EQ(test.out, "GOOD.TXT: OK\nLAST.TXT: OK\nAll 2 files are OK.\n");
     EXPECT_EQ(test.err, "");
-    const RunResult extract = Run({"extract", "demo.pkg", "-C", "out", "--yes", "-q",
-                                   "--filter", "good.txt"});
+    const RunResult extract =
+        Run({"extract", "demo.pkg", "-C", "out", "--yes", "-q", "--filter", "good.txt"});
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(Entries(Path("out")), std::vector<std::string>{"GOOD.TXT"});
 
@@ -206,10 +205,9 @@ TEST_F(SelectTest, PipeWritesTheBytesAlone) {
 // written before it in the run is refused with the 1021 text, and the file
 // before it stays as it was.
 TEST_F(SelectTest, LowercaseNamesAndTheirClashes) {
-    PutVolumes("demo.pkg", Package({{"README.TXT", 0, 0, 5},
-                                    {"CAF\xC9.DOC", 0, 0, 4},
-                                    {"Mixed.Txt", 0, 0, 3}},
-                                   {"first", "cafe", "mix"}));
+    PutVolumes("demo.pkg",
+               Package({{"README.TXT", 0, 0, 5}, {"CAF\xC9.DOC", 0, 0, 4}, {"Mixed.Txt", 0, 0, 3}},
+                       {"first", "cafe", "mix"}));
     const RunResult r = Run({"extract", "demo.pkg", "-C", "out", "--yes", "--lowercase"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(" writing: out/caf\xC3\xA9.doc\n"), std::string::npos) << r.out;
@@ -223,12 +221,11 @@ TEST_F(SelectTest, LowercaseNamesAndTheirClashes) {
     for (const auto& c : clashes) {
         SCOPED_TRACE(c.second);
         fs::remove_all(Path("out"));
-        PutVolumes("clash.pkg", Package({{"README.TXT", 0, 0, 5},
-                                         {c.second, 0, 0, 6},
-                                         {"LATER.TXT", 0, 0, 5}},
-                                        {"first", "second", "later"}));
-        const RunResult clash = Run({"extract", "clash.pkg", "-C", "out", "--yes", "--lowercase",
-                                     "--overwrite=always"});
+        PutVolumes("clash.pkg",
+                   Package({{"README.TXT", 0, 0, 5}, {c.second, 0, 0, 6}, {"LATER.TXT", 0, 0, 5}},
+                           {"first", "second", "later"}));
+        const RunResult clash = Run(
+            {"extract", "clash.pkg", "-C", "out", "--yes", "--lowercase", "--overwrite=always"});
         EXPECT_EQ(clash.status, 1);
         EXPECT_NE(clash.err.find("tavpkg: File name readme.txt is not a valid file name.\n"),
                   std::string::npos)
@@ -245,8 +242,8 @@ TEST_F(SelectTest, LowercaseNamesAndTheirClashes) {
     // file system tells them apart; on Windows the second is the first.
     if (UnderWine()) return;
     fs::remove_all(Path("out"));
-    PutVolumes("clash.pkg", Package({{"README.TXT", 0, 0, 5}, {"readme.txt", 0, 0, 6}},
-                                    {"first", "second"}));
+    PutVolumes("clash.pkg",
+               Package({{"README.TXT", 0, 0, 5}, {"readme.txt", 0, 0, 6}}, {"first", "second"}));
     EXPECT_EQ(Run({"extract", "clash.pkg", "-C", "out", "--yes", "-q"}).status, 0);
     EXPECT_EQ(Entries(Path("out")), (std::vector<std::string>{"README.TXT", "readme.txt"}));
 }
@@ -254,29 +251,33 @@ TEST_F(SelectTest, LowercaseNamesAndTheirClashes) {
 // --json on test and extract: one record for each file reached, with what
 // became of it, and nothing but the JSON on standard output.
 TEST_F(SelectTest, JsonSaysWhatBecameOfEachFile) {
-    PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 3}, {"B\".TXT", 0, 0, 20000}, {"C.TXT", 0, 0, 1}},
-                                   {"abc", SampleText(20000), "c"}, {}, 1));
+    PutVolumes("demo.pkg",
+               Package({{"A.TXT", 0, 0, 3}, {"B\".TXT", 0, 0, 20000}, {"C.TXT", 0, 0, 1}},
+                       {"abc", SampleText(20000), "c"}, {}, 1));
     const RunResult test = Run({"test", "demo.pkg", "--json"});
     EXPECT_EQ(test.status, 1);
-    EXPECT_EQ(test.out,
-              "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"ok\"},"
-              "{\"name\":\"B\\\".TXT\",\"size\":20000,\"status\":\"failed\"}],\"complete\":false}\n");
+    EXPECT_EQ(
+        test.out,
+        "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"ok\"},"
+        "{\"name\":\"B\\\".TXT\",\"size\":20000,\"status\":\"failed\"}],\"complete\":false}\n");
     const RunResult filtered = Run({"test", "demo.pkg", "--json", "--filter", "a.*"});
     EXPECT_EQ(filtered.status, 0) << filtered.err;
-    EXPECT_EQ(filtered.out,
-              "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"ok\"}],\"complete\":true}\n");
+    EXPECT_EQ(
+        filtered.out,
+        "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"ok\"}],\"complete\":true}\n");
 
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("out/a.txt"), "old");
-    PutVolumes("good.pkg", Package({{"A.TXT", 0, 0, 3}, {"C.TXT", 0, 0, 2000}},
-                                   {"abc", SampleText(2000)}));
+    PutVolumes("good.pkg",
+               Package({{"A.TXT", 0, 0, 3}, {"C.TXT", 0, 0, 2000}}, {"abc", SampleText(2000)}));
     const RunResult extract =
         Run({"extract", "good.pkg", "-C", "out", "--json", "--lowercase", "--overwrite=never"});
     EXPECT_EQ(extract.status, 0) << extract.err;
-    EXPECT_EQ(extract.out,
-              "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"skipped\",\"path\":\"out/a.txt\"},"
-              "{\"name\":\"C.TXT\",\"size\":2000,\"status\":\"written\",\"path\":\"out/c.txt\"}],"
-              "\"written\":1,\"skipped\":1,\"failed\":0,\"writtenKB\":2,\"complete\":true}\n");
+    EXPECT_EQ(
+        extract.out,
+        "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"skipped\",\"path\":\"out/a.txt\"},"
+        "{\"name\":\"C.TXT\",\"size\":2000,\"status\":\"written\",\"path\":\"out/c.txt\"}],"
+        "\"written\":1,\"skipped\":1,\"failed\":0,\"writtenKB\":2,\"complete\":true}\n");
     EXPECT_EQ(ReadFile(Path("out/a.txt")), "old");
 
     // A damaged file is failed and ends the run; a refused name is failed too.
@@ -289,13 +290,17 @@ TEST_F(SelectTest, JsonSaysWhatBecameOfEachFile) {
         const RunResult failed = Run({"extract", "bad.pkg", "-C", "out", "--yes", "--json"});
         EXPECT_EQ(failed.status, 1);
         EXPECT_EQ(failed.out,
-                  "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"written\",\"path\":\"out/A.TXT\"},"
-                  "{\"name\":" + std::string(damaged ? "\"B.TXT\"" : "\"B\\\".TXT\"") +
+                  "{\"files\":[{\"name\":\"A.TXT\",\"size\":3,\"status\":\"written\",\"path\":"
+                  "\"out/A.TXT\"},"
+                  "{\"name\":" +
+                      std::string(damaged ? "\"B.TXT\"" : "\"B\\\".TXT\"") +
                       ",\"size\":20000,\"status\":\"failed\"" +
                       (damaged ? ",\"path\":\"out/B.TXT\"" : "") +
-                      "}],\"written\":1,\"skipped\":0,\"failed\":1,\"writtenKB\":1,\"complete\":false}\n");
+                      "}],\"written\":1,\"skipped\":0,\"failed\":1,\"writtenKB\":1,\"complete\":"
+                      "false}\n");
         if (damaged) {
-            EXPECT_NE(failed.err.find("out/B.TXT is not written: the package holds only 16384 of 20000 bytes"),
+            EXPECT_NE(failed.err.find(
+                          "out/B.TXT is not written: the package holds only 16384 of 20000 bytes"),
                       std::string::npos)
                 << failed.err;
         }
@@ -308,13 +313,13 @@ TEST_F(SelectTest, AnOptionGivenAgainCountsAsGivenLast) {
     ::mkdir(Path("out").c_str(), 0777);
     WriteFile(Path("out/A.TXT"), "old");
     PutVolumes("demo.pkg", Package({{"A.TXT", 0, 0, 3}}, {"abc"}));
-    EXPECT_EQ(Run({"extract", "demo.pkg", "-C", "out", "--overwrite=always", "--overwrite=never"})
-                  .status,
-              0);
+    EXPECT_EQ(
+        Run({"extract", "demo.pkg", "-C", "out", "--overwrite=always", "--overwrite=never"}).status,
+        0);
     EXPECT_EQ(ReadFile(Path("out/A.TXT")), "old");
-    EXPECT_EQ(Run({"extract", "demo.pkg", "-C", "out", "--overwrite=never", "--overwrite=always"})
-                  .status,
-              0);
+    EXPECT_EQ(
+        Run({"extract", "demo.pkg", "-C", "out", "--overwrite=never", "--overwrite=always"}).status,
+        0);
     EXPECT_EQ(ReadFile(Path("out/A.TXT")), "abc");
 }
 

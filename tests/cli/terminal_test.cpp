@@ -23,8 +23,8 @@ protected:
     void PutExisting() {
         ::mkdir(Path("out").c_str(), 0777);
         for (const char* name : {"A", "B", "C"}) WriteFile(Path("out/") + name, "old");
-        PutVolumes("demo.pkg",
-                   Package({{"A", 0, 0, 3}, {"B", 0, 0, 3}, {"C", 0, 0, 3}}, {"new", "new", "new"}));
+        PutVolumes("demo.pkg", Package({{"A", 0, 0, 3}, {"B", 0, 0, 3}, {"C", 0, 0, 3}},
+                                       {"new", "new", "new"}));
     }
     std::string Contents() {
         return ReadFile(Path("out/A")) + "," + ReadFile(Path("out/B")) + "," +
@@ -63,7 +63,8 @@ TEST_F(TerminalTest, TheProgressBarIsDrawnOnlyOnATerminal) {
     EXPECT_EQ(piped.err.find("KB"), std::string::npos) << piped.err;
     EXPECT_EQ((piped.out + piped.err).find('\r'), std::string::npos);
 
-    const RunResult quiet = RunOnTerminal({"extract", "demo.pkg", "-C", "q", "--yes", "-q"}, dir, {});
+    const RunResult quiet =
+        RunOnTerminal({"extract", "demo.pkg", "-C", "q", "--yes", "-q"}, dir, {});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("KB"), std::string::npos) << quiet.out;
 }
@@ -98,8 +99,8 @@ struct AnswerCase {
     size_t questions;  // files asked about
 };
 
-class OverwriteAnswerTest : public TerminalTest, public ::testing::WithParamInterface<AnswerCase> {
-};
+class OverwriteAnswerTest : public TerminalTest,
+                            public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(OverwriteAnswerTest, AsTheFourButtons) {
     PutExisting();
@@ -205,10 +206,10 @@ TEST_P(SignalTest, EndsTheRunLikeCtrlC) {
         const std::string part = ReadFile(Path(kept));
         EXPECT_FALSE(part.empty());
         EXPECT_EQ(part, content.substr(0, part.size()));
-        EXPECT_NE(r.out.find("out/BIG.DAT.partial keeps the " + std::to_string(part.size()) +
-                             " of " + std::to_string(content.size()) +
-                             " bytes written before the run stopped"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find("out/BIG.DAT.partial keeps the " + std::to_string(part.size()) + " of " +
+                       std::to_string(content.size()) + " bytes written before the run stopped"),
+            std::string::npos)
             << r.out;
     }
     std::vector<std::string> left;
@@ -299,11 +300,11 @@ TEST_P(FullDiskTest, AsksAgainUntilThereIsRoomOrTheUserGivesUp) {
     PutVolumes("demo.pkg", Package({{"BIG.DAT", 0, 0, 1500000}}, {content}));
     const std::string question = "Error occured when writing to file out/BIG.DAT.";
     const auto makeRoom = [this] { std::remove(Path("out/FILLER").c_str()); };
-    const RunResult r = RunOnTerminal(
-        {"extract", "demo.pkg", "-C", "out", "--yes"}, dir,
-        {{"Retry? [Y/n] ", "\n"},  // still full: asked again
-         GetParam().makeRoom ? TerminalStep{"Retry? [Y/n] ", "\n", makeRoom}
-                             : TerminalStep{"Retry? [Y/n] ", "n\n"}});
+    const RunResult r =
+        RunOnTerminal({"extract", "demo.pkg", "-C", "out", "--yes"}, dir,
+                      {{"Retry? [Y/n] ", "\n"},  // still full: asked again
+                       GetParam().makeRoom ? TerminalStep{"Retry? [Y/n] ", "\n", makeRoom}
+                                           : TerminalStep{"Retry? [Y/n] ", "n\n"}});
     EXPECT_EQ(r.status, GetParam().status) << r.out;
     EXPECT_NE(r.out.find(question + "\r\ntavpkg: No space left on device\r\nRetry? [Y/n] "),
               std::string::npos)
@@ -326,14 +327,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, FullDiskTest,
 TEST_F(TerminalTest, AskedForTheDisksThatWereNotNamed) {
     PutSpanning();
     MoveDisksApart();
-    const RunResult r = RunOnTerminal(
-        {"test", "apart/a/demo.pkg"}, dir,
-        {{"Volume file of disk #2", "apart/c/demo.pkg\n"},  // the wrong disk first
-         {"Please insert disk #2.", ""},
-         {"Volume file of disk #2", "apart/b/demo.pkg\n"},
-         {"Volume file of disk #3", "\n"},  // Enter: the same file again
-         {"Volume file of disk #3", "apart/c/demo.pkg\n"},
-         {"Volume file of disk #4", "apart/d/demo.pkg\n"}});
+    const RunResult r =
+        RunOnTerminal({"test", "apart/a/demo.pkg"}, dir,
+                      {{"Volume file of disk #2", "apart/c/demo.pkg\n"},  // the wrong disk first
+                       {"Please insert disk #2.", ""},
+                       {"Volume file of disk #2", "apart/b/demo.pkg\n"},
+                       {"Volume file of disk #3", "\n"},  // Enter: the same file again
+                       {"Volume file of disk #3", "apart/c/demo.pkg\n"},
+                       {"Volume file of disk #4", "apart/d/demo.pkg\n"}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Insert disk #2 containing file "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("You have inserted disk #3 containing file "), std::string::npos);
@@ -392,9 +393,9 @@ TEST_F(TerminalTest, AFailedCreationKeepsTheOldPackage) {
             EXPECT_EQ(e.path().filename(), "demo.pkg") << d;
 
     // Agreed to every question, the new package replaces the old.
-    const RunResult yes = RunOnTerminal(
-        {"create", "pkg/demo.pkg", "in/OTHER.TXT", "--disk-size", "2000"}, dir,
-        {{question, "y\n"}, {question, "y\n"}, {question, "y\n"}, {question, "y\n"}});
+    const RunResult yes =
+        RunOnTerminal({"create", "pkg/demo.pkg", "in/OTHER.TXT", "--disk-size", "2000"}, dir,
+                      {{question, "y\n"}, {question, "y\n"}, {question, "y\n"}, {question, "y\n"}});
     EXPECT_EQ(yes.status, 0) << yes.out;
     EXPECT_FALSE(ReadFile(Path("pkg/disk1/demo.pkg")) == disk1);
 }

@@ -128,7 +128,8 @@ TEST_P(ChunkExpanderTest, SaysTheDiskOfTheDamagedChunk) {
     std::vector<Chunk> chunks = Chunks();
     chunks[41] = {std::string("\x07\x06\x55\x55\x55\x55", 6), true, ""};
     const auto diskOf = [](size_t i) { return i < 40 ? 1u : i < 43 ? 2u : 3u; };
-    EXPECT_FALSE(Feed(expander, chunks, [](const char*, unsigned) { return true; }, diskOf));
+    EXPECT_FALSE(Feed(
+        expander, chunks, [](const char*, unsigned) { return true; }, diskOf));
     EXPECT_EQ(2u, expander.failedDisk());
     expander.Drop();
 }
@@ -216,7 +217,8 @@ TEST(SharedHelpersTest, GoOnWithTheThreadsTheSystemStarts) {
         unsigned asked = 0;
         HelperThreads helpers(2, [&](std::function<void()> run) {
             if (++asked > started)
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
             return std::thread(std::move(run));
         });
         ChunkExpander expander(helpers, true);

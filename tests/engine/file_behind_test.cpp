@@ -26,7 +26,8 @@ using Log = std::vector<std::string>;
 
 class LoggedFile : public FileBehind::File {
 public:
-    LoggedFile(Log& log, std::string name, bool retry) : log_(log), name_(std::move(name)), retry_(retry) {}
+    LoggedFile(Log& log, std::string name, bool retry)
+        : log_(log), name_(std::move(name)), retry_(retry) {}
     bool Retry() override {
         log_.push_back(name_ + " retry?");
         return retry_;

@@ -67,7 +67,8 @@ TEST_P(OutputFileTest, WhatStandsUnderTheName) {
     {
         HelperThreads helpers(1);
         WriteBehind writer(helpers, WriteOutput);
-        OutputFile output(writer, [] { return false; }, c.rule);
+        OutputFile output(
+            writer, [] { return false; }, c.rule);
         ASSERT_TRUE(output.Open(path.string(), c.replacing));
         ASSERT_TRUE(output.Write("new", 3));
         ASSERT_TRUE(output.Flush());

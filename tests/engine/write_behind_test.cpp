@@ -75,11 +75,11 @@ std::string Data(size_t length, unsigned seed) {
 struct Case {
     const char* name;
     Fault fault;
-    bool retry;          // the answer to each Retry question
-    bool ok;             // what the file's writing gives
-    int asked;           // Retry questions
-    size_t kept;         // with a cancel: the bytes the file keeps
-    int askedEnded;      // Retry questions when the file's end is handed over (End)
+    bool retry;      // the answer to each Retry question
+    bool ok;         // what the file's writing gives
+    int asked;       // Retry questions
+    size_t kept;     // with a cancel: the bytes the file keeps
+    int askedEnded;  // Retry questions when the file's end is handed over (End)
 };
 
 // 40 full slots and a part one: the ring (16 slots) goes round twice.
@@ -140,7 +140,7 @@ TEST_P(WriteBehindTest, EveryByteOnceAndInOrderOrTheBytesBeforeTheFailure) {
         ok = writer.Write(data.data() + at, std::min<size_t>(10000, data.size() - at), retry);
     const std::string next = Data(3 * kSlot + 7, 2);
     const bool overlapped = ok && ended;  // the next file's first bytes are given already
-    size_t given = 0;  // of the next file
+    size_t given = 0;                     // of the next file
     if (overlapped) {
         writer.End();
         writer.Begin(4);

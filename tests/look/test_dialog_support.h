@@ -20,39 +20,39 @@ bool UseLook(bool on);
 // A dialog template in memory (DLGTEMPLATE and its items), of the look's
 // dialog class unless another is given, with the 8-point "MS Sans Serif".
 class DialogTemplate {
- public:
-  DialogTemplate(DWORD style, DWORD exStyle, short cx, short cy, const wchar_t* caption = L"",
-                 const wchar_t* className = L"TavUnpkg.Dialog");
-  DialogTemplate& Control(const wchar_t* className, const wchar_t* text, WORD id, DWORD style,
-                          short x, short y, short cx, short cy);
-  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+public:
+    DialogTemplate(DWORD style, DWORD exStyle, short cx, short cy, const wchar_t* caption = L"",
+                   const wchar_t* className = L"TavUnpkg.Dialog");
+    DialogTemplate& Control(const wchar_t* className, const wchar_t* text, WORD id, DWORD style,
+                            short x, short y, short cx, short cy);
+    const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
 
- private:
-  void Put(const wchar_t* text);
-  void Align();
-  std::vector<WORD> words_;
-  size_t countAt_;
+private:
+    void Put(const wchar_t* text);
+    void Align();
+    std::vector<WORD> words_;
+    size_t countAt_;
 };
 
 // What the test dialog procedure saw and what it answers.
 struct DialogProbe {
-  std::vector<WORD> clicked;        // ids of BN_CLICKED notifications
-  HBRUSH ctlColorAnswer = nullptr;  // answered to every WM_CTLCOLOR* when set
+    std::vector<WORD> clicked;        // ids of BN_CLICKED notifications
+    HBRUSH ctlColorAnswer = nullptr;  // answered to every WM_CTLCOLOR* when set
 };
 
 // A modeless dialog made from a template; destroyed with the object.
 class TestDialog {
- public:
-  explicit TestDialog(const DialogTemplate& tpl, HWND owner = nullptr);
-  ~TestDialog();
-  TestDialog(const TestDialog&) = delete;
-  TestDialog& operator=(const TestDialog&) = delete;
-  HWND hwnd() const { return hwnd_; }
-  HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
-  DialogProbe probe;
+public:
+    explicit TestDialog(const DialogTemplate& tpl, HWND owner = nullptr);
+    ~TestDialog();
+    TestDialog(const TestDialog&) = delete;
+    TestDialog& operator=(const TestDialog&) = delete;
+    HWND hwnd() const { return hwnd_; }
+    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+    DialogProbe probe;
 
- private:
-  HWND hwnd_;
+private:
+    HWND hwnd_;
 };
 
 // Handles every waiting message and paints what is invalid.
@@ -65,19 +65,19 @@ void SetClientSize(HWND dialog, int cx, int cy);
 
 // A copy of the pixels a window shows: its whole window or its client area.
 class Pixels {
- public:
-  enum Area { Client, Window };
-  explicit Pixels(HWND hwnd, Area area = Client);
-  COLORREF At(int x, int y) const;
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // The bounding box of the pixels of one colour; empty when there are none.
-  RECT BoundsOf(COLORREF color) const;
-  int Count(COLORREF color) const;
+public:
+    enum Area { Client, Window };
+    explicit Pixels(HWND hwnd, Area area = Client);
+    COLORREF At(int x, int y) const;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The bounding box of the pixels of one colour; empty when there are none.
+    RECT BoundsOf(COLORREF color) const;
+    int Count(COLORREF color) const;
 
- private:
-  int width_ = 0, height_ = 0;
-  std::vector<DWORD> bits_;  // top-down, 0x00RRGGBB
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<DWORD> bits_;  // top-down, 0x00RRGGBB
 };
 
 // Writes the pixels, or the part of them in `part`, as a 24-bit BMP file.
@@ -95,32 +95,32 @@ RECT BoundsOf(const std::vector<POINT>& points);
 // failure named after it, and then the script ends the calling thread's
 // dialogs so that the modal loop returns.
 class Person {
- public:
-  explicit Person(std::function<void(Person&)> script);
-  ~Person();
-  Person(const Person&) = delete;
-  Person& operator=(const Person&) = delete;
-  // Waits for the script to end; its failures, if any, are then here.
-  void Join();
-  std::vector<std::string> failures;
+public:
+    explicit Person(std::function<void(Person&)> script);
+    ~Person();
+    Person(const Person&) = delete;
+    Person& operator=(const Person&) = delete;
+    // Waits for the script to end; its failures, if any, are then here.
+    void Join();
+    std::vector<std::string> failures;
 
-  // A visible top-level window of the class and caption of the calling
-  // thread; null, with a failure, after the time-out.
-  HWND WaitFor(const char* className, const char* caption);
-  // Waits until the window is gone; false, with a failure, after the time-out.
-  bool WaitGone(HWND window, const char* name);
-  // Keys go to the focus of the window's thread, as the keyboard's would.
-  void Key(UINT vk);
-  void Char(char c);
-  void Click(HWND button);
-  HWND Focus() const;
-  void Fail(const std::string& what);
+    // A visible top-level window of the class and caption of the calling
+    // thread; null, with a failure, after the time-out.
+    HWND WaitFor(const char* className, const char* caption);
+    // Waits until the window is gone; false, with a failure, after the time-out.
+    bool WaitGone(HWND window, const char* name);
+    // Keys go to the focus of the window's thread, as the keyboard's would.
+    void Key(UINT vk);
+    void Char(char c);
+    void Click(HWND button);
+    HWND Focus() const;
+    void Fail(const std::string& what);
 
- private:
-  void GiveUp();
-  DWORD thread_;
-  std::atomic<bool> done_{false};
-  std::thread runner_;
+private:
+    void GiveUp();
+    DWORD thread_;
+    std::atomic<bool> done_{false};
+    std::thread runner_;
 };
 
 // A window's text.

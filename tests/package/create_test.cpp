@@ -20,7 +20,7 @@ struct ParsedRecord {
     uint16_t type;
     uint32_t entryId, length;  // stored / piece length, or compressed flag for an entry header
     uint16_t flags;
-    Bytes bytes;               // a piece's bytes
+    Bytes bytes;  // a piece's bytes
 };
 struct ParsedVolume {
     uint16_t mark, number, blockSize;
@@ -71,7 +71,9 @@ std::vector<StoredChunk> Chunks(const std::vector<Bytes>& volumes) {
     for (const Bytes& v : volumes)
         for (const ParsedRecord& r : Parse(v).records) {
             if (r.type == 3) chunks.push_back({r.length, r.flags, {}});
-            if (r.type == 6) chunks.back().bytes.insert(chunks.back().bytes.end(), r.bytes.begin(), r.bytes.end());
+            if (r.type == 6)
+                chunks.back().bytes.insert(chunks.back().bytes.end(), r.bytes.begin(),
+                                           r.bytes.end());
         }
     return chunks;
 }
@@ -83,7 +85,8 @@ protected:
         disks.push_back(TestHost::NewDisk(capacity));
         host.Insert('A', disks[0]);
         ChangeDisksOnRequest('A', capacity);
-        return PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, block.data(), uint16_t(block.size()));
+        return PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, block.data(),
+                         uint16_t(block.size()));
     }
     // Reads the package on disks back, starting with the first disk.
     std::vector<Bytes> ReadBack(const std::vector<std::pair<uint32_t, size_t>>& entries) {
@@ -132,7 +135,7 @@ TEST_F(CreateTest, AddEntryCutsIntoChunksOfTheChunkSize) {
     PkgClose(c);
     const ParsedVolume p = Parse(VolumesOn(kFloppyPath).at(0));
     EXPECT_EQ(2, p.records.front().type);
-    EXPECT_EQ(1u, p.records.front().length);  // the compressed flag
+    EXPECT_EQ(1u, p.records.front().length);    // the compressed flag
     EXPECT_EQ(16384, p.records.front().flags);  // the chunk size
     Bytes joined;
     std::vector<size_t> lengths;
@@ -159,8 +162,8 @@ struct ChunkRuleCase {
     const char* name;
     uint16_t compressed;
     Bytes (*data)();
-    uint16_t flags;       // of the one chunk
-    bool storedIsData;    // the stored bytes are the data itself
+    uint16_t flags;     // of the one chunk
+    bool storedIsData;  // the stored bytes are the data itself
 };
 
 Bytes Noise100() { return NoiseBytes(100); }
@@ -289,9 +292,10 @@ TEST_F(CreateTest, DiskWithUnder512BytesFreeIsRefusedAndKeepsNoFile) {
         PkgContext* c = PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, nullptr, 0);
         EXPECT_EQ(k.created, c != nullptr);
         ASSERT_EQ(1u, host.messages.size());
-        EXPECT_EQ("The disk in drive A does not have enouph space to create the package file.  "
-                  "Please insert another disk.",
-                  host.messages[0].text);
+        EXPECT_EQ(
+            "The disk in drive A does not have enouph space to create the package file.  "
+            "Please insert another disk.",
+            host.messages[0].text);
         EXPECT_EQ(PKG_MB_OKCANCEL | PKG_MB_ICONASTERISK, host.messages[0].style);
         EXPECT_EQ(0u, small->files.count("\\DEMO.PKG"));
         EXPECT_EQ(k.created, big->files.count("\\DEMO.PKG") == 1);
@@ -314,8 +318,9 @@ TEST_F(CreateTest, ExistingFileIsOverwrittenOnlyAfterYes) {
         PkgContext* c = PkgCreate(&host, nullptr, kFloppyPath, 1992, 0, nullptr, 0);
         EXPECT_EQ(k.created, c != nullptr);
         ASSERT_EQ(1u, host.messages.size());
-        EXPECT_EQ("File A:\\DEMO.PKG already exists and its contents will be overwritten.  Continue?",
-                  host.messages[0].text);
+        EXPECT_EQ(
+            "File A:\\DEMO.PKG already exists and its contents will be overwritten.  Continue?",
+            host.messages[0].text);
         EXPECT_EQ(PKG_MB_YESNO | PKG_MB_ICONQUESTION | PKG_MB_DEFBUTTON2, host.messages[0].style);
         EXPECT_EQ(k.created ? 26u : 1000u, host.DiskIn('A')->files["\\DEMO.PKG"].data.size());
         PkgClose(c);
@@ -364,18 +369,16 @@ struct RoundTripCase {
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"Disks1500", 1500, 1},
-    {"Disks4000", 4000, 1},
-    {"Disks20000", 20000, 1},
-    {"Disks4000Uncompressed", 4000, 0},
+    {"Disks1500", 1500, 1},    {"Disks4000", 4000, 1},
+    {"Disks20000", 20000, 1},  {"Disks4000Uncompressed", 4000, 0},
     {"OneFloppy", 1457664, 1},
 };
 
 class RoundTripTest : public CreateTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(RoundTripTest, WhatIsWrittenReadsBack) {
-    const std::vector<Bytes> files = {TextBytes(40000), NoiseBytes(20000), {}, TextBytes(100, 7),
-                                      NoiseBytes(16384 + 1, 3)};
+    const std::vector<Bytes> files = {
+        TextBytes(40000), NoiseBytes(20000), {}, TextBytes(100, 7), NoiseBytes(16384 + 1, 3)};
     std::vector<ListedFile> listed;
     for (size_t i = 0; i < files.size(); ++i)
         listed.push_back({"F.DAT", 0x2A21, 0x6000, uint32_t(files[i].size())});

@@ -26,7 +26,7 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 Bytes TextBytes(size_t n, uint32_t seed) {
-    static const char* const words[] = {"package ", "volume ", "disk ", "entry ", "chunk ",
+    static const char* const words[] = {"package ", "volume ", "disk ", "entry ",  "chunk ",
                                         "the ",     "of ",     "and ",  "Tavrin ", "\r\n"};
     Bytes out;
     uint32_t x = seed;
@@ -81,8 +81,8 @@ std::vector<Bytes> SimulatedDisks::VolumesOn(const std::string& path) const {
     return volumes;
 }
 
-std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
-                                       const std::function<void(PkgHost* host, const char* path)>& make) {
+std::vector<Bytes> VolumesMadeInMemory(
+    uint32_t capacity, const std::function<void(PkgHost* host, const char* path)>& make) {
     SimulatedDisks memory;
     memory.disks.push_back(TestHost::NewDisk(capacity));
     memory.host.Insert(SimulatedDisks::kFloppyPath[0], memory.disks[0]);
@@ -119,12 +119,12 @@ void ExpectReadsFollowEveryMove(PkgHost* host, PkgFile file, const Bytes& bytes)
         uint32_t read;
     };
     const Step steps[] = {
-        {0, false, 28},      {0, false, 24},     {5000, false, 28},  // within the buffer
-        {70000, false, 28},  {0, false, 100},    {400, false, 28},   // past it, then just past the refill
-        {1000, false, 28},   {0, false, 24},     {900, false, 28},   // short moves, read through
-        {-24, false, 24},    {-600, false, 600}, {0, false, 70000},  // back, and longer than the buffer
-        {0, false, 28},      {200000, true, 512}, {1000, true, 28},
-        {299990, true, 28},  {0, false, 28},     {400000, true, 28}, // the end, and past it
+        {0, false, 28},     {0, false, 24},      {5000, false, 28},  // within the buffer
+        {70000, false, 28}, {0, false, 100},     {400, false, 28},  // past it, then just past the refill
+        {1000, false, 28},  {0, false, 24},      {900, false, 28},  // short moves, read through
+        {-24, false, 24},   {-600, false, 600},  {0, false, 70000},  // back, and longer than the buffer
+        {0, false, 28},     {200000, true, 512}, {1000, true, 28},  {299990, true, 28},
+        {0, false, 28},     {400000, true, 28},  // the end, and past it
     };
     int64_t at = 0;
     std::vector<uint8_t> got(70000);

@@ -64,8 +64,8 @@ struct SimulatedDisks {
 // test host it is given (one of its own), on disks of `capacity` bytes
 // (one volume when the package fits): for tests that put a package made in
 // memory on real disks.
-std::vector<Bytes> VolumesMadeInMemory(uint32_t capacity,
-                                       const std::function<void(PkgHost* host, const char* path)>& make);
+std::vector<Bytes> VolumesMadeInMemory(
+    uint32_t capacity, const std::function<void(PkgHost* host, const char* path)>& make);
 
 // A volume file of `bytes`, open for reading through `host`, read in the
 // steps the library takes: records, moves over data forward (past the

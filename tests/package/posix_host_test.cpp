@@ -63,17 +63,24 @@ TEST(PosixHostTest, TextsConvertInEveryCodePageBothWays) {
         EXPECT_TRUE(PosixKnowsCodePage(c.name));
         EXPECT_EQ(c.utf8, PosixFromPackageText(c.bytes.c_str(), c.name));
         EXPECT_EQ(c.bytes, PosixToPackageText(c.utf8.c_str(), c.name));
-        EXPECT_EQ("a?b", PosixToPackageText((std::string("a") + kUtf8NotInAnyCodePage + "b").c_str(),
-                                            c.name));
+        EXPECT_EQ("a?b", PosixToPackageText(
+                             (std::string("a") + kUtf8NotInAnyCodePage + "b").c_str(), c.name));
     }
     EXPECT_FALSE(PosixKnowsCodePage("CP99999"));
     // ISO-8859-1's 0x80-0x9F are C1 controls, which reach nobody as such.
-    EXPECT_EQ("a?b", PosixFromPackageText("a\x9B" "b", "ISO-8859-1"));
-    EXPECT_EQ("a?b", PosixToPackageText("a\xC2\x9B" "b", "ISO-8859-1"));
+    EXPECT_EQ("a?b", PosixFromPackageText("a\x9B"
+                                          "b",
+                                          "ISO-8859-1"));
+    EXPECT_EQ("a?b", PosixToPackageText("a\xC2\x9B"
+                                        "b",
+                                        "ISO-8859-1"));
     // glibc's UTF-8 takes forms beyond U+10FFFF: no character either, one
     // '?' for each meant, as on Windows.
-    EXPECT_EQ("a?b?c?d", PosixFromPackageText("a\xF4\x90\x80\x80" "b\xF8\x88\x80\x80\x80"
-                                              "c\xED\xA0\x80" "d", "UTF-8"));
+    EXPECT_EQ("a?b?c?d", PosixFromPackageText("a\xF4\x90\x80\x80"
+                                              "b\xF8\x88\x80\x80\x80"
+                                              "c\xED\xA0\x80"
+                                              "d",
+                                              "UTF-8"));
 }
 
 class Prompter : public PosixPrompter {

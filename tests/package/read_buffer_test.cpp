@@ -15,8 +15,8 @@ namespace {
 
 struct FailOnceCase {
     const char* what;
-    int64_t badAt;      // the file position whose first read fails
-    int32_t move;       // before the read, from the start
+    int64_t badAt;  // the file position whose first read fails
+    int32_t move;   // before the read, from the start
     uint32_t read;
 };
 
@@ -77,10 +77,8 @@ TEST(BufferedReadsTest, PositionsPassTwoAndFourGiBAndNoneComesBeforeTheStart) {
         int origin;
         int64_t at;
     } moves[] = {
-        {2 * kGiB - 5, PKG_SEEK_SET, 2 * kGiB - 5},
-        {70000, PKG_SEEK_CUR, 2 * kGiB + 69998},
-        {4 * kGiB + 3, PKG_SEEK_SET, 4 * kGiB + 3},
-        {-10, PKG_SEEK_CUR, 4 * kGiB - 4},
+        {2 * kGiB - 5, PKG_SEEK_SET, 2 * kGiB - 5}, {70000, PKG_SEEK_CUR, 2 * kGiB + 69998},
+        {4 * kGiB + 3, PKG_SEEK_SET, 4 * kGiB + 3}, {-10, PKG_SEEK_CUR, 4 * kGiB - 4},
         {6 * kGiB + 1, PKG_SEEK_SET, 6 * kGiB + 1},
     };
     for (const Move& m : moves) {

@@ -20,10 +20,11 @@ struct Item {
 // implode, an empty file and a short one.
 std::vector<Item> SampleItems() {
     std::vector<Item> items;
-    items.push_back({1, true, MakeFileList({{"README.TXT", 0x2A21, 0x6000, 40000},
-                                            {"NOISE.BIN", 0x2A21, 0x6000, 20000},
-                                            {"EMPTY.DAT", 0x2A21, 0x6000, 0},
-                                            {"SHORT.TXT", 0x2A21, 0x6000, 100}})});
+    items.push_back({1, true,
+                     MakeFileList({{"README.TXT", 0x2A21, 0x6000, 40000},
+                                   {"NOISE.BIN", 0x2A21, 0x6000, 20000},
+                                   {"EMPTY.DAT", 0x2A21, 0x6000, 0},
+                                   {"SHORT.TXT", 0x2A21, 0x6000, 100}})});
     items.push_back({PkgFileEntryId(0), true, TextBytes(40000)});
     items.push_back({PkgFileEntryId(1), true, NoiseBytes(20000)});
     items.push_back({PkgFileEntryId(2), true, {}});
@@ -87,7 +88,8 @@ TEST_P(LayoutTest, EveryEntryReadsBackAsWritten) {
     }
     EXPECT_EQ(volumes.size(), size_t(c->volumeNumber));
     // One prompt per further disk, and nothing else.
-    EXPECT_EQ(std::vector<unsigned>(volumes.size() - 1, PKG_IDS_INSERT_DISK_FILE), host.MessageIds());
+    EXPECT_EQ(std::vector<unsigned>(volumes.size() - 1, PKG_IDS_INSERT_DISK_FILE),
+              host.MessageIds());
     PkgClose(c);
     EXPECT_EQ(0, host.OpenFiles());
 }
@@ -110,7 +112,8 @@ TEST_F(PackageTest, RecordCutAtVolumeEndIsReadWholeFromTheNext) {
     uint32_t length = 0;
     void* block = PkgReadEntry(c, 1, &length);
     ASSERT_NE(nullptr, block);
-    EXPECT_EQ(TextBytes(50), Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length));
+    EXPECT_EQ(TextBytes(50),
+              Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length));
     PkgFreeBlock(block);
     PkgClose(c);
 }
@@ -251,10 +254,10 @@ void Chunk(TestWriter& w, uint32_t id, uint32_t stored, uint16_t flags,
 struct StreamCase {
     const char* name;
     void (*build)(TestWriter&);
-    bool reads;            // Begin, ReadEntryData and End all succeed
-    Bytes (*expected)();   // the data, when it reads
+    bool reads;           // Begin, ReadEntryData and End all succeed
+    Bytes (*expected)();  // the data, when it reads
     std::vector<unsigned> messages;
-    bool skips;            // an entry behind this one can be found
+    bool skips;  // an entry behind this one can be found
 };
 
 const Bytes kPlain = TextBytes(300, 3);
@@ -350,7 +353,12 @@ Bytes Nothing() { return {}; }
 
 const StreamCase kStreams[] = {
     {"StoredChunkInCompressedEntry", StoredChunkInCompressedEntry, true, Plain, {}, true},
-    {"UncompressedEntryIgnoresChunkFlags", UncompressedEntryIgnoresChunkFlags, true, Plain, {}, true},
+    {"UncompressedEntryIgnoresChunkFlags",
+     UncompressedEntryIgnoresChunkFlags,
+     true,
+     Plain,
+     {},
+     true},
     {"ChunkLongerThanChunkSize", ChunkLongerThanChunkSize, true, Plain, {}, true},
     {"ZeroLengthPieces", ZeroLengthPieces, true, Plain, {}, true},
     {"ImplodedChunkInPieces", ImplodedChunkInPieces, true, Plain, {}, true},
@@ -389,7 +397,8 @@ TEST_P(StreamTest, ReadingEndsAsExpected) {
     EXPECT_EQ(GetParam().messages, host.MessageIds());
     for (const Message& m : host.messages) {
         if (m.id == PKG_IDS_CORRUPT) {
-            EXPECT_EQ("File C:\\PKG\\DEMO.PKG is corrupt.  Unpackaging has been cancelled.", m.text);
+            EXPECT_EQ("File C:\\PKG\\DEMO.PKG is corrupt.  Unpackaging has been cancelled.",
+                      m.text);
         }
     }
     PkgClose(c);
@@ -549,8 +558,11 @@ TEST(SummaryTest, ShortBlocksGiveZeroForWhatTheyLack) {
         size_t length;
         uint16_t headerValue;
         uint32_t requiredKB;
-    } cases[] = {{28, 0x1234, 0x12345678}, {16, 0x1234, 0x12345678}, {14, 0x1234, 0x5678},
-                 {11, 0x34, 0}, {0, 0, 0}};
+    } cases[] = {{28, 0x1234, 0x12345678},
+                 {16, 0x1234, 0x12345678},
+                 {14, 0x1234, 0x5678},
+                 {11, 0x34, 0},
+                 {0, 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.length);
         const Bytes cut(block.begin(), block.begin() + k.length);

@@ -131,7 +131,9 @@ const SalvageCase kCases[] = {
          const auto [vol, at] = FindRecord(*v, 3, PkgFileEntryId(0), 1);
          Overwrite(&(*v)[vol], at + 24 + 28 + 28, 50, 0xFF);
      },
-     {}, {P, W, W, W, W}, {16384}},
+     {},
+     {P, W, W, W, W},
+     {16384}},
     // File 2's records from its entry header on: the stream is lost and
     // found again at file 3.
     {"RecordsOverwritten",
@@ -139,7 +141,9 @@ const SalvageCase kCases[] = {
          const auto [vol, at] = FindRecord(*v, 2, PkgFileEntryId(2));
          Overwrite(&(*v)[vol], at, 200, 0xAA);
      },
-     {}, {W, W, L, W, W}, {}},
+     {},
+     {W, W, L, W, W},
+     {}},
     // A chunk header within file 1 overwritten: its first chunk is kept, and
     // the search passes over the stored noise of its second chunk.
     {"ChunkHeaderOverwritten",
@@ -147,13 +151,17 @@ const SalvageCase kCases[] = {
          const auto [vol, at] = FindRecord(*v, 3, PkgFileEntryId(1), 1);
          Overwrite(&(*v)[vol], at, 24, 0);
      },
-     {}, {W, P, W, W, W}, {16384}},
+     {},
+     {W, P, W, W, W},
+     {16384}},
     // The second of three volumes: file 1 keeps the chunk on the first, and
     // the reading goes on at the first entry that starts on the third.
     {"MiddleVolumeMissing", [](std::vector<Bytes>*) {}, {1}, {W, P, L, L, W}, {16384}},
     // The last volume ends in file 3's first chunk: nothing follows.
     {"LastVolumeCutShort",
-     [](std::vector<Bytes>* v) { v->back().resize(v->back().size() / 3); }, {}, {W, W, W, P, L},
+     [](std::vector<Bytes>* v) { v->back().resize(v->back().size() / 3); },
+     {},
+     {W, W, W, P, L},
      {16384}},
 };
 
@@ -321,8 +329,8 @@ TEST(SalvageFarTest, EntriesPastTwoAndFourGiBAreFound) {
     const auto isOdd = [](void* app, uint32_t id) {
         return IsWanted(app, id) && (id >> 16) % 2 == 1;
     };
-    for (const auto& [id, data] : {std::make_pair(PkgFileEntryId(1), far2),
-                                   std::make_pair(PkgFileEntryId(3), far4)}) {
+    for (const auto& [id, data] :
+         {std::make_pair(PkgFileEntryId(1), far2), std::make_pair(PkgFileEntryId(3), far4)}) {
         SCOPED_TRACE(id >> 16);
         PkgEntryHeader found;
         ASSERT_TRUE(PkgSalvageNext(c, isOdd, &odd, &found));
@@ -370,7 +378,8 @@ TEST(RecordTest, WholeRecordsAreThoseTheFormatLaysOut) {
         {"data end with a length", TestWriter::Record(7, 0, 0, 1, 0, 28), 7, false},
         {"type 8", TestWriter::Record(8, 0, 0, 0, 0, 28), 8, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.whole, PkgIsWholeRecord(c.bytes.data(), c.type)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.whole, PkgIsWholeRecord(c.bytes.data(), c.type)) << c.what;
 }
 
 }  // namespace

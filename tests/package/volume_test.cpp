@@ -23,13 +23,14 @@ using MessageTest = PackageTest;
 TEST_F(MessageTest, FormatsLoadsCaptionAndRepaintsTheOwner) {
     PkgWindow owner = reinterpret_cast<PkgWindow>(0x1234);
     host.Then(0, PKG_IDOK);
-    EXPECT_EQ(PKG_IDOK, PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_WRONG_DISK, kDiskStyle, 3u,
-                                   "A:\\DEMO.PKG", 2u));
+    EXPECT_EQ(PKG_IDOK, PkgMessage(&host, owner, PKG_IDS_UNPACKAGE, PKG_IDS_WRONG_DISK, kDiskStyle,
+                                   3u, "A:\\DEMO.PKG", 2u));
     ASSERT_EQ(1u, host.messages.size());
-    EXPECT_EQ((Message{PKG_IDS_WRONG_DISK,
-                       "You have inserted disk #3 containing file A:\\DEMO.PKG. Please insert disk #2.",
-                       "Unpackage", kDiskStyle}),
-              host.messages[0]);
+    EXPECT_EQ(
+        (Message{PKG_IDS_WRONG_DISK,
+                 "You have inserted disk #3 containing file A:\\DEMO.PKG. Please insert disk #2.",
+                 "Unpackage", kDiskStyle}),
+        host.messages[0]);
     EXPECT_EQ(std::vector<PkgWindow>{owner}, host.repainted);
 }
 
@@ -281,12 +282,20 @@ const OpenCase kOpenCases[] = {
     {"FixedSignature2", 'C', Signature2One, {}, {1037}, false},
     {"FloppySignatureCancel", 'A', Signature1993, {{1039, PKG_IDCANCEL, nullptr}}, {1039}, false},
     {"FixedTenBytes", 'C', TenBytes, {}, {1029, 1037}, false},
-    {"FloppyTenBytes", 'A', TenBytes,
-     {{1030, PKG_IDCANCEL, nullptr}, {1039, PKG_IDCANCEL, nullptr}}, {1030, 1039}, false},
+    {"FloppyTenBytes",
+     'A',
+     TenBytes,
+     {{1030, PKG_IDCANCEL, nullptr}, {1039, PKG_IDCANCEL, nullptr}},
+     {1030, 1039},
+     false},
     {"FixedVolumeNumberNotCompared", 'C', VolumeOne, {}, {}, true},
     {"FloppyVolumeNumber", 'A', VolumeOne, {{1040, PKG_IDCANCEL, nullptr}}, {1040}, false},
-    {"FloppySignatureBeforeNumber", 'A', Signature1993VolumeOne, {{1039, PKG_IDCANCEL, nullptr}},
-     {1039}, false},
+    {"FloppySignatureBeforeNumber",
+     'A',
+     Signature1993VolumeOne,
+     {{1039, PKG_IDCANCEL, nullptr}},
+     {1039},
+     false},
     {"FixedShortHeaderBlock", 'C', ShortHeaderBlock, {}, {1029}, false},
     {"FixedMissing", 'C', Missing, {}, {1023}, false},
     {"FloppyMissing", 'A', Missing, {{1024, PKG_IDCANCEL, nullptr}}, {1024}, false},

@@ -110,11 +110,11 @@ TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
 
     // The completion, loaded as bash-completion loads it on first use.
     r = RunTool({"bash", "-c",
-              "source /usr/share/bash-completion/bash_completion && source \"$1\" && "
-              "COMP_WORDS=(tavpkg ex) COMP_CWORD=1 COMP_LINE='tavpkg ex' COMP_POINT=9 && "
-              "_tavpkg tavpkg ex tavpkg && echo \"${COMPREPLY[*]}\"",
-              "bash", completion},
-             dir);
+                 "source /usr/share/bash-completion/bash_completion && source \"$1\" && "
+                 "COMP_WORDS=(tavpkg ex) COMP_CWORD=1 COMP_LINE='tavpkg ex' COMP_POINT=9 && "
+                 "_tavpkg tavpkg ex tavpkg && echo \"${COMPREPLY[*]}\"",
+                 "bash", completion},
+                dir);
     EXPECT_EQ(r.out, "extract explode\n") << r.err;
 }
 

@@ -9,11 +9,11 @@ UnpackApp app;
 namespace {
 
 class ShellEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    app.Start(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
-    app.InitApplication();
-  }
+public:
+    void SetUp() override {
+        app.Start(GetModuleHandleA(nullptr), "", SW_SHOWNORMAL);
+        app.InitApplication();
+    }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 

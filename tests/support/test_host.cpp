@@ -61,7 +61,8 @@ std::optional<int32_t> TestHost::DueFault(Op op) {
 }
 
 bool TestHost::Split(const char* path, char* drive, std::string* name) const {
-    if (std::strlen(path) < 3 || path[1] != ':' || !std::isupper(static_cast<unsigned char>(path[0])))
+    if (std::strlen(path) < 3 || path[1] != ':' ||
+        !std::isupper(static_cast<unsigned char>(path[0])))
         return false;
     *drive = path[0];
     *name = path + 2;
@@ -109,7 +110,8 @@ int32_t TestHost::Read(PkgFile file, void* buffer, uint32_t count) {
     SimDisk::File* f = FileOf(h);
     if (f == nullptr) return -1;
     uint32_t n = h.position < f->data.size()
-                     ? std::min<uint32_t>(count, uint32_t(f->data.size()) - h.position) : 0;
+                     ? std::min<uint32_t>(count, uint32_t(f->data.size()) - h.position)
+                     : 0;
     if (auto fault = DueFault(Op::Read)) {
         if (*fault < 0) return *fault;
         n = std::min<uint32_t>(n, uint32_t(*fault));
@@ -133,7 +135,8 @@ int32_t TestHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     const uint64_t used = h.disk->Used();
     const uint64_t room = h.disk->capacity > used ? h.disk->capacity - used : 0;
     uint64_t n = count;
-    if (end > size && end - size > room) n = size + room > h.position ? size + room - h.position : 0;
+    if (end > size && end - size > room)
+        n = size + room > h.position ? size + room - h.position : 0;
     if (auto fault = DueFault(Op::Write)) {
         if (*fault < 0) return *fault;
         n = std::min<uint64_t>(n, uint32_t(*fault));

@@ -63,7 +63,9 @@ public:
     // Puts a disk into the drive (the one there is taken out) and returns it.
     DiskPtr Insert(char drive, DiskPtr disk);
     DiskPtr DiskIn(char drive) const;
-    static DiskPtr NewDisk(uint32_t capacity = UINT32_MAX) { return std::make_shared<SimDisk>(capacity); }
+    static DiskPtr NewDisk(uint32_t capacity = UINT32_MAX) {
+        return std::make_shared<SimDisk>(capacity);
+    }
 
     // --- Faults ------------------------------------------------------------
     // After `after` calls of op that go through, the next `times` calls do not

@@ -75,8 +75,9 @@ void TestWriter::AddEntry(uint32_t entryId, bool compressed, const Bytes& data) 
         AddRecord(Record(3, 0, entryId, uint32_t(stored.size()), flags, 24));
         AddRecord(Record(5, 0, 0, uint32_t(stored.size()), 0, 28));
         for (size_t p = 0; p < stored.size(); p += options_.pieceSize)
-            AddPiece(Bytes(stored.begin() + p,
-                           stored.begin() + std::min<size_t>(stored.size(), p + options_.pieceSize)));
+            AddPiece(
+                Bytes(stored.begin() + p,
+                      stored.begin() + std::min<size_t>(stored.size(), p + options_.pieceSize)));
         AddRecord(Record(7, 0, 0, 0, 0, 28));
     }
     AddRecord(Record(4, 0, entryId, 0, 0, 24));
@@ -84,9 +85,9 @@ void TestWriter::AddEntry(uint32_t entryId, bool compressed, const Bytes& data) 
 
 std::vector<Bytes> TestWriter::Volumes() const {
     std::vector<Bytes> volumes;
-    size_t limit = options_.firstVolumeSize  ? options_.firstVolumeSize
-                   : options_.volumeSize ? options_.volumeSize
-                                         : SIZE_MAX;
+    size_t limit = options_.firstVolumeSize ? options_.firstVolumeSize
+                   : options_.volumeSize    ? options_.volumeSize
+                                            : SIZE_MAX;
     auto startVolume = [&] {
         if (!volumes.empty()) limit = options_.volumeSize ? options_.volumeSize : SIZE_MAX;
         Bytes v(26, 0);
@@ -145,8 +146,8 @@ bool FindRecord(const std::vector<Bytes>& volumes, uint16_t type, uint32_t entry
     // Its size, type, reserved word and entry id.
     const Bytes r = TestWriter::Record(type, 0, entryId, 0, 0, type == 2 ? 28 : 24);
     for (size_t v = 0; v < volumes.size(); ++v) {
-        for (auto at = volumes[v].begin();
-             (at = std::search(at, volumes[v].end(), r.begin(), r.begin() + 12)) != volumes[v].end();
+        for (auto at = volumes[v].begin(); (at = std::search(at, volumes[v].end(), r.begin(),
+                                                             r.begin() + 12)) != volumes[v].end();
              ++at) {
             if (n-- > 0) continue;
             *volume = v;

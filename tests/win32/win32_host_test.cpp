@@ -33,20 +33,18 @@ struct Shown {
 class Win32HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.SetAnswerer([this](const PkgMessageInfo& message, const char* text, const char*,
-                                unsigned style) {
-            shown.push_back({message, text, style});
-            return answer ? answer(shown.back()) : PKG_IDCANCEL;
-        });
+        host.SetAnswerer(
+            [this](const PkgMessageInfo& message, const char* text, const char*, unsigned style) {
+                shown.push_back({message, text, style});
+                return answer ? answer(shown.back()) : PKG_IDCANCEL;
+            });
     }
-    void TearDown() override {
-        DefineWineDrive('A', "", 0);
-    }
+    void TearDown() override { DefineWineDrive('A', "", 0); }
 
     static std::string Scratch(const std::string& name) { return ScratchDirectory(name); }
     static void WriteFile(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     static Bytes ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -76,8 +74,8 @@ protected:
 };
 
 const std::vector<Bytes>& Files() {
-    static const std::vector<Bytes> files = {tavtest::TextBytes(40000), tavtest::NoiseBytes(60000),
-                                             {}, tavtest::NoiseBytes(50000, 5)};
+    static const std::vector<Bytes> files = {
+        tavtest::TextBytes(40000), tavtest::NoiseBytes(60000), {}, tavtest::NoiseBytes(50000, 5)};
     return files;
 }
 
@@ -205,7 +203,8 @@ TEST_F(Win32HostTest, ReadsAcrossDisksOfAFloppyDrive) {
     ExpectFiles(c);
     PkgClose(c);
 
-    std::vector<unsigned> expected{PKG_IDS_OPEN_RETRY, PKG_IDS_INSERT_DISK_FILE, PKG_IDS_WRONG_DISK};
+    std::vector<unsigned> expected{PKG_IDS_OPEN_RETRY, PKG_IDS_INSERT_DISK_FILE,
+                                   PKG_IDS_WRONG_DISK};
     expected.insert(expected.end(), volumes.size() - 2, PKG_IDS_INSERT_DISK_FILE);
     EXPECT_EQ(expected, ShownIds());
     EXPECT_EQ("You have inserted disk #3 containing file A:\\DEMO.PKG. Please insert disk #2.",
@@ -248,7 +247,8 @@ TEST_F(Win32HostTest, CreationFillsRealSmallDisks) {
         }
     }
     const std::vector<unsigned> ids = ShownIds();
-    EXPECT_EQ(volumes.size() - 1, size_t(std::count(ids.begin(), ids.end(), unsigned(PKG_IDS_INSERT_DISK))));
+    EXPECT_EQ(volumes.size() - 1,
+              size_t(std::count(ids.begin(), ids.end(), unsigned(PKG_IDS_INSERT_DISK))));
 
     shown.clear();
     ASSERT_TRUE(DefineWineDrive('A', disks[0], DRIVE_REMOVABLE));

@@ -29,9 +29,9 @@ struct MountMgrUnixDrive {
 }  // namespace
 
 bool DefineWineDrive(char letter, const std::string& unixDirectory, unsigned type) {
-    HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+    HANDLE manager =
+        CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (manager == INVALID_HANDLE_VALUE) return false;
     std::vector<char> request(sizeof(MountMgrUnixDrive) + unixDirectory.size() + 1, 0);
     auto* drive = reinterpret_cast<MountMgrUnixDrive*>(request.data());
@@ -44,8 +44,8 @@ bool DefineWineDrive(char letter, const std::string& unixDirectory, unsigned typ
                     unixDirectory.size() + 1);
     }
     DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(), DWORD(request.size()),
-                                    nullptr, 0, &returned, nullptr);
+    const BOOL ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(),
+                                    DWORD(request.size()), nullptr, 0, &returned, nullptr);
     CloseHandle(manager);
     return ok != FALSE;
 }
