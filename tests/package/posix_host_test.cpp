@@ -203,8 +203,8 @@ TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-beside";
-        fs::remove_all(dir);
+        const ScratchDirectory scratch("posix-beside");
+        const fs::path dir = scratch.path();
         for (size_t v = 0; v < volumes.size(); ++v)
             if (!k.files[v].empty()) put(dir / k.files[v], volumes[v]);
         // Sorted before the volumes: another package's second volume, a file too short.
@@ -255,8 +255,8 @@ TEST(PosixHostTest, OnAFixedDriveFloppyImagesAreReadAsTheirDisks) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const fs::path dir = fs::path(TAV_BINARY_DIR) / "tests/package/posix-images";
-        fs::remove_all(dir);
+        const ScratchDirectory scratch("posix-images");
+        const fs::path dir = scratch.path();
         for (size_t v = 0; v < volumes.size(); ++v) put(dir / k.files[v], volumes[v]);
         put((dir / k.files[0]).parent_path() / "0decoy.img", made.decoy);
         Told prompter;
