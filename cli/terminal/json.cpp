@@ -1,4 +1,4 @@
-#include "cli/json.h"
+#include "cli/terminal/json.h"
 
 #include "platform/utf8/utf8.h"
 

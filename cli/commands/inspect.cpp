@@ -1,12 +1,12 @@
 // list and info: what a package holds. list reads only the file list; info
 // reads every entry to the end, to count the volumes it spans, and shows
 // what it read when the reading stops before the end.
-#include "cli/commands.h"
-#include "cli/dos_time.h"
-#include "cli/json.h"
-#include "cli/name_pattern.h"
-#include "cli/session.h"
-#include "cli/system_host.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/dos_time.h"
+#include "cli/terminal/json.h"
+#include "cli/commands/name_pattern.h"
+#include "cli/media/session.h"
+#include "cli/media/system_host.h"
 
 #include <cinttypes>
 #include <cstdio>

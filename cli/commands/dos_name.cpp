@@ -1,6 +1,6 @@
-#include "cli/dos_name.h"
+#include "cli/commands/dos_name.h"
 
-#include "cli/system_host.h"
+#include "cli/media/system_host.h"
 #include "package/package.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "cli/progress.h"
+#include "cli/terminal/progress.h"
 
-#include "cli/console.h"
+#include "cli/terminal/console.h"
 
 void Progress::Add(uint32_t kilobytes) {
     doneKB_ += kilobytes;

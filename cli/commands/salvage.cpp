@@ -1,6 +1,6 @@
-#include "cli/salvage.h"
+#include "cli/commands/salvage.h"
 
-#include "cli/console.h"
+#include "cli/terminal/console.h"
 
 #include <cstdio>
 

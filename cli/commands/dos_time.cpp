@@ -1,4 +1,4 @@
-#include "cli/dos_time.h"
+#include "cli/commands/dos_time.h"
 
 #include <cstdio>
 

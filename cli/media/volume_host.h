@@ -11,8 +11,8 @@
 #ifndef TAV_CLI_VOLUME_HOST_H
 #define TAV_CLI_VOLUME_HOST_H
 
-#include "cli/system_host.h"
-#include "cli/volume_map.h"
+#include "cli/media/system_host.h"
+#include "cli/media/volume_map.h"
 #include "floppy/floppy.h"
 #include "package/package.h"
 

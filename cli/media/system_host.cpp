@@ -1,4 +1,4 @@
-#include "cli/system_host.h"
+#include "cli/media/system_host.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,13 +5,13 @@
 // package spans disks, each a directory beside PKG. A directory given
 // gives its own files; --short-names gives a file whose name does not fit
 // a short name that does.
-#include "cli/commands.h"
-#include "cli/directory.h"
-#include "cli/dos_name.h"
-#include "cli/dos_time.h"
-#include "cli/progress.h"
-#include "cli/session.h"
-#include "cli/system_host.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/directory.h"
+#include "cli/commands/dos_name.h"
+#include "cli/commands/dos_time.h"
+#include "cli/terminal/progress.h"
+#include "cli/media/session.h"
+#include "cli/media/system_host.h"
 
 #include <cctype>
 #include <cerrno>

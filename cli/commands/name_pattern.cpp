@@ -1,6 +1,6 @@
-#include "cli/name_pattern.h"
+#include "cli/commands/name_pattern.h"
 
-#include "cli/console.h"
+#include "cli/terminal/console.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The table of commands: names, synopses and the options each accepts. These
 // names and flags are fixed: scripts use them.
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 
 #include <cstdio>
 

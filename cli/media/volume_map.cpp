@@ -1,6 +1,6 @@
-#include "cli/volume_map.h"
+#include "cli/media/volume_map.h"
 
-#include "cli/console.h"
+#include "cli/terminal/console.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/directory.h"
+#include "cli/commands/directory.h"
 
 #include "package/package.h"
 

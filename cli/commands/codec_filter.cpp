@@ -1,8 +1,8 @@
 // implode and explode: one raw implode stream, standard input to standard
 // output, through the codec's callback forms (memory does not grow with the
 // stream).
-#include "cli/commands.h"
-#include "cli/console.h"
+#include "cli/commands/commands.h"
+#include "cli/terminal/console.h"
 #include "dcl/dcl.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"

@@ -2,15 +2,15 @@
 // read and expanded; extract writes each to the destination, with the
 // overwrite question, the names checked, the dates restored, the progress
 // bar and Ctrl-C as a confirmed Cancel.
-#include "cli/commands.h"
-#include "cli/dos_time.h"
-#include "cli/json.h"
-#include "cli/name_pattern.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/dos_time.h"
+#include "cli/terminal/json.h"
+#include "cli/commands/name_pattern.h"
 #include "engine/output_file.h"
-#include "cli/progress.h"
-#include "cli/salvage.h"
-#include "cli/session.h"
-#include "cli/system_host.h"
+#include "cli/terminal/progress.h"
+#include "cli/commands/salvage.h"
+#include "cli/media/session.h"
+#include "cli/media/system_host.h"
 #include "engine/entry_write.h"
 #include "engine/file_behind.h"
 #include "engine/listed_data.h"

@@ -1,8 +1,8 @@
-#include "cli/prompter.h"
+#include "cli/terminal/prompter.h"
 
-#include "cli/console.h"
-#include "cli/system_host.h"
-#include "cli/volume_map.h"
+#include "cli/terminal/console.h"
+#include "cli/media/system_host.h"
+#include "cli/media/volume_map.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "cli/session.h"
+#include "cli/media/session.h"
 
-#include "cli/name_pattern.h"
-#include "cli/system_host.h"
+#include "cli/commands/name_pattern.h"
+#include "cli/media/system_host.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "cli/volume_host.h"
+#include "cli/media/volume_host.h"
 
-#include "cli/console.h"
+#include "cli/terminal/console.h"
 #include "engine/output_file.h"
-#include "cli/prompter.h"
-#include "cli/system_host.h"
+#include "cli/terminal/prompter.h"
+#include "cli/media/system_host.h"
 
 #include <algorithm>
 #include <cctype>

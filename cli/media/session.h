@@ -4,9 +4,9 @@
 #define TAV_CLI_SESSION_H
 
 #include "engine/pipeline.h"
-#include "cli/console.h"
-#include "cli/prompter.h"
-#include "cli/volume_host.h"
+#include "cli/terminal/console.h"
+#include "cli/terminal/prompter.h"
+#include "cli/media/volume_host.h"
 
 #include <functional>
 #include <string>
