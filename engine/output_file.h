@@ -22,7 +22,7 @@
 #define TAV_ENGINE_OUTPUT_FILE_H
 
 #include "engine/pipeline.h"
-#include "platform/replace/replace.h"
+#include "package/hosts/replace/replace.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // CREATE_NEW, every call under the quiet error mode.
 #include "engine/file_system.h"
 #include "engine/output_file.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 
 #include <cerrno>
 #include <direct.h>

@@ -14,7 +14,7 @@
 // The shell's header first: the Win32 host's asks for the lean windows.h,
 // without the file dialogs' declarations.
 #include "shell/shell.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "unpack/unpack.h"
 
 namespace {

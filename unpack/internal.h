@@ -3,7 +3,7 @@
 
 #include "engine/output_file.h"
 #include "engine/pipeline.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "unpack/unpack.h"
 
 #include <memory>

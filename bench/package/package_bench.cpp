@@ -8,7 +8,7 @@
 // reads, sampled in the data callback, for packages of 5 and 50 MB.
 #include "dcl/dcl.h"
 #include "package/package.h"
-#include "platform/posix/posix_host.h"
+#include "package/hosts/posix/posix_host.h"
 
 #include <benchmark/benchmark.h>
 

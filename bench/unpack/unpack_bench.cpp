@@ -29,7 +29,7 @@
 #include "dcl/dcl.h"
 #include "look/look.h"
 #include "package/package.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "unpack/unpack.h"
 
 namespace {

@@ -22,7 +22,7 @@ std::string StringTableText(unsigned id, ...) {
 }
 
 #ifdef _WIN32
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 
 std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
     auto host = std::make_unique<Win32Host>();
@@ -65,7 +65,7 @@ std::string SystemErrorText(int error) {
 }
 
 #else
-#include "platform/posix/posix_host.h"
+#include "package/hosts/posix/posix_host.h"
 
 #include <cerrno>
 #include <cstring>

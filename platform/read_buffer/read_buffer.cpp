@@ -27,13 +27,13 @@ constexpr size_t kReadThroughBelow = 4096;
 
 }  // namespace
 
-void BufferedReads::Add(PkgFile file) {
+void BufferedReads::Add(File file) {
     Buffer& b = buffers_[file];
     b = Buffer();
     b.bytes.resize(kBufferSize);
 }
 
-int32_t BufferedReads::ReadFully(PkgFile file, char* out, uint32_t count, int64_t at) {
+int32_t BufferedReads::ReadFully(File file, char* out, uint32_t count, int64_t at) {
     uint32_t done = 0;
     while (done < count) {
         const int32_t n = readAt_(file, out + done, count - done, at + done);
@@ -44,7 +44,7 @@ int32_t BufferedReads::ReadFully(PkgFile file, char* out, uint32_t count, int64_
     return int32_t(done);
 }
 
-int32_t BufferedReads::Read(PkgFile file, void* buffer, uint32_t count) {
+int32_t BufferedReads::Read(File file, void* buffer, uint32_t count) {
     Buffer& b = buffers_.at(file);
     char* out = static_cast<char*>(buffer);
     uint32_t done = 0;
@@ -74,10 +74,10 @@ int32_t BufferedReads::Read(PkgFile file, void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int64_t BufferedReads::Seek(PkgFile file, int64_t offset, int origin) {
+int64_t BufferedReads::Seek(File file, int64_t offset, int origin) {
     Buffer& b = buffers_.at(file);
     const int64_t here = b.start + int64_t(b.used);
-    const int64_t target = (origin == PKG_SEEK_CUR ? here : 0) + offset;
+    const int64_t target = (origin == kFromHere ? here : 0) + offset;
     if (target < 0) {
         // The system's word for it, as its own seek gives; not whatever
         // reason an earlier call left.

@@ -7,8 +7,6 @@
 #ifndef TAV_PLATFORM_READ_BUFFER_H
 #define TAV_PLATFORM_READ_BUFFER_H
 
-#include "package/package.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,23 +15,28 @@
 
 class BufferedReads {
 public:
+    // A file as the host knows it: the package library's file handle.
+    using File = intptr_t;
+    // The origins of a move: from the start, or from the position.
+    static constexpr int kFromStart = 0, kFromHere = 1;
+
     // One system call: at most `count` bytes of the file from position `at`;
     // how many were read (0 at the end of the file), or -1 on failure.
-    using ReadAtFn = std::function<int32_t(PkgFile file, char* out, uint32_t count, int64_t at)>;
+    using ReadAtFn = std::function<int32_t(File file, char* out, uint32_t count, int64_t at)>;
 
     explicit BufferedReads(ReadAtFn readAt) : readAt_(std::move(readAt)) {}
 
     // A file just opened for reading is read through a buffer of its own,
     // from its start, until it is dropped (when it is closed).
-    void Add(PkgFile file);
-    void Drop(PkgFile file) { buffers_.erase(file); }
-    bool Holds(PkgFile file) const { return buffers_.count(file) != 0; }
+    void Add(File file);
+    void Drop(File file) { buffers_.erase(file); }
+    bool Holds(File file) const { return buffers_.count(file) != 0; }
 
     // As a host's Read and Seek of a file held: all of count that the file
     // holds from its position (or -1 when nothing could be read); the new
     // position (or -1, with the system's reason, for one before the start).
-    int32_t Read(PkgFile file, void* out, uint32_t count);
-    int64_t Seek(PkgFile file, int64_t offset, int origin);
+    int32_t Read(File file, void* out, uint32_t count);
+    int64_t Seek(File file, int64_t offset, int origin);
 
 private:
     struct Buffer {
@@ -44,10 +47,10 @@ private:
     };
     // Reads all of count that the file holds from `at`, call after call; -1
     // when nothing could be read.
-    int32_t ReadFully(PkgFile file, char* out, uint32_t count, int64_t at);
+    int32_t ReadFully(File file, char* out, uint32_t count, int64_t at);
 
     ReadAtFn readAt_;
-    std::map<PkgFile, Buffer> buffers_;
+    std::map<File, Buffer> buffers_;
 };
 
 #endif  // TAV_PLATFORM_READ_BUFFER_H

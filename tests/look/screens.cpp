@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "look/look.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "tests/look/test_dialog_support.h"
 #include "unpack/unpack.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "package/package.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "test_dialog_support.h"
 #include "tests/person/person.h"
 

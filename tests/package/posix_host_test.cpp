@@ -2,7 +2,7 @@
 // and a package spread over such "disks" by a prompter that changes them by
 // moving volume files, as a program without floppy drives would.
 #include "floppy/floppy.h"
-#include "platform/posix/posix_host.h"
+#include "package/hosts/posix/posix_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/code_pages.h"
 #include "tests/support/floppy_writer.h"

@@ -4,7 +4,7 @@
 // program does, file after file; every file's fate is checked, and what is
 // recovered of a file is always the start of its data, never other bytes.
 #include "package/records.h"
-#include "platform/posix/posix_host.h"
+#include "package/hosts/posix/posix_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/test_writer.h"
 

@@ -2,7 +2,7 @@
 // manifest makes its narrow texts UTF-8 as tavpkg.exe's does: each way, a
 // character the code page lacks, the names of code pages, and no
 // look-alike put in for a character.
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "tests/support/code_pages.h"
 
 #include <gtest/gtest.h>

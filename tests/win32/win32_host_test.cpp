@@ -4,7 +4,7 @@
 // changed at the library's prompts, and a package created across real
 // small disks until each is full.
 #include "package/package.h"
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 #include "resources/string_table.h"
 #include "tests/package/fixture.h"
 #include "tests/win32/wine_drive.h"

@@ -3,8 +3,8 @@
 // critical-error boxes away, and messages through one message-box function:
 // the system's MessageBoxA unless the program sets its own (the Windows
 // program gives the look's).
-#ifndef TAV_PLATFORM_WIN32_HOST_H
-#define TAV_PLATFORM_WIN32_HOST_H
+#ifndef TAV_PACKAGE_HOSTS_WIN32_HOST_H
+#define TAV_PACKAGE_HOSTS_WIN32_HOST_H
 
 #include "package/package.h"
 #include "platform/read_buffer/read_buffer.h"
@@ -97,4 +97,4 @@ std::string Win32ToPackageText(const char* text, unsigned codePage);
 // one it has not.
 unsigned Win32CodePageOf(const std::string& name);
 
-#endif  // TAV_PLATFORM_WIN32_HOST_H
+#endif  // TAV_PACKAGE_HOSTS_WIN32_HOST_H

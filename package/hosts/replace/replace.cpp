@@ -1,4 +1,4 @@
-#include "platform/replace/replace.h"
+#include "package/hosts/replace/replace.h"
 
 #include "package/package.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_host.h"
+#include "package/hosts/posix/posix_host.h"
 
 #include "platform/utf8/utf8.h"
 #include "resources/string_table.h"
@@ -176,6 +176,9 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 int64_t PosixHost::Seek(PkgFile file, int64_t offset, int origin) {
+    // The read buffer takes the library's origins as they are.
+    static_assert(BufferedReads::kFromStart == PKG_SEEK_SET &&
+                  BufferedReads::kFromHere == PKG_SEEK_CUR);
     if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
     const off_t at = ::lseek(Fd(file), off_t(offset), origin == PKG_SEEK_CUR ? SEEK_CUR : SEEK_SET);
     return at < 0 ? -1 : int64_t(at);

@@ -2,8 +2,8 @@
 // both platforms: the new content is written to a temporary file in the same
 // directory and put in place only once it is complete. Abandoned, the
 // temporary file is removed and whatever stood there stays as it was.
-#ifndef TAV_PLATFORM_REPLACE_H
-#define TAV_PLATFORM_REPLACE_H
+#ifndef TAV_PACKAGE_HOSTS_REPLACE_H
+#define TAV_PACKAGE_HOSTS_REPLACE_H
 
 #include <string>
 
@@ -16,4 +16,4 @@ bool PutInPlace(const std::string& from, const std::string& to);
 // the system's reason being that a file exists, when something does).
 bool PutNew(const std::string& from, const std::string& to);
 
-#endif  // TAV_PLATFORM_REPLACE_H
+#endif  // TAV_PACKAGE_HOSTS_REPLACE_H

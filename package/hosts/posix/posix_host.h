@@ -1,8 +1,8 @@
 // The POSIX host of the package library: real files and directories, with the
 // questions and errors of the library handed to a prompter that the program
 // supplies (the command-line tool asks on its terminal or answers by policy).
-#ifndef TAV_PLATFORM_POSIX_HOST_H
-#define TAV_PLATFORM_POSIX_HOST_H
+#ifndef TAV_PACKAGE_HOSTS_POSIX_HOST_H
+#define TAV_PACKAGE_HOSTS_POSIX_HOST_H
 
 #include "package/package.h"
 #include "platform/read_buffer/read_buffer.h"
@@ -74,4 +74,4 @@ std::string PosixToPackageText(const char* utf8, const char* codePage = "CP1252"
 // Whether iconv converts both ways between the code page and UTF-8.
 bool PosixKnowsCodePage(const char* codePage);
 
-#endif  // TAV_PLATFORM_POSIX_HOST_H
+#endif  // TAV_PACKAGE_HOSTS_POSIX_HOST_H

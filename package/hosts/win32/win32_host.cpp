@@ -1,4 +1,4 @@
-#include "platform/win32/win32_host.h"
+#include "package/hosts/win32/win32_host.h"
 
 #include "platform/utf8/utf8.h"
 
@@ -174,6 +174,9 @@ int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
 
 // _llseek's positions are 32 bits: a volume past 2 GiB needs the wider call.
 int64_t Win32Host::Seek(PkgFile file, int64_t offset, int origin) {
+    // The read buffer takes the library's origins as they are.
+    static_assert(BufferedReads::kFromStart == PKG_SEEK_SET &&
+                  BufferedReads::kFromHere == PKG_SEEK_CUR);
     if (reads_.Holds(file)) return reads_.Seek(file, offset, origin);
     QuietErrorMode quiet;
     LARGE_INTEGER move, at;
