@@ -8,7 +8,8 @@ _tavpkg()
 
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W 'list info test extract create implode explode
-            help --help --version' -- "$cur"))
+            help --help --version
+            scan' -- "$cur"))
         return
     fi
 
@@ -26,11 +27,12 @@ _tavpkg()
         create) options='--short-names --disk-size --stored --force' ;;
         implode) options='--ascii --dict' ;;
         explode) options='' ;;
+        scan) options='--json --extract' ;;
         *) return ;;
     esac
 
     case $prev in
-        -C)
+        -C | --extract)
             _filedir -d
             return
             ;;

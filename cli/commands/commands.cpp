@@ -110,6 +110,13 @@ const std::vector<CommandSpec>& Commands() {
          {{"--ascii", false}, {"--dict", true}}, 0, false},
         {"explode", RunExplode, "explode",
          "expand one implode stream from standard input to standard output", "", {}, 0, false},
+        {"scan", RunScan, "scan FILE... [--json] [--extract DIR]",
+         "find the package volumes inside any files: blobs, disk dumps, floppy images",
+         "  --json          one JSON object: volumes (file, offset, disk, timestamp,\n"
+         "                  name, end; name and end null where unknown)\n"
+         "  --extract DIR   carve each volume found into a file of its own in DIR,\n"
+         "                  TIMESTAMP-diskN.pkg, which tavpkg reads as a set\n",
+         {{"--json", false}, {"--extract", true}}, 1, true},
     };
     // clang-format on
     return commands;

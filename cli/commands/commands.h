@@ -17,6 +17,8 @@ int RunExtract(const Arguments& args);
 int RunCreate(const Arguments& args);
 int RunImplode(const Arguments& args);
 int RunExplode(const Arguments& args);
+// The archives' commands: package volumes found inside any file.
+int RunScan(const Arguments& args);
 
 // A usage error of the command: said on standard error, status 2.
 int UsageError(const Arguments& args, const std::string& message);
