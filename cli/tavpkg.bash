@@ -30,6 +30,10 @@ _tavpkg()
         scan) options='--json --extract' ;;
         *) return ;;
     esac
+    # The fixity records of test and extract.
+    case ${words[1]} in
+        test | extract) options+=' --hash --manifest --dfxml' ;;
+    esac
 
     case $prev in
         -C | --extract)
@@ -57,6 +61,14 @@ _tavpkg()
             ;;
         --filter)
             # A pattern of the package's names: nothing here to offer.
+            return
+            ;;
+        --hash)
+            COMPREPLY=($(compgen -W 'sha256 sha1 md5' -- "$cur"))
+            return
+            ;;
+        --manifest | --dfxml)
+            _filedir
             return
             ;;
     esac

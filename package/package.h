@@ -299,6 +299,12 @@ using PkgDataFn = int (*)(void* app, const char* data, unsigned length);
 // 0 at the end of the entry's data, or -1 on a failure it has reported.
 using PkgReadFn = int (*)(void* app, char* buffer, unsigned largest);
 
+// Chunk place callback (PkgSetChunkPlaceCallback): where a chunk of the
+// entry being read stands, as its header is read: the volume (0 for the
+// first), the offset of its chunk header in that volume file, and the
+// bytes it holds in the package (its pieces may go on into the next volume).
+using PkgChunkPlaceFn = void (*)(void* app, uint16_t volume, int64_t offset, uint32_t storedLength);
+
 // Hosts read a context only through the accessors below.
 struct PkgContext {
     PkgWindow ownerWindow;
@@ -319,9 +325,11 @@ struct PkgContext {
     // Reading: where the stream stands, and the salvage state (below).
     uint8_t readState;  // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
     bool salvage;
-    bool volumeSkipped;       // salvage: a later volume was taken for the one wanted
-    bool volumesEnded;        // no further volume could be had
-    uint32_t lastRecordSize;  // of the record read last on the open volume (0: none yet)
+    bool volumeSkipped;                  // salvage: a later volume was taken for the one wanted
+    bool volumesEnded;                   // no further volume could be had
+    uint32_t lastRecordSize;             // of the record read last on the open volume (0: none yet)
+    PkgChunkPlaceFn chunkPlaceCallback;  // see PkgSetChunkPlaceCallback; null: none
+    void* chunkPlaceData;
 };
 
 // Where a package being read stands: before an entry header (after opening,
@@ -392,6 +400,10 @@ PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t s
 bool PkgClose(PkgContext* context);  // a null context is ignored
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
+// Tells `callback` where each chunk read from now on stands (for a fixity
+// report: the byte runs of a file); null stops it. Called on the thread
+// that reads, in the order of the chunks.
+void PkgSetChunkPlaceCallback(PkgContext* context, PkgChunkPlaceFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
 // The volume that the next Open or Create of the context's path is for (0 for
 // disk 1); while volume k is open, k + 1. It moves only when a volume has been

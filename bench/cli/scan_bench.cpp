@@ -32,7 +32,8 @@ struct Setup {
                 x ^= x << 17;
                 w = x;
             }
-            out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      std::streamsize(block.size() * 8));
         }
     }
 };

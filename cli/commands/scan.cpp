@@ -20,7 +20,8 @@ namespace {
 // one another need no seek.
 class HostSource : public ScanSource {
 public:
-    HostSource(PkgHost* host, PkgFile file, uint64_t size) : host_(host), file_(file), size_(size) {}
+    HostSource(PkgHost* host, PkgFile file, uint64_t size)
+        : host_(host), file_(file), size_(size) {}
     uint64_t Size() const override { return size_; }
     int64_t ReadAt(uint64_t offset, void* buffer, uint32_t count) override {
         if (offset != position_ && host_->Seek(file_, int64_t(offset), PKG_SEEK_SET) < 0) {
@@ -137,8 +138,8 @@ int RunScan(const Arguments& args) {
                                    ? host->Open(full.c_str(), PKG_OF_READ)
                                    : PKG_FILE_ERROR;
         if (handle == PKG_FILE_ERROR) {
-            PrintMessage(file + ": " + (PathExists(file) ? "not a file that can be read"
-                                                         : "no such file"));
+            PrintMessage(file + ": " +
+                         (PathExists(file) ? "not a file that can be read" : "no such file"));
             ok = false;
             continue;
         }
@@ -149,8 +150,8 @@ int RunScan(const Arguments& args) {
         };
         const auto spell = [](const std::string& name) { return FromPackageText(name.c_str()); };
         if (!ScanForVolumes(source, &found, note, spell)) {
-            PrintMessage(file + ": could not be read to its end: " +
-                         SystemErrorText(LastSystemError()));
+            PrintMessage(file +
+                         ": could not be read to its end: " + SystemErrorText(LastSystemError()));
             ok = false;
         }
         count += found.size();

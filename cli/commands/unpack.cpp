@@ -4,6 +4,7 @@
 // bar and Ctrl-C as a confirmed Cancel.
 #include "cli/commands/commands.h"
 #include "cli/commands/dos_time.h"
+#include "cli/commands/fixity_run.h"
 #include "cli/terminal/json.h"
 #include "cli/commands/name_pattern.h"
 #include "engine/output_file.h"
@@ -341,7 +342,7 @@ private:
 bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, uint32_t index,
                  const PkgFileItem& item, const std::string& path, bool replacing,
                  Progress& progress, std::vector<Damaged>* damaged, Salvaging* salvage,
-                 ExtractedFile::Done done) {
+                 ExtractedFile::Done done, FixityRecorder& fixity) {
     PkgContext* context = session.context();
     if (IsDirectory(path, false)) {
         PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
@@ -370,8 +371,13 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
     EntryWrite entry(output, behind, observer, item.size);
     DataRead r;
     r.read = session.ReadData(
-        [&entry](const char* data, unsigned length) { return entry.Take(data, length); },
+        [&entry, &fixity](const char* data, unsigned length) {
+            if (!entry.Take(data, length)) return false;
+            fixity.Chunk(data, length);
+            return true;
+        },
         &r.allChunks);
+    fixity.DataRead(index);
     r.data = entry.data();
     const bool writeFailed = entry.beforeFailed() || entry.refused();
     // Also when this file's reading stopped before its data: the file
@@ -410,7 +416,7 @@ bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, 
 // goes on past damage to the next file the package still holds. The status,
 // once the run is done.
 int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
-                const std::vector<uint32_t>& taken, bool quiet, bool json) {
+                const std::vector<uint32_t>& taken, bool quiet, bool json, FixityRecorder& fixity) {
     session.SetSalvageFiles(taken);
     SalvageReport report;
     std::vector<JsonObject> records;
@@ -419,8 +425,12 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
         const std::string name = FromPackageText(item.name);
         report.Note(name, fate, bytes, item.size, why);
         static const char* const kStatus[] = {"ok", "partial", "lost"};
-        records.push_back(FileRecord(item, kStatus[int(fate)]).Add("bytes", bytes));
-        if (!json && !quiet) PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED"));
+        fixity.Outcome(item, name, kStatus[int(fate)]);
+        records.push_back(
+            fixity.AddDigests(FileRecord(item, kStatus[int(fate)]).Add("bytes", bytes), item));
+        if (!json && !quiet)
+            PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED") +
+                      fixity.DigestText(item));
     };
     const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0, kNotFound); };
     for (size_t k = 0; k < taken.size() && !Interrupted();) {
@@ -430,7 +440,11 @@ int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
             continue;
         }
         const DataRead r =
-            ReadListedData(session, item.size, [](const char*, unsigned) { return true; });
+            ReadListedData(session, item.size, [&fixity](const char* data, unsigned length) {
+                fixity.Chunk(data, length);
+                return true;
+            });
+        fixity.DataRead(taken[k]);
         if (Interrupted()) break;
         note(item, FateOf(r), r.data.bytes(), kNothingRead);
         k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
@@ -520,17 +534,22 @@ std::string OutputPath(ReadSession& session, const std::string& destination,
 int RunTest(const Arguments& args) {
     const bool quiet = args.Has("-q");
     const bool json = args.Has("--json");
+    FixityRecorder fixity;
+    std::string wrong;
+    if (!fixity.Configure(args, &wrong)) return UsageError(args, wrong);
     InstallInterruptHandler();
     ReadSession session;
     session.SetSalvage(args.Has("--salvage"));
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled(session) : kExitFailed;
+    fixity.Attach(session.context(), files);
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
     if (session.salvage()) {
-        const int status = SalvageTest(session, files, taken, quiet, json);
-        return filter.SayUnmatched() ? status : kExitFailed;
+        const int status = SalvageTest(session, files, taken, quiet, json, fixity);
+        const bool recorded = Interrupted() || fixity.Write(".", args.operands);
+        return filter.SayUnmatched() && recorded ? status : kExitFailed;
     }
     // The first failure ends the test, as it ends an extraction: after a
     // failure of the library the package's position is lost. Files not
@@ -543,16 +562,23 @@ int RunTest(const Arguments& args) {
         const PkgFileItem& item = files[taken[k]];
         lastRead = taken[k];
         const std::string name = FromPackageText(item.name);
-        const auto any = [](const char*, unsigned) { return true; };
+        const auto any = [&fixity](const char* data, unsigned length) {
+            fixity.Chunk(data, length);
+            return true;
+        };
         const DataRead r =
             session.BeginFile(taken[k]) ? ReadListedData(session, item.size, any) : DataRead();
+        fixity.DataRead(taken[k]);
         if (Interrupted()) break;
         ok = WholeData(session, r, name, item.size, Left::kBytesPassed, &damaged);
-        records.push_back(FileRecord(item, ok ? "ok" : "failed"));
-        if (!json && (!quiet || !ok)) PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
+        fixity.Outcome(item, name, ok ? "ok" : "failed");
+        records.push_back(fixity.AddDigests(FileRecord(item, ok ? "ok" : "failed"), item));
+        if (!json && (!quiet || !ok))
+            PrintLine(name + ": " + (ok ? "OK" : "FAILED") + fixity.DigestText(item));
     }
     if (Interrupted()) return Cancelled(session);
     SayDamaged(damaged, true);
+    const bool recorded = fixity.Write(".", args.operands);
     const bool matched = filter.SayUnmatched();
     const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
     if (json) JsonObject().Add("files", records).Flag("complete", ok && everyVolume).Print();
@@ -564,7 +590,7 @@ int RunTest(const Arguments& args) {
     if (!quiet && !json && !taken.empty())
         PrintLine(taken.size() == 1 ? "The 1 file is OK."
                                     : "All " + std::to_string(taken.size()) + " files are OK.");
-    return matched ? kExitOk : kExitFailed;
+    return matched && recorded ? kExitOk : kExitFailed;
 }
 
 int RunExtract(const Arguments& args) {
@@ -590,6 +616,9 @@ int RunExtract(const Arguments& args) {
                           "--pipe writes no file, only the bytes to standard output: "
                           "it takes no -C, --overwrite, --yes, --lowercase, --json or "
                           "--salvage");
+    FixityRecorder fixity;
+    std::string wrong;
+    if (!fixity.Configure(args, &wrong)) return UsageError(args, wrong);
 
     InstallInterruptHandler();
     ReadSession session;
@@ -600,6 +629,7 @@ int RunExtract(const Arguments& args) {
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled(session) : kExitFailed;
+    fixity.Attach(session.context(), files);
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
 
@@ -618,10 +648,15 @@ int RunExtract(const Arguments& args) {
     WriteBehind writer(session.helpers(), WriteOutput);
     FileBehind behind(writer);
     const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
+        fixity.Outcome(item, path, status);
+        if (lines && fixity.wanted() && std::string(status) != "skipped")
+            PrintLine("  " + path + ":" + fixity.DigestText(item));
         // A name refused has no path.
         if (json)
-            records.push_back(path.empty() ? FileRecord(item, status)
-                                           : FileRecord(item, status).Add("path", path));
+            records.push_back(fixity.AddDigests(path.empty()
+                                                    ? FileRecord(item, status)
+                                                    : FileRecord(item, status).Add("path", path),
+                                                item));
     };
     // A file extracted, whole or failed.
     const auto record = [&](const PkgFileItem& item, const std::string& path, bool whole) {
@@ -705,7 +740,7 @@ int RunExtract(const Arguments& args) {
             Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
             const auto written = [&record, &item, path](bool whole) { record(item, path, whole); };
             ok = ExtractFile(session, writer, behind, i, item, path, exists, progress, &damaged,
-                             salvage, written);
+                             salvage, written, fixity);
             if (!salvage) {
                 // A whole file is recorded once finished; a file begun
                 // after one that failed, not at all.
@@ -736,6 +771,7 @@ int RunExtract(const Arguments& args) {
     session.SetBeforeMessage(nullptr);
     ClearStatusLine();
     if (Interrupted()) return Cancelled(session);
+    if (!fixity.Write(destination, args.operands)) ok = false;
     SayDamaged(damaged, !pipe);
     if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();

@@ -193,9 +193,9 @@ bool Scan::Take(uint64_t offset, const uint8_t* header) {
 bool Scan::Raw() {
     const uint64_t size = source_.Size();
     std::vector<uint8_t> buffer(kBlock + PKG_VOLUME_HEADER_SIZE);
-    uint64_t base = 0;   // the file offset of buffer[0]
-    size_t have = 0;     // the bytes in the buffer
-    uint64_t next = 0;   // the offset read next
+    uint64_t base = 0;  // the file offset of buffer[0]
+    size_t have = 0;    // the bytes in the buffer
+    uint64_t next = 0;  // the offset read next
     for (;;) {
         const int64_t got = next < size ? source_.ReadAt(next, buffer.data() + have, kBlock) : 0;
         if (got < 0) return false;
@@ -206,8 +206,8 @@ bool Scan::Raw() {
         const size_t limit = have >= PKG_VOLUME_HEADER_SIZE ? have - PKG_VOLUME_HEADER_SIZE + 1 : 0;
         const uint8_t* p = buffer.data();
         for (size_t from = kSearchedAt; from < limit + kSearchedAt;) {
-            const void* hit = std::memchr(p + from, kFixedStart[kSearchedAt],
-                                          limit + kSearchedAt - from);
+            const void* hit =
+                std::memchr(p + from, kFixedStart[kSearchedAt], limit + kSearchedAt - from);
             if (hit == nullptr) break;
             const size_t at = size_t(static_cast<const uint8_t*>(hit) - p) - kSearchedAt;
             if (IsHeader(p + at) && !Take(base + at, p + at)) return false;

@@ -52,12 +52,6 @@ for path in sys.argv[2:]:
     print('MATCH' if ok else 'NO')
 )";
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-}
-
 // The date as file(1) prints a ledate: asctime's form, in UTC.
 std::string FileDate(uint32_t stamp) {
     const std::time_t t = stamp;
@@ -95,9 +89,10 @@ protected:
             described.push_back(volume ? f.description : "");
             types.push_back(volume ? "application/x-tavrin-package" : "");
             matched.push_back(volume ? "MATCH" : "NO");
-            const RunResult gio = RunTool({"env", "XDG_DATA_HOME=" + xdg, "XDG_DATA_DIRS=/usr/share",
-                                           "gio", "info", "-a", "standard::content-type", f.path},
-                                          dir);
+            const RunResult gio =
+                RunTool({"env", "XDG_DATA_HOME=" + xdg, "XDG_DATA_DIRS=/usr/share", "gio", "info",
+                         "-a", "standard::content-type", f.path},
+                        dir);
             ASSERT_EQ(gio.status, 0) << gio.err;
             const bool ours = gio.out.find("application/x-tavrin-package") != std::string::npos;
             EXPECT_EQ(ours, volume) << f.path << ": " << gio.out;
@@ -169,8 +164,7 @@ TEST_F(IdentifyTest, EveryDiskOfTheTestWritersPackageIsNamedWhateverItsName) {
 TEST_F(IdentifyTest, FilesThatMerelyEndInPkgAreNotNamed) {
     // What a volume header would be with one field wrong, and what else
     // goes by the name: text, nothing, a header cut short.
-    std::string volume = tavtest::AsString(
-        Package({{"A.TXT", 0x2821, 0, 10}}, {"0123456789"})[0]);
+    std::string volume = tavtest::AsString(Package({{"A.TXT", 0x2821, 0, 10}}, {"0123456789"})[0]);
     std::string markTwo = volume, otherSignature = volume, secondSignature = volume;
     markTwo[0] = 2;
     otherSignature[2] = char(0xC9);

@@ -24,12 +24,11 @@ protected:
         *contents = {tavtest::BinaryBytes(4000, 1), tavtest::BinaryBytes(2500, 2)};
         tavtest::WriteFile(Path("A.TXT"), (*contents)[0]);
         tavtest::WriteFile(Path("B.BIN"), (*contents)[1]);
-        const RunResult made =
-            Run({"create", "MADE.PKG", "A.TXT", "B.BIN", "--disk-size", "3000"});
+        const RunResult made = Run({"create", "MADE.PKG", "A.TXT", "B.BIN", "--disk-size", "3000"});
         EXPECT_EQ(made.status, 0) << made.err;
         std::vector<std::string> volumes;
-        for (unsigned d = 1; std::filesystem::exists(Path("disk" + std::to_string(d) + "/MADE.PKG"));
-             ++d)
+        for (unsigned d = 1;
+             std::filesystem::exists(Path("disk" + std::to_string(d) + "/MADE.PKG")); ++d)
             volumes.push_back(tavtest::ReadFile(Path("disk" + std::to_string(d) + "/MADE.PKG")));
         return volumes;
     }
@@ -69,15 +68,15 @@ TEST_F(ScanTest, EveryVolumeInABlobIsFoundAndCarvedIntoASet) {
                              tavtest::BinaryBytes(61, 7);
     tavtest::WriteFile(Path("dump.bin"), blob);
     const uint32_t stamp = Stamp(made[0]);
-    const uint64_t at0 = 777, at2 = at0 + made[0].size() + 100, atSingle = at2 + made[2].size() + 512,
-                   at1 = atSingle + single.size();
+    const uint64_t at0 = 777, at2 = at0 + made[0].size() + 100,
+                   atSingle = at2 + made[2].size() + 512, at1 = atSingle + single.size();
     const RunResult r = Run({"scan", "dump.bin", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"volumes\":[" + Json("dump.bin", at0, 1, stamp, "", -1) + "," +
-                         Json("dump.bin", at2, 3, stamp, "", int64_t(at2 + made[2].size())) + "," +
-                         Json("dump.bin", atSingle, 1, 0x12345678, "",
-                              int64_t(atSingle + single.size())) +
-                         "," + Json("dump.bin", at1, 2, stamp, "", -1) + "]}\n");
+    EXPECT_EQ(r.out,
+              "{\"volumes\":[" + Json("dump.bin", at0, 1, stamp, "", -1) + "," +
+                  Json("dump.bin", at2, 3, stamp, "", int64_t(at2 + made[2].size())) + "," +
+                  Json("dump.bin", atSingle, 1, 0x12345678, "", int64_t(atSingle + single.size())) +
+                  "," + Json("dump.bin", at1, 2, stamp, "", -1) + "]}\n");
     EXPECT_EQ(r.err, "");
 
     const RunResult carved = Run({"scan", "dump.bin", "--extract", "carved"});
@@ -112,12 +111,11 @@ TEST_F(ScanTest, AFloppyImageIsSearchedByItsFileSystemAndInItsSectors) {
     const uint32_t stamp = Stamp(made[0]);
     const RunResult r = Run({"scan", "disk1.img", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"volumes\":[" +
-                         Json("disk1.img", fileAt, 1, stamp, "MADE.PKG",
-                              int64_t(fileAt + made[0].size())) +
-                         "," +
-                         Json("disk1.img", rawAt, 3, stamp, "", int64_t(rawAt + made[2].size())) +
-                         "]}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"volumes\":[" +
+            Json("disk1.img", fileAt, 1, stamp, "MADE.PKG", int64_t(fileAt + made[0].size())) +
+            "," + Json("disk1.img", rawAt, 3, stamp, "", int64_t(rawAt + made[2].size())) + "]}\n");
     const RunResult lines = Run({"scan", "disk1.img", "--extract", "carved"});
     EXPECT_EQ(lines.status, 0) << lines.err;
     EXPECT_NE(lines.out.find("MADE.PKG"), std::string::npos) << lines.out;
@@ -150,11 +148,13 @@ TEST_F(ScanTest, WhatIsCutShortOrOverlapsIsSaidInAWord) {
         {"a header at the last bytes", tavtest::BinaryBytes(300, 1) + v.substr(0, 20), 1,
          "a volume header cut off by the end of the file (20 of its 26 bytes)", 0},
         {"a volume inside another's data", inside, 0, "lies inside the volume at 0", 2},
-        {"a header's fixed bytes, reserved ones not zero", [&] {
+        {"a header's fixed bytes, reserved ones not zero",
+         [&] {
              std::string w = v;
              w[20] = 1;
              return w;
-         }(), 1, "", 0},
+         }(),
+         1, "", 0},
     };
     for (const Case& c : cases) {
         tavtest::WriteFile(Path("case.bin"), c.bytes);
@@ -187,10 +187,10 @@ TEST_F(ScanTest, ASparseBlobOf4GiBIsScannedToItsLastBytes) {
     ASSERT_EQ(std::filesystem::file_size(Path("sparse.bin")), size);
     const RunResult r = Run({"scan", "sparse.bin", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"volumes\":[" +
-                         Json("sparse.bin", at, 3, Stamp(made[0]), "",
-                              int64_t(at + made[2].size())) +
-                         "]}\n");
+    EXPECT_EQ(r.out,
+              "{\"volumes\":[" +
+                  Json("sparse.bin", at, 3, Stamp(made[0]), "", int64_t(at + made[2].size())) +
+                  "]}\n");
     EXPECT_NE(r.err.find("sparse.bin at " + std::to_string(size - 20) +
                          ": a volume header cut off by the end of the file"),
               std::string::npos)
