@@ -131,8 +131,11 @@ void FixityRecorder::Outcome(const PkgFileItem& item, const std::string& path, c
     f.mtime = DosTimeText(item.date, item.time, 'T');
     f.state = StateOf(status);
     const auto r = read_.find(IndexOf(item));
-    // A file skipped or lost holds no bytes of this run.
-    if (r != read_.end() && f.state != "skipped" && f.state != "lost") {
+    // A file skipped or lost holds no bytes of this run: it has no digest
+    // (that of nothing would pass for an empty file's).
+    if (r != read_.end() && (f.state == "skipped" || f.state == "lost")) {
+        read_.erase(r);
+    } else if (r != read_.end()) {
         f.digests = r->second.digests;
         f.runs = r->second.runs;
         f.bytes = r->second.bytes;

@@ -156,6 +156,31 @@ TEST_F(FixityTest, ADamagedFileIsRecordedWithItsState) {
     EXPECT_NE(report.out.find(" partial 32768 2\n"), std::string::npos) << report.out;
 }
 
+// A file whose disk is missing is lost: named with its state in all three,
+// with no digest (not that of nothing, an empty file's).
+TEST_F(FixityTest, ALostFileIsRecordedWithoutADigest) {
+    tavtest::WriterOptions options;
+    options.volumeSize = 3000;
+    const std::vector<std::string> volumes =
+        PutVolumes("demo.pkg", Package({{"A.TXT", 0x2821, 0, 5}, {"Z.BIN", 0x2821, 0, 9000}},
+                                       {"first", BinaryBytes(9000, 4)}, options));
+    ASSERT_GE(volumes.size(), 3u);
+    MoveApart(volumes);
+    const RunResult r = Run({"extract", volumes[0], "-C", "out", "--yes", "--salvage", "--json",
+                             "--manifest", "manifest.txt", "--dfxml", "report.xml"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const size_t lost = r.out.find("\"name\":\"Z.BIN\"");
+    ASSERT_NE(lost, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("sha256", lost), std::string::npos) << r.out;
+    EXPECT_NE(tavtest::ReadFile(Path("manifest.txt")).find("# lost: Z.BIN (0 of 9000 bytes)"),
+              std::string::npos);
+    const RunResult report = RunTool({"python3", "-c", kDfxml, Path("report.xml")}, dir);
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("FILE Z.BIN 9000 2000-01-01T00:00:00 - lost 0 0\n"),
+              std::string::npos)
+        << report.out;
+}
+
 TEST_F(FixityTest, WrongFixityOptionsAreUsageErrors) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"test", "x.pkg", "--hash", "sha512"},
