@@ -158,8 +158,8 @@ std::string FixityRecorder::DigestText(const PkgFileItem& item) const {
     return text;
 }
 
-bool FixityRecorder::Write(const std::string& destination,
-                           const std::vector<std::string>& operands) {
+bool FixityRecorder::Write(const std::string& destination, const Arguments& args) {
+    const std::vector<std::string>& operands = args.operands;
     bool ok = true;
     std::vector<FixityFile> files = outcomes_;
     for (FixityFile& f : files) f.path = Relative(destination, f.path);
@@ -192,8 +192,12 @@ bool FixityRecorder::Write(const std::string& destination,
             break;
         }
     }
-    std::string commandLine = "tavpkg";
+    // The command and what it was given (the options in the order of their
+    // names).
+    std::string commandLine = std::string("tavpkg ") + args.command->name;
     for (const std::string& o : operands) commandLine += " " + o;
+    for (const auto& [option, value] : args.options)
+        commandLine += " " + option + (value.empty() ? "" : " " + value);
     const FixityCreator creator{"tavpkg", TAVPKG_VERSION, commandLine};
     if (!WriteText(dfxml_, DfxmlText(creator, volumes, files))) {
         PrintMessage(StringTableText(PKG_IDS_CREATE, dfxml_.c_str()));

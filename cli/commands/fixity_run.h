@@ -40,8 +40,9 @@ public:
     JsonObject AddDigests(JsonObject record, const PkgFileItem& item) const;
     std::string DigestText(const PkgFileItem& item) const;
     // At the run's end: the manifest and the report written, paths relative
-    // to `destination`; false when one could not be (said).
-    bool Write(const std::string& destination, const std::vector<std::string>& operands);
+    // to `destination`, the volumes looked for among the run's operands and
+    // beside them; false when one could not be (said).
+    bool Write(const std::string& destination, const Arguments& args);
 
 private:
     static void Place(void* app, uint16_t volume, int64_t offset, uint32_t stored);

@@ -548,7 +548,7 @@ int RunTest(const Arguments& args) {
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
     if (session.salvage()) {
         const int status = SalvageTest(session, files, taken, quiet, json, fixity);
-        const bool recorded = Interrupted() || fixity.Write(".", args.operands);
+        const bool recorded = Interrupted() || fixity.Write(".", args);
         return filter.SayUnmatched() && recorded ? status : kExitFailed;
     }
     // The first failure ends the test, as it ends an extraction: after a
@@ -578,7 +578,7 @@ int RunTest(const Arguments& args) {
     }
     if (Interrupted()) return Cancelled(session);
     SayDamaged(damaged, true);
-    const bool recorded = fixity.Write(".", args.operands);
+    const bool recorded = fixity.Write(".", args);
     const bool matched = filter.SayUnmatched();
     const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
     if (json) JsonObject().Add("files", records).Flag("complete", ok && everyVolume).Print();
@@ -771,7 +771,7 @@ int RunExtract(const Arguments& args) {
     session.SetBeforeMessage(nullptr);
     ClearStatusLine();
     if (Interrupted()) return Cancelled(session);
-    if (!fixity.Write(destination, args.operands)) ok = false;
+    if (!fixity.Write(destination, args)) ok = false;
     SayDamaged(damaged, !pipe);
     if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();
