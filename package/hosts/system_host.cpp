@@ -1,11 +1,13 @@
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
 
-int AnswerCancel(const PkgMessageInfo&, const char*, const char*, unsigned) { return PKG_IDCANCEL; }
+int AnswerNobody(const PkgMessageInfo& message, const char*, const char*, unsigned style) {
+    return PkgUnansweredMessage(message, style);
+}
 
 }  // namespace
 
@@ -26,7 +28,7 @@ std::string StringTableText(unsigned id, ...) {
 
 std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
     auto host = std::make_unique<Win32Host>();
-    host->SetAnswerer(answer ? std::move(answer) : MessageAnswer(AnswerCancel));
+    host->SetAnswerer(answer ? std::move(answer) : MessageAnswer(AnswerNobody));
     return host;
 }
 
@@ -76,7 +78,7 @@ namespace {
 class Prompter : public PosixPrompter {
 public:
     explicit Prompter(MessageAnswer answer)
-        : answer_(answer ? std::move(answer) : MessageAnswer(AnswerCancel)) {}
+        : answer_(answer ? std::move(answer) : MessageAnswer(AnswerNobody)) {}
     int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
             unsigned style) override {
         return answer_(message, text, caption, style);

@@ -1,10 +1,11 @@
-// The platform's own host of the package library under tavpkg (the POSIX
-// host natively, the Win32 host on Windows), its messages answered as the
-// program says (by the terminal prompter); the string table's texts; and the
-// texts of a package (code page 1252) as the
-// platform's file names and terminal spell them.
-#ifndef TAV_CLI_SYSTEM_HOST_H
-#define TAV_CLI_SYSTEM_HOST_H
+// The platform's own host of the package library (the POSIX host natively,
+// the Win32 host on Windows) for a program that answers its messages itself
+// (tavpkg by its terminal prompter, a caller with nobody to ask by
+// PkgUnansweredMessage); the string table's texts; the texts of a package
+// (code page 1252) as the platform's file names and terminal spell them; and
+// the system's words for a failure.
+#ifndef TAV_PACKAGE_HOSTS_SYSTEM_HOST_H
+#define TAV_PACKAGE_HOSTS_SYSTEM_HOST_H
 
 #include "package/package.h"
 
@@ -16,7 +17,8 @@
 using MessageAnswer = std::function<int(const PkgMessageInfo& message, const char* text,
                                         const char* caption, unsigned style)>;
 
-// The host; without an answer every message is answered Cancel.
+// The host; without an answer every message is answered as nobody there
+// answers it (PkgUnansweredMessage).
 std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer = nullptr);
 
 // Formats string-table text `id` with the values that follow, in the
@@ -45,4 +47,4 @@ bool SystemTextIsUtf8();
 int LastSystemError();
 std::string SystemErrorText(int error);
 
-#endif  // TAV_CLI_SYSTEM_HOST_H
+#endif  // TAV_PACKAGE_HOSTS_SYSTEM_HOST_H
