@@ -17,6 +17,14 @@ bool HasDriveLetter(const char* path) {
     return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
+// A result of the inner host: the system's reason is kept when it is
+// `failed`.
+template <typename T>
+T Noted(VolumeHost* host, T result, T failed) {
+    if (result == failed) host->NoteFailure(LastSystemError());
+    return result;
+}
+
 }  // namespace
 
 VolumeHost::VolumeHost(std::unique_ptr<PkgHost> inner, VolumeMap* volumes)
@@ -28,8 +36,6 @@ VolumeHost::~VolumeHost() {
     for (auto& open : images_) open.second.Close();
     volumes_->SetNotes(nullptr);
 }
-
-int VolumeHost::LastFailure() { return LastSystemError(); }
 
 void VolumeHost::NoteFailure(int error) {
     failure_ = error != 0 ? SystemErrorText(error) : std::string();
@@ -53,7 +59,7 @@ std::string VolumeHost::Formatted(unsigned id, const std::string& value) {
 PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
     std::string image, inImage;
     if (!SplitImageOperand(inner(), file, &image, &inImage))
-        return Noted(inner()->Open(file.c_str(), PKG_OF_READ), PKG_FILE_ERROR);
+        return Noted(this, inner()->Open(file.c_str(), PKG_OF_READ), PKG_FILE_ERROR);
     ImageVolume volume;
     // The names of the disk are in the code page of its system, as the
     // package's are: they are said, and given as IMAGE:NAME, as the
@@ -108,30 +114,30 @@ PkgFile VolumeHost::Open(const char* path, unsigned mode) {
     volumes_->Opened();
     const std::string file = volumes_->Resolve(path, false);
     if (volumes_->reading() && mode == PKG_OF_READ) return OpenForReading(file);
-    return Noted(inner()->Open(file.c_str(), mode), PKG_FILE_ERROR);
+    return Noted(this, inner()->Open(file.c_str(), mode), PKG_FILE_ERROR);
 }
 
 PkgFile VolumeHost::Create(const char* path, unsigned attribute) {
     const std::string file = volumes_->Resolve(path, false);
     volumes_->Opened();
-    return Noted(inner()->Create(file.c_str(), attribute), PKG_FILE_ERROR);
+    return Noted(this, inner()->Create(file.c_str(), attribute), PKG_FILE_ERROR);
 }
 
 int32_t VolumeHost::Read(PkgFile file, void* buffer, uint32_t count) {
     const auto image = images_.find(file);
-    if (image != images_.end()) return Noted(image->second.Read(buffer, count), -1);
-    return Noted(inner()->Read(file, buffer, count), -1);
+    if (image != images_.end()) return Noted(this, image->second.Read(buffer, count), -1);
+    return Noted(this, inner()->Read(file, buffer, count), -1);
 }
 
 int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     const int32_t written = inner()->Write(file, buffer, count);
-    if (written < 0 || uint32_t(written) != count) NoteFailure(LastFailure());
+    if (written < 0 || uint32_t(written) != count) NoteFailure(LastSystemError());
     return written;
 }
 
 int64_t VolumeHost::Seek(PkgFile file, int64_t offset, int origin) {
     const auto image = images_.find(file);
-    if (image == images_.end()) return Noted(inner()->Seek(file, offset, origin), int64_t(-1));
+    if (image == images_.end()) return Noted(this, inner()->Seek(file, offset, origin), int64_t(-1));
     // A position before the file's start, the one failure, has no reason
     // of the system's: none that an earlier call left goes with it.
     const int64_t at = image->second.Seek(offset, origin);
@@ -139,7 +145,7 @@ int64_t VolumeHost::Seek(PkgFile file, int64_t offset, int origin) {
     return at;
 }
 
-int VolumeHost::Truncate(PkgFile file) { return Noted(inner()->Truncate(file), -1); }
+int VolumeHost::Truncate(PkgFile file) { return Noted(this, inner()->Truncate(file), -1); }
 
 int VolumeHost::Close(PkgFile file) {
     const auto image = images_.find(file);
@@ -148,7 +154,7 @@ int VolumeHost::Close(PkgFile file) {
         images_.erase(image);
         return 0;
     }
-    return Noted(inner()->Close(file), -1);
+    return Noted(this, inner()->Close(file), -1);
 }
 
 int VolumeHost::Delete(const char* path) {

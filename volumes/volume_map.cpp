@@ -129,6 +129,10 @@ void VolumeMap::SetPath(unsigned index, const std::string& path) {
     paths_[index] = path;
 }
 
+std::string VolumeMap::CurrentFile() const { return PathFor(current_); }
+
+void VolumeMap::Opened() { current_ = WantedIndex(); }
+
 std::string VolumeMap::WantedFileNote() const {
     const std::string file = PathFor(WantedIndex());
     return file == package_ ? std::string() : file;

@@ -85,7 +85,7 @@ public:
     bool SeveralGiven() const { return paths_.size() > 1; }
     // The file of the volume opened last, which the library's messages are
     // about: it names the package's path for every volume.
-    std::string CurrentFile() const { return PathFor(current_); }
+    std::string CurrentFile() const;
     // The disk a volume file belongs to, for messages: the file of the disk
     // wanted when it differs from the package's own path, else empty.
     std::string WantedFileNote() const;
@@ -93,7 +93,8 @@ public:
     // The file behind a path that the library gives: the package's path means
     // the volume wanted (or, with `current`, the one opened last).
     std::string Resolve(const char* path, bool current) const;
-    void Opened() { current_ = WantedIndex(); }
+    // The volume wanted is opened: the library's messages are about it.
+    void Opened();
 
 private:
     // The first volume known at `index` or after it; paths_.size() for none.
@@ -173,19 +174,11 @@ public:
 
 protected:
     VolumeMap* volumes() const { return volumes_; }
-    // A result of the inner host: the system's reason is kept when it is
-    // `failed`.
-    template <typename T>
-    T Noted(T result, T failed) {
-        if (result == failed) NoteFailure(LastFailure());
-        return result;
-    }
     // Shows a line of the volume set's own through the inner host: `id` is
     // the string its text comes from, 0 for one of its own.
     void Note(const std::string& text, unsigned id = 0);
 
 private:
-    static int LastFailure();
     // Reading: the volume file an operand (or the path the map resolves
     // the package's to) means, in an image or not; PKG_FILE_ERROR with the
     // reason kept.

@@ -11,6 +11,10 @@ int AnswerNobody(const PkgMessageInfo& message, const char*, const char*, unsign
 
 }  // namespace
 
+std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
+    return std::make_unique<SystemHost>(answer ? std::move(answer) : MessageAnswer(AnswerNobody));
+}
+
 std::string StringTableText(unsigned id, ...) {
     std::string format;
     // The texts are the system's, whichever host reads the package.
@@ -25,12 +29,6 @@ std::string StringTableText(unsigned id, ...) {
 
 #ifdef _WIN32
 #include "package/hosts/win32/win32_host.h"
-
-std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
-    auto host = std::make_unique<Win32Host>();
-    host->SetAnswerer(answer ? std::move(answer) : MessageAnswer(AnswerNobody));
-    return host;
-}
 
 namespace {
 
@@ -71,38 +69,6 @@ std::string SystemErrorText(int error) {
 
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-// The POSIX host's prompter, handing on to the program's answer.
-class Prompter : public PosixPrompter {
-public:
-    explicit Prompter(MessageAnswer answer)
-        : answer_(answer ? std::move(answer) : MessageAnswer(AnswerNobody)) {}
-    int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
-            unsigned style) override {
-        return answer_(message, text, caption, style);
-    }
-
-private:
-    MessageAnswer answer_;
-};
-
-// The host with the prompter it owns.
-class Host : public PosixHost {
-public:
-    explicit Host(std::unique_ptr<Prompter> prompter)
-        : PosixHost(prompter.get()), prompter_(std::move(prompter)) {}
-
-private:
-    std::unique_ptr<Prompter> prompter_;
-};
-
-}  // namespace
-
-std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
-    return std::make_unique<Host>(std::make_unique<Prompter>(std::move(answer)));
-}
 
 namespace {
 
