@@ -137,7 +137,8 @@ int32_t VolumeHost::Write(PkgFile file, const void* buffer, uint32_t count) {
 
 int64_t VolumeHost::Seek(PkgFile file, int64_t offset, int origin) {
     const auto image = images_.find(file);
-    if (image == images_.end()) return Noted(this, inner()->Seek(file, offset, origin), int64_t(-1));
+    if (image == images_.end())
+        return Noted(this, inner()->Seek(file, offset, origin), int64_t(-1));
     // A position before the file's start, the one failure, has no reason
     // of the system's: none that an earlier call left goes with it.
     const int64_t at = image->second.Seek(offset, origin);
@@ -180,8 +181,7 @@ bool VolumeHost::FoundBeside(unsigned index) {
     if (context == nullptr || index == 0 || !volumes_->Known(index - 1)) return false;
     const std::string before = volumes_->PathFor(index - 1);
     std::string image, name;
-    const std::string place =
-        SplitImageOperand(inner(), before, &image, &name) ? image : before;
+    const std::string place = SplitImageOperand(inner(), before, &image, &name) ? image : before;
     for (const std::string& file : PkgNextVolumeCandidates(inner(), place)) {
         const PkgFile f = OpenForReading(file);
         if (f == PKG_FILE_ERROR) continue;

@@ -34,7 +34,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
             const size_t before = byNumber[number];
             if (headers[i].timeStamp == headers[before].timeStamp) {
                 Note(given[before] + " and " + given[i] + " are both disk #" +
-                             std::to_string(number + 1) + " of a package");
+                     std::to_string(number + 1) + " of a package");
                 return false;
             }
             // Of two disks of that number, the one whose time stamp is not
@@ -42,7 +42,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
             const bool laterIsOther = headers[i].timeStamp != headers[0].timeStamp;
             const size_t other = laterIsOther ? i : before;
             Note(given[other] + " is a volume of another package than " + given[0] +
-                         " (their time stamps differ)");
+                 " (their time stamps differ)");
             if (!salvage) return false;
             Note(given[other] + " is left out");
             if (laterIsOther) continue;
@@ -58,7 +58,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
     for (size_t i : byNumber) {
         if (i != kNone && headers[i].timeStamp != headers[first].timeStamp) {
             Note(given[i] + " is a volume of another package than " + given[first] +
-                         " (their time stamps differ)");
+                 " (their time stamps differ)");
             if (!salvage) return false;
             Note(given[i] + " is left out");
             i = kNone;

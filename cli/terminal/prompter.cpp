@@ -121,8 +121,7 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
 }
 
 std::unique_ptr<PkgHost> HostAnsweredBy(TerminalPrompter* prompter) {
-    return MakeSystemHost([prompter](const PkgMessageInfo& message, const char* text,
-                                     const char* caption, unsigned style) {
-        return prompter->Ask(message, text, caption, style);
-    });
+    return MakeSystemHost(
+        [prompter](const PkgMessageInfo& message, const char* text, const char* caption,
+                   unsigned style) { return prompter->Ask(message, text, caption, style); });
 }

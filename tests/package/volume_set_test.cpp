@@ -43,16 +43,24 @@ TEST(VolumeSetTest, VolumesGivenInAnyOrderAreReadWithNobodyAsked) {
         std::vector<std::string> files;  // where each volume goes ("" for none)
         std::vector<int> given;          // which of them are given, in order
         bool opens;
-        unsigned missing;                // the disk the reading lacked
-        const char* told;                // a text the host was told ("" for none)
+        unsigned missing;  // the disk the reading lacked
+        const char* told;  // a text the host was told ("" for none)
     } cases[] = {
         {"files apart, last first", {"a/DEMO.PKG", "b/X.PKG", "c/Y"}, {2, 0, 1}, true, 0, ""},
         {"images and a file", {"a/one.img", "b/DEMO.PKG", "c/3.vfd"}, {1, 2, 0}, true, 0, ""},
         {"the rest found beside", {"disk1/D.PKG", "disk2/D.PKG", "disk3/D.PKG"}, {0}, true, 0, ""},
         {"a disk missing", {"a/DEMO.PKG", "", "c/DEMO.PKG"}, {2, 0}, true, 2, ""},
-        {"disk 1 not given", {"a/DEMO.PKG", "b/DEMO.PKG", "c/DEMO.PKG"}, {2, 1}, false, 0,
+        {"disk 1 not given",
+         {"a/DEMO.PKG", "b/DEMO.PKG", "c/DEMO.PKG"},
+         {2, 1},
+         false,
+         0,
          "no volume file of disk #1 is given"},
-        {"a disk given twice", {"a/DEMO.PKG", "b/DEMO.PKG", "c/DEMO.PKG"}, {0, 1, 1}, false, 0,
+        {"a disk given twice",
+         {"a/DEMO.PKG", "b/DEMO.PKG", "c/DEMO.PKG"},
+         {0, 1, 1},
+         false,
+         0,
          "are both disk #2 of a package"},
     };
     WriterOptions o;
@@ -95,6 +103,28 @@ TEST(VolumeSetTest, VolumesGivenInAnyOrderAreReadWithNobodyAsked) {
         for (const std::string& t : heard.texts) toldIt |= t.find(k.told) != std::string::npos;
         EXPECT_TRUE(toldIt) << k.told;
     }
+}
+
+// The system host made with no answer answers as nobody there does: the
+// question whether to give up after a disk nobody gives is Yes, so that the
+// reading ends with the disk's number rather than asking for it for ever.
+TEST(VolumeSetTest, WithNoAnswerAMissingDiskEndsTheReading) {
+    WriterOptions o;
+    o.volumeSize = 9000;
+    TestWriter w(o);
+    w.AddEntry(1, true, NoiseBytes(20000, 8));
+    const std::vector<Bytes> volumes = w.Volumes();
+    ASSERT_EQ(3u, volumes.size());
+    const ScratchDirectory scratch("volume-set-quiet");
+    const std::string first = (fs::path(scratch.path()) / "DEMO.PKG").string();
+    std::ofstream(first, std::ios::binary)
+        .write(reinterpret_cast<const char*>(volumes[0].data()),
+               std::streamsize(volumes[0].size()));
+    VolumeSet set(MakeSystemHost());
+    ASSERT_TRUE(set.Open({first}));
+    Bytes read;
+    EXPECT_FALSE(PackageTest::ReadWhole(set.context(), 1, &read));
+    EXPECT_EQ(2u, set.missingDisk());
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ bool SystemHost::StringText(unsigned id, std::string* text) {
 }
 
 int SystemHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                           const char* caption, unsigned style) {
+                            const char* caption, unsigned style) {
     if (answer_) return answer_(message, text, caption, style);
     return native_->showMessage(HWND(owner), text, caption, style);
 }
