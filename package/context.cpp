@@ -1,5 +1,5 @@
-// What reading and creating share: the context's accessors, the entry
-// operations that act by the context's mode, and closing.
+// What reading and creating share: the context made, its accessors, and
+// closing.
 #include "package/internal.h"
 
 #include <cstdlib>
@@ -55,15 +55,6 @@ bool PkgGetHeaderBlock(PkgContext* c, void* buffer, uint16_t largest) {
     const uint16_t n = c->headerBlockSize < largest ? c->headerBlockSize : largest;
     std::memcpy(buffer, c->headerBlock, n);
     return n > 0;
-}
-
-bool PkgBeginEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
-    return c->mode == PKG_MODE_READ ? PkgBeginReadEntry(c, entryId)
-                                    : PkgBeginWriteEntry(c, entryId, compressed);
-}
-
-bool PkgEndEntry(PkgContext* c) {
-    return c->mode == PKG_MODE_READ ? PkgEndReadEntry(c) : PkgEndWriteEntry(c);
 }
 
 unsigned PkgGetVolumeIndex(const PkgContext* c) { return c->volumeNumber; }

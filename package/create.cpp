@@ -223,7 +223,7 @@ bool PkgEndWriteEntry(PkgContext* c) {
 bool PkgAddEntry(PkgContext* c, uint32_t entryId, uint16_t compressed, const void* data,
                  uint32_t length) {
     // The chunks are imploded straight from the caller's bytes.
-    if (!PkgBeginEntry(c, entryId, compressed)) return false;
+    if (!PkgBeginWriteEntry(c, entryId, compressed)) return false;
     PkgImploder imploder;
     if (!ReserveFor(c, &imploder)) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -232,5 +232,5 @@ bool PkgAddEntry(PkgContext* c, uint32_t entryId, uint16_t compressed, const voi
         const uint32_t n = length - at < chunkSize ? length - at : chunkSize;
         if (!WriteChunk(c, &imploder, bytes + at, n)) return false;
     }
-    return PkgEndEntry(c);
+    return PkgEndWriteEntry(c);
 }

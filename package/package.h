@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct PkgMessageInfo {
 };
 // The kind and operation of message `id` as the library shows it (disk 0).
 PkgMessageInfo PkgDescribeMessage(unsigned id);
+// The answer to a message that nobody is there to answer: Cancel to a
+// request, No to a question, Yes to whether to give up (so that a disk
+// nobody gives ends the reading).
+int PkgUnansweredMessage(const PkgMessageInfo& message, unsigned style);
 
 // ---------------------------------------------------------------------------
 // The package format's numbers.
@@ -184,6 +189,63 @@ public:
 
     // Seconds since the start of 1970 (the package time stamp).
     virtual uint32_t Now() = 0;
+};
+
+// A host over another that hands every operation to it, for a host that
+// changes a few of them (reading floppy images in place, finding a
+// package's volumes, a test's faults): it overrides those alone. It owns
+// the inner host when given one to own; otherwise the inner host outlives it.
+class PkgForwardingHost : public PkgHost {
+public:
+    explicit PkgForwardingHost(PkgHost* inner) : inner_(inner) {}
+    explicit PkgForwardingHost(std::unique_ptr<PkgHost> inner)
+        : owned_(std::move(inner)), inner_(owned_.get()) {}
+
+    PkgFile Open(const char* path, unsigned mode) override { return inner_->Open(path, mode); }
+    PkgFile Create(const char* path, unsigned attribute) override {
+        return inner_->Create(path, attribute);
+    }
+    int Close(PkgFile file) override { return inner_->Close(file); }
+    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
+        return inner_->Read(file, buffer, count);
+    }
+    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
+        return inner_->Write(file, buffer, count);
+    }
+    int64_t Seek(PkgFile file, int64_t offset, int origin) override {
+        return inner_->Seek(file, offset, origin);
+    }
+    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
+    int Delete(const char* path) override { return inner_->Delete(path); }
+    bool Exists(const char* path) override { return inner_->Exists(path); }
+    void ClearReadOnly(const char* path) override { inner_->ClearReadOnly(path); }
+    bool ListFiles(const char* directory, std::vector<std::string>* names) override {
+        return inner_->ListFiles(directory, names);
+    }
+    bool FileSize(const char* path, uint64_t* size) override {
+        return inner_->FileSize(path, size);
+    }
+    bool IsRemovable(const char* path) override { return inner_->IsRemovable(path); }
+    uint32_t FreeSpace(const char* path) override { return inner_->FreeSpace(path); }
+    bool FullPath(const char* given, std::string* full) override {
+        return inner_->FullPath(given, full);
+    }
+    bool StringText(unsigned id, std::string* text) override {
+        return inner_->StringText(id, text);
+    }
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override {
+        return inner_->ShowMessage(owner, message, text, caption, style);
+    }
+    void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
+    uint32_t Now() override { return inner_->Now(); }
+
+protected:
+    PkgHost* inner() const { return inner_; }
+
+private:
+    std::unique_ptr<PkgHost> owned_;
+    PkgHost* inner_;
 };
 
 // ---------------------------------------------------------------------------

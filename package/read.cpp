@@ -331,8 +331,8 @@ int AppendChunk(void* app, const char* data, unsigned length) {
 
 void* PkgReadEntry(PkgContext* c, uint32_t entryId, uint32_t* length) {
     EntryBlock block{c, nullptr, 0};
-    const bool ok =
-        PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, AppendChunk, &block) && PkgEndEntry(c);
+    const bool ok = PkgBeginReadEntry(c, entryId) && PkgReadEntryData(c, AppendChunk, &block) &&
+                    PkgEndReadEntry(c);
     if (!ok) {
         std::free(block.bytes);
         return nullptr;

@@ -10,8 +10,9 @@
 #include "cli/commands/dos_name.h"
 #include "cli/commands/dos_time.h"
 #include "cli/terminal/progress.h"
+#include "cli/media/creating_host.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cctype>
 #include <cerrno>
@@ -68,7 +69,7 @@ bool ParseDiskSize(std::string text, uint32_t* bytes) {
 
 struct Reading {
     PkgContext* context;
-    VolumeHost* host;
+    CreatingHost* host;
     const Source* source;
     std::FILE* file;
     uint32_t bytes;
@@ -92,7 +93,7 @@ int ReadSource(void* app, char* buffer, unsigned largest) {
     return int(n);
 }
 
-bool PackFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
+bool PackFile(PkgContext* context, CreatingHost& host, uint32_t index, const Source& source,
               uint16_t compressed, Progress& progress) {
     std::FILE* file = std::fopen(source.path.c_str(), "rb");
     if (file == nullptr) {
@@ -136,7 +137,7 @@ bool SaidNameRefused(PkgHost& host, const std::string& path, std::string* text) 
 }
 
 // The system's `error` for a file that cannot be looked at, after the message.
-bool Unopened(VolumeHost& host, const std::string& path, int error) {
+bool Unopened(CreatingHost& host, const std::string& path, int error) {
     host.NoteFailure(error);
     PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
     return false;
@@ -144,7 +145,7 @@ bool Unopened(VolumeHost& host, const std::string& path, int error) {
 
 // Whether a file of a directory is an older package of the path being made
 // (`package`, a full path).
-bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& package) {
+bool IsThePackage(CreatingHost& host, const std::string& file, const std::string& package) {
     std::string full;
     if (!host.FullPath(file.c_str(), &full)) return false;
 #ifdef _WIN32
@@ -158,7 +159,7 @@ bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& 
 // in the order of their names, passing over (and naming) what else it holds,
 // for a package holds no directories and no links, nor itself. A link given
 // as an operand is followed.
-bool Gather(const std::string& path, bool shortNames, const std::string& package, VolumeHost& host,
+bool Gather(const std::string& path, bool shortNames, const std::string& package, CreatingHost& host,
             std::vector<Source>* sources) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -248,7 +249,7 @@ int RunCreate(const Arguments& args) {
     InstallInterruptHandler();
     TerminalPrompter prompter(CanAsk());
     VolumeMap volumes;
-    VolumeHost host(&prompter, &volumes, diskSize);
+    CreatingHost host(&prompter, &volumes, diskSize);
     host.SetForce(args.Has("--force"));
     prompter.SetVolumes(&volumes);
 

@@ -6,7 +6,7 @@
 #include "cli/terminal/json.h"
 #include "cli/commands/name_pattern.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cinttypes>
 #include <cstdio>

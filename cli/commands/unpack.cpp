@@ -10,7 +10,7 @@
 #include "cli/terminal/progress.h"
 #include "cli/commands/salvage.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "engine/entry_write.h"
 #include "engine/file_behind.h"
 #include "engine/listed_data.h"

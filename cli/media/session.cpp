@@ -1,7 +1,7 @@
 #include "cli/media/session.h"
 
 #include "cli/commands/name_pattern.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
 
 ReadSession::ReadSession()
     : prompter_(CanAsk()),
-      host_(&prompter_, &volumes_),
+      host_(HostAnsweredBy(&prompter_), &volumes_),
       helpers_(spare_),
       expander_(helpers_, spare_ != 0) {
     prompter_.SetVolumes(&volumes_);

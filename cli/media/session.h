@@ -6,7 +6,7 @@
 #include "engine/pipeline.h"
 #include "cli/terminal/console.h"
 #include "cli/terminal/prompter.h"
-#include "cli/media/volume_host.h"
+#include "volumes/volumes.h"
 
 #include <functional>
 #include <string>
