@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <thread>
 
 // The host the context reads through while indexing: the context's own, but
 // a volume file opened for reading that the library gives up at a volume's
@@ -119,7 +120,11 @@ bool RandomReader::Locate(File* file) {
     file->chunkSize = context_->currentEntry.chunkSize;
     const bool whole = PkgLocateEntryChunks(context_, KeepPlace, &locating);
     for (const PkgChunkPlace& place : places) {
-        Chunk chunk{0, 0, place.storedLength, place.imploded, uint32_t(file->pieces.size()),
+        Chunk chunk{0,
+                    0,
+                    place.storedLength,
+                    place.imploded,
+                    uint32_t(file->pieces.size()),
                     uint32_t(place.pieces.size())};
         for (const PkgPiecePlace& p : place.pieces)
             file->pieces.push_back(Piece{p.file, p.offset, p.length});
@@ -152,7 +157,7 @@ uint64_t RandomReader::Learn(File* file) {
     uint64_t start = 0;
     size_t kept = 0;
     for (; kept < file->chunks.size() && start < file->listed; ++kept) {
-        const Data data = ChunkData(index, *file, uint32_t(kept));
+        const Data data = ChunksData(index, *file, uint32_t(kept), uint32_t(kept)).front();
         if (data == nullptr || data->size() > file->listed - start) break;
         Chunk& chunk = file->chunks[kept];
         chunk.start = start;
@@ -199,10 +204,10 @@ bool RandomReader::Index(PkgContext* context, const std::vector<PkgFileItem>& fi
     for (uint32_t i = 0; i < files.size(); ++i) {
         File* file = files_[i].get();
         Presume(file);
-        const bool fits = !file->chunks.empty()
-                              ? file->chunks.back().start + file->chunks.back().length ==
-                                    file->listed
-                              : file->listed == 0;
+        const bool fits =
+            !file->chunks.empty()
+                ? file->chunks.back().start + file->chunks.back().length == file->listed
+                : file->listed == 0;
         file->size = fits ? file->listed : Learn(file);
         const bool whole = ended[i] && file->size == file->listed;
         file->state = whole ? State::kWhole : file->size > 0 ? State::kPartial : State::kLost;
@@ -220,23 +225,24 @@ bool RandomReader::Index(PkgContext* context, const std::vector<PkgFileItem>& fi
     return ok;
 }
 
-RandomReader::Data RandomReader::Expand(const File& file, const Chunk& chunk) {
-    auto stored = std::make_shared<std::vector<uint8_t>>(chunk.stored);
-    {
-        std::lock_guard<std::mutex> lock(volumes_);
-        PkgHost* host = keeper_->inner();
-        uint32_t at = 0;
-        for (uint32_t i = 0; i < chunk.pieceCount; ++i) {
-            const Piece& piece = file.pieces[chunk.firstPiece + i];
-            if (host->Seek(piece.file, piece.offset, PKG_SEEK_SET) != piece.offset ||
-                host->Read(piece.file, stored->data() + at, piece.length) != int32_t(piece.length))
-                return nullptr;
-            at += piece.length;
-        }
+bool RandomReader::ReadStored(const File& file, const Chunk& chunk, std::vector<uint8_t>* stored) {
+    PkgHost* host = keeper_->inner();
+    stored->resize(chunk.stored);
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < chunk.pieceCount; ++i) {
+        const Piece& piece = file.pieces[chunk.firstPiece + i];
+        if (host->Seek(piece.file, piece.offset, PKG_SEEK_SET) != piece.offset ||
+            host->Read(piece.file, stored->data() + at, piece.length) != int32_t(piece.length))
+            return false;
+        at += piece.length;
     }
-    if (!chunk.imploded) return stored;
+    return true;
+}
+
+RandomReader::Data RandomReader::Expanded(std::vector<uint8_t>&& stored, const Chunk& chunk) {
+    if (!chunk.imploded) return std::make_shared<const std::vector<uint8_t>>(std::move(stored));
     PkgChunkBlock block;
-    const unsigned result = PkgExpandChunk(stored->data(), chunk.stored, &block);
+    const unsigned result = PkgExpandChunk(stored.data(), chunk.stored, &block);
     Data data = result == PKG_IDS_OK ? std::make_shared<const std::vector<uint8_t>>(
                                            block.bytes, block.bytes + block.length)
                                      : nullptr;
@@ -244,23 +250,19 @@ RandomReader::Data RandomReader::Expand(const File& file, const Chunk& chunk) {
     return data;
 }
 
-RandomReader::Data RandomReader::ChunkData(uint32_t index, const File& file, uint32_t k) {
-    const uint64_t key = uint64_t(index) << 32 | k;
-    {
-        std::lock_guard<std::mutex> lock(cacheLock_);
-        const auto it = cached_.find(key);
-        if (it != cached_.end()) {
-            recent_.splice(recent_.begin(), recent_, it->second);
-            return it->second->data;
-        }
-    }
-    // Expanded outside every lock but the volumes' while they are read:
-    // two readers of one chunk may both expand it, and keep one.
-    Data data = Expand(file, file.chunks[k]);
-    if (data == nullptr) return nullptr;
+RandomReader::Data RandomReader::FromCache(uint64_t key) {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    const auto it = cached_.find(key);
+    if (it == cached_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, it->second);
+    return it->second->data;
+}
+
+void RandomReader::Keep(uint64_t key, const Data& data) {
     std::lock_guard<std::mutex> lock(cacheLock_);
     ++expansions_;
-    if (cached_.count(key) != 0 || data->size() > cacheBytes_) return data;
+    // Two readers of one chunk may both have expanded it: one is kept.
+    if (cached_.count(key) != 0 || data->size() > cacheBytes_) return;
     recent_.push_front(Cached{key, data});
     cached_[key] = recent_.begin();
     cachedBytes_ += data->size();
@@ -269,6 +271,43 @@ RandomReader::Data RandomReader::ChunkData(uint32_t index, const File& file, uin
         cached_.erase(recent_.back().key);
         recent_.pop_back();
     }
+}
+
+std::vector<RandomReader::Data> RandomReader::ChunksData(uint32_t index, const File& file,
+                                                         uint32_t first, uint32_t last) {
+    const auto key = [index](uint32_t k) { return uint64_t(index) << 32 | k; };
+    std::vector<Data> data(last - first + 1);
+    std::vector<uint32_t> missing;
+    for (uint32_t k = first; k <= last; ++k)
+        if ((data[k - first] = FromCache(key(k))) == nullptr) missing.push_back(k);
+    if (missing.empty()) return data;
+    // The stored bytes read in the package's order, under the volumes' lock
+    // (a volume file's read buffer follows a reader that goes forward)...
+    std::vector<std::vector<uint8_t>> stored(missing.size());
+    std::vector<bool> read(missing.size());
+    {
+        std::lock_guard<std::mutex> lock(volumes_);
+        for (size_t i = 0; i < missing.size(); ++i)
+            read[i] = ReadStored(file, file.chunks[missing[i]], &stored[i]);
+    }
+    // ... and expanded outside it, a read of several chunks (the kernel's
+    // read-ahead asks for 256 KiB) on several threads: task t takes the
+    // chunks t, t + tasks, ... of those missing; the caller's thread is task 0.
+    const size_t tasks = missing.size() < kChunksForThreads
+                             ? 1
+                             : std::min<size_t>(kMostThreadsARead, missing.size());
+    const auto task = [&](size_t t) {
+        for (size_t i = t; i < missing.size(); i += tasks) {
+            if (!read[i]) continue;
+            const uint32_t k = missing[i];
+            data[k - first] = Expanded(std::move(stored[i]), file.chunks[k]);
+            if (data[k - first] != nullptr) Keep(key(k), data[k - first]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(task, t);
+    task(0);
+    for (std::thread& helper : helpers) helper.join();
     return data;
 }
 
@@ -277,17 +316,26 @@ int64_t RandomReader::ReadAt(uint32_t index, uint64_t offset, void* buffer, size
     std::shared_lock<std::shared_mutex> lock(file.layout);
     if (offset >= file.size) return 0;
     const uint64_t wanted = std::min<uint64_t>(length, file.size - offset);
+    const auto chunkOf = [&](uint64_t at) {
+        return uint32_t(std::upper_bound(
+                            file.chunks.begin(), file.chunks.end(), at,
+                            [](uint64_t a, const Chunk& chunk) { return a < chunk.start; }) -
+                        file.chunks.begin()) -
+               1;
+    };
+    const uint32_t first = chunkOf(offset), last = chunkOf(offset + wanted - 1);
+    // The file's data ends before its size (a file learnt to be short).
+    if (last >= file.chunks.size() ||
+        file.chunks[last].start + file.chunks[last].length < offset + wanted)
+        return -1;
+    const std::vector<Data> data = ChunksData(index, file, first, last);
     auto* out = static_cast<uint8_t*>(buffer);
-    const auto after = std::upper_bound(
-        file.chunks.begin(), file.chunks.end(), offset,
-        [](uint64_t at, const Chunk& chunk) { return at < chunk.start; });
-    uint32_t k = uint32_t(after - file.chunks.begin()) - 1;
-    for (uint64_t done = 0; done < wanted; ++k) {
-        if (k >= file.chunks.size()) return -1;
+    uint64_t done = 0;
+    for (uint32_t k = first; k <= last; ++k) {
         const Chunk& chunk = file.chunks[k];
-        const Data data = ChunkData(index, file, k);
-        if (data == nullptr) return -1;
-        if (data->size() != chunk.length) {
+        const Data& bytes = data[k - first];
+        if (bytes == nullptr) return -1;
+        if (bytes->size() != chunk.length) {
             if (file.learnt) return -1;
             // A chunk of another length than taken: the file's layout is
             // learnt once, and the read made again on it.
@@ -300,7 +348,7 @@ int64_t RandomReader::ReadAt(uint32_t index, uint64_t offset, void* buffer, size
         }
         const uint64_t from = offset + done - chunk.start;
         const size_t n = size_t(std::min<uint64_t>(chunk.length - from, wanted - done));
-        std::memcpy(out + done, data->data() + from, n);
+        std::memcpy(out + done, bytes->data() + from, n);
         done += n;
     }
     return int64_t(wanted);

@@ -12,7 +12,8 @@
 //
 // Threads: the volume files are read under one lock (a seek and a read on a
 // handle the host shares), the expanding runs outside it, so readers of
-// different chunks overlap; the index is fixed once made, bar a file whose
+// different chunks overlap, and a read of several chunks expands them on up
+// to four threads; the index is fixed once made, bar a file whose
 // layout is being learnt, which its readers wait for.
 #ifndef TAV_ENGINE_RANDOM_READ_H
 #define TAV_ENGINE_RANDOM_READ_H
@@ -97,10 +98,18 @@ private:
     // Expands the file's chunks in order to learn their lengths, keeping those
     // that expand and as far as the listed size: the bytes they hold.
     uint64_t Learn(File* file);
-    // The data of chunk `k` of the file, from the cache or expanded; null
-    // when it cannot be had.
-    Data ChunkData(uint32_t index, const File& file, uint32_t k);
-    Data Expand(const File& file, const Chunk& chunk);
+    // The stored bytes of a chunk, read with the volumes' lock held; false
+    // when they cannot be had.
+    bool ReadStored(const File& file, const Chunk& chunk, std::vector<uint8_t>* stored);
+    // The chunk's data from its stored bytes; null when they do not expand.
+    static Data Expanded(std::vector<uint8_t>&& stored, const Chunk& chunk);
+    Data FromCache(uint64_t key);
+    void Keep(uint64_t key, const Data& data);
+    // The data of chunks `first` to `last` of the file, from the cache or
+    // expanded, several side by side; null for one that cannot be had.
+    static constexpr size_t kChunksForThreads = 4;
+    static constexpr size_t kMostThreadsARead = 4;
+    std::vector<Data> ChunksData(uint32_t index, const File& file, uint32_t first, uint32_t last);
 
     std::unique_ptr<Keeper> keeper_;
     PkgContext* context_ = nullptr;
