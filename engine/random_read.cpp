@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -88,7 +91,80 @@ private:
     std::set<PkgFile> givenUp_;  // given up by the library, kept open
 };
 
-RandomReader::RandomReader(size_t cacheBytes) : cacheBytes_(cacheBytes) {}
+// The threads beside a reader's that expand the chunks of a read of several:
+// a read hands them tasks and does one itself, then helps with those that
+// no thread has taken until all are done. Kept for the reader's life, so
+// that a read starts no thread.
+class RandomReader::Helpers {
+public:
+    explicit Helpers(size_t count) {
+        for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+    }
+    ~Helpers() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    // Runs task(0) to task(tasks - 1), task(0) on the caller's thread.
+    void Run(size_t tasks, const std::function<void(size_t)>& task) {
+        Batch batch{&task, tasks - 1};
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            for (size_t t = 1; t < tasks; ++t) queue_.push_back({&batch, t});
+        }
+        wake_.notify_all();
+        task(0);
+        std::unique_lock<std::mutex> lock(lock_);
+        while (batch.left > 0) {
+            if (!queue_.empty() && queue_.front().batch == &batch) {
+                RunFirst(lock);
+                continue;
+            }
+            done_.wait(lock);
+        }
+    }
+
+private:
+    struct Batch {
+        const std::function<void(size_t)>* task;
+        size_t left;  // tasks not done yet
+    };
+    struct Job {
+        Batch* batch;
+        size_t t;
+    };
+    // Runs the first job of the queue, the lock let go meanwhile.
+    void RunFirst(std::unique_lock<std::mutex>& lock) {
+        const Job job = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        (*job.batch->task)(job.t);
+        lock.lock();
+        if (--job.batch->left == 0) done_.notify_all();
+    }
+    void Serve() {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            if (!queue_.empty()) {
+                RunFirst(lock);
+                continue;
+            }
+            if (stopping_) return;
+            wake_.wait(lock);
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+RandomReader::RandomReader(size_t cacheBytes)
+    : helpers_(std::make_unique<Helpers>(kMostThreadsARead - 1)), cacheBytes_(cacheBytes) {}
 
 RandomReader::~RandomReader() {
     if (context_ != nullptr) PkgSwapHost(context_, keeper_->inner());
@@ -296,7 +372,7 @@ std::vector<RandomReader::Data> RandomReader::ChunksData(uint32_t index, const F
     const size_t tasks = missing.size() < kChunksForThreads
                              ? 1
                              : std::min<size_t>(kMostThreadsARead, missing.size());
-    const auto task = [&](size_t t) {
+    const std::function<void(size_t)> task = [&](size_t t) {
         for (size_t i = t; i < missing.size(); i += tasks) {
             if (!read[i]) continue;
             const uint32_t k = missing[i];
@@ -304,10 +380,10 @@ std::vector<RandomReader::Data> RandomReader::ChunksData(uint32_t index, const F
             if (data[k - first] != nullptr) Keep(key(k), data[k - first]);
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < tasks; ++t) helpers.emplace_back(task, t);
-    task(0);
-    for (std::thread& helper : helpers) helper.join();
+    if (tasks == 1)
+        task(0);
+    else
+        helpers_->Run(tasks, task);
     return data;
 }
 

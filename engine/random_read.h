@@ -66,6 +66,7 @@ public:
 
 private:
     class Keeper;
+    class Helpers;
     struct Piece {
         PkgFile file;
         int64_t offset;
@@ -111,6 +112,7 @@ private:
     static constexpr size_t kMostThreadsARead = 4;
     std::vector<Data> ChunksData(uint32_t index, const File& file, uint32_t first, uint32_t last);
 
+    std::unique_ptr<Helpers> helpers_;
     std::unique_ptr<Keeper> keeper_;
     PkgContext* context_ = nullptr;
     std::vector<std::unique_ptr<File>> files_;

@@ -90,7 +90,7 @@ protected:
         std::mt19937 random(seed);
         for (int i = 0; i < reads; ++i) {
             const size_t offset = random() % (data.size() + 10);
-            const size_t length = random() % 40000;
+            const size_t length = random() % 80000;
             Bytes got(length);
             const int64_t n = reader->ReadAt(file, offset, got.data(), length);
             const size_t expected =
