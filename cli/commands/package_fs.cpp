@@ -3,6 +3,7 @@
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,7 @@ struct Mounted {
     std::map<std::string, ShownFile> files;  // by name
     uid_t owner;
     gid_t group;
+    std::time_t newest;  // the root's time: that of its newest file
 };
 
 Mounted& The() { return *static_cast<Mounted*>(fuse_get_context()->private_data); }
@@ -34,6 +36,7 @@ int GetAttributes(const char* path, struct stat* st, fuse_file_info*) {
     if (std::strcmp(path, "/") == 0) {
         st->st_mode = S_IFDIR | 0555;
         st->st_nlink = 2;
+        st->st_mtime = st->st_atime = st->st_ctime = The().newest;
         return 0;
     }
     const ShownFile* file = FileAt(path);
@@ -104,8 +107,11 @@ std::string OptionValue(const std::string& value) {
 bool ServePackage(RandomReader* reader, const std::vector<ShownFile>& files,
                   const std::string& name, const std::string& mountpoint,
                   const std::vector<std::string>& options, const std::function<bool()>& ready) {
-    Mounted mounted{reader, {}, ::getuid(), ::getgid()};
-    for (const ShownFile& file : files) mounted.files.emplace(file.name, file);
+    Mounted mounted{reader, {}, ::getuid(), ::getgid(), 0};
+    for (const ShownFile& file : files) {
+        mounted.files.emplace(file.name, file);
+        mounted.newest = std::max(mounted.newest, file.modified);
+    }
 
     fuse_operations ops = {};
     ops.getattr = GetAttributes;

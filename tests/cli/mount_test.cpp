@@ -101,6 +101,10 @@ TEST_F(MountTest, TheMountedFilesAreThoseExtractWritesByteForByteAndDateForDate)
         EXPECT_EQ(0, RunTool({"cmp", shown, extracted}, dir).status);
         EXPECT_EQ(ModifiedTime(extracted), ModifiedTime(shown));
     }
+    // The root has the time of the newest file.
+    time_t newest = 0;
+    for (const ListedFile& f : kFiles) newest = std::max(newest, ModifiedTime(mnt + "/" + f.name));
+    EXPECT_EQ(newest, ModifiedTime(mnt));
     // The mount's file system is named for the package.
     EXPECT_NE(std::string::npos, ReadFile("/proc/self/mounts").find("demo.pkg " + mnt + " "));
     ASSERT_EQ(0, Run({"unmount", mnt}).status);
