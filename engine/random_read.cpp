@@ -255,7 +255,8 @@ bool RandomReader::Index(PkgContext* context, const std::vector<PkgFileItem>& fi
     }
     const bool salvage = context->salvage;
     bool walked = true;
-    std::vector<bool> ended(files.size(), false);
+    // Begun, and read to the entry's end.
+    std::vector<bool> begun(files.size(), false), ended(files.size(), false);
     for (uint32_t next = 0; next < files.size();) {
         uint32_t at = next;
         if (salvage) {
@@ -266,6 +267,7 @@ bool RandomReader::Index(PkgContext* context, const std::vector<PkgFileItem>& fi
             walked = false;
             break;
         }
+        begun[at] = true;
         ended[at] = Locate(files_[at].get()) && PkgEndEntry(context);
         next = at + 1;
         // The library said what broke the walk.
@@ -285,7 +287,9 @@ bool RandomReader::Index(PkgContext* context, const std::vector<PkgFileItem>& fi
                 ? file->chunks.back().start + file->chunks.back().length == file->listed
                 : file->listed == 0;
         file->size = fits ? file->listed : Learn(file);
-        const bool whole = ended[i] && file->size == file->listed;
+        // As extract --salvage has it, a file whose data are all there is
+        // whole, even if its entry's end is damaged.
+        const bool whole = begun[i] && file->size == file->listed;
         file->state = whole ? State::kWhole : file->size > 0 ? State::kPartial : State::kLost;
         // Data that do not add up to the listed size are said here.
         if (!whole && ended[i] && !salvage) {

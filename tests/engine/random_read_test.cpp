@@ -177,6 +177,20 @@ TEST_F(RandomReadTest, SalvagingKeepsWhatIsGoodOfAFileOnAMissingDisk) {
     ExpectReads(3, Bytes(files[3].begin(), files[3].begin() + reader->size(3)), 7, 50);
 }
 
+TEST_F(RandomReadTest, SalvagingAFileWhoseEntryEndIsDamagedIsWholeWhenItsDataAreAllThere) {
+    const std::vector<Bytes> files = Files();
+    std::vector<Bytes> volumes = Volumes(files);
+    size_t volume, offset;
+    ASSERT_TRUE(FindRecord(volumes, 4, PkgFileEntryId(0), 0, &volume, &offset));
+    volumes[volume][offset + 4] = 9;  // no record type
+    PutBeside(volumes);
+    ASSERT_TRUE(Index(true));
+    for (uint32_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(RandomReader::State::kWhole, reader->state(i)) << "file " << i;
+        ExpectReads(i, files[i], i, 20);
+    }
+}
+
 TEST_F(RandomReadTest, AVolumeCutShortAfterIndexingFailsTheReadsItSpoils) {
     const std::vector<Bytes> files = Files();
     PutBeside(Volumes(files));
