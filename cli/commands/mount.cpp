@@ -78,14 +78,18 @@ int Mount(const Arguments& args, const std::function<bool()>& ready) {
     std::vector<PkgFileItem> files;
     if (!session.Open(volumes) || !session.ReadFileList(&files)) return kExitFailed;
     RandomReader reader;
-    if (!reader.Index(session.context(), files)) {
+    const bool indexed = reader.Index(session.context(), files);
+    if (Interrupted()) {
+        PkgMessage(session.host(), nullptr, PKG_IDS_UNPACKAGE, PKG_IDS_CANCELLED, PKG_MB_OK);
+        return kExitFailed;
+    }
+    if (!indexed) {
         if (!session.salvage())
             PrintMessage(
                 "--salvage mounts the files that are whole and, as NAME.partial, what is "
                 "good of the others");
         return kExitFailed;
     }
-    if (Interrupted()) return kExitFailed;
     const std::vector<ShownFile> shown =
         FilesShown(session, reader, files, args.Has("--lowercase"));
     if (!ServePackage(&reader, shown, PkgNameOf(volumes.front()), mountpoint, args.Values("-o"),
