@@ -8,7 +8,7 @@ _tavpkg()
 
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W 'list info test extract create implode explode
-            help --help --version' -- "$cur"))
+            mount unmount help --help --version' -- "$cur"))
         return
     fi
 
@@ -26,6 +26,8 @@ _tavpkg()
         create) options='--short-names --disk-size --stored --force' ;;
         implode) options='--ascii --dict' ;;
         explode) options='' ;;
+        mount) options='--lowercase --salvage -f -o --encoding' ;;
+        unmount) options='' ;;
         *) return ;;
     esac
 
@@ -57,6 +59,11 @@ _tavpkg()
             # A pattern of the package's names: nothing here to offer.
             return
             ;;
+        -o)
+            # FUSE's mount options, of which these are the common ones.
+            COMPREPLY=($(compgen -W 'allow_other allow_root' -- "$cur"))
+            return
+            ;;
     esac
     $split && return
 
@@ -72,9 +79,10 @@ _tavpkg()
     fi
 
     # Packages, volumes, disk images and the files to pack; the implode
-    # filters read standard input only.
+    # filters read standard input only; a mount point is a directory.
     case ${words[1]} in
         implode | explode) ;;
+        unmount) _filedir -d ;;
         *) _filedir ;;
     esac
 } &&

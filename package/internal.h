@@ -52,9 +52,21 @@ bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app, PkgE
 // Passes over the rest of the entry being read, up to and with its end.
 bool PkgSkipEntryChunks(PkgContext* context);
 bool PkgSkipData(PkgContext* context, uint32_t storedLength, PkgRecord* after, bool* held);
+// The pieces of one chunk may add up to its stored length at most, and no
+// chunk can be longer than a 16-bit length says: anything else is corrupt,
+// whether the bytes are read, passed over or located.
+inline bool PkgPieceFits(uint32_t sum, uint32_t piece, uint32_t storedLength) {
+    return storedLength <= PKG_MAX_CHUNK && piece <= storedLength - sum;
+}
 // Reads the stored bytes of the chunk whose header has just been read into
 // buffer, which holds at least storedLength bytes; the number read or -1.
 int32_t PkgReadData(PkgContext* context, uint8_t* buffer, uint32_t storedLength);
+// Inside an entry, the record after a chunk (or after the entry header):
+// a chunk header (its stored length no longer than a chunk can be), or the
+// entry end, which is to be read again by PkgEndEntry (the reading stands
+// before it, at a record of the entry); else corrupt (said) or unreadable.
+enum class PkgNextInEntry { kChunk, kEnd, kFailed };
+PkgNextInEntry PkgReadNextChunk(PkgContext* context, PkgRecord* record);
 bool PkgBeginReadEntry(PkgContext* context, uint32_t entryId);
 bool PkgEndReadEntry(PkgContext* context);
 

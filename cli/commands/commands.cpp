@@ -110,6 +110,26 @@ const std::vector<CommandSpec>& Commands() {
          {{"--ascii", false}, {"--dict", true}}, 0, false},
         {"explode", RunExplode, "explode",
          "expand one implode stream from standard input to standard output", "", {}, 0, false},
+        {"mount", RunMount,
+         "mount PKG [VOLUME|IMAGE...] MOUNTPOINT [--lowercase] [--salvage] [-f]\n"
+         "               [-o OPTIONS] [--encoding NAME]",
+         "show the files of a package, read-only, in a directory (FUSE)",
+         "  --lowercase   show the names in lower case; a name that is then the\n"
+         "                same as one before it is not shown (said)\n"
+         "  --salvage     mount a package with a missing disk or damage: the whole\n"
+         "                files, and what is good of the others as NAME.partial\n"
+         "  -f            stay in the foreground until unmounted (default: return\n"
+         "                once the mount stands, serving it in the background)\n"
+         "  -o OPTIONS    mount options for FUSE, as mount(8) takes them\n"
+         "                (allow_other, say)\n"
+         "Names that extract refuses are not shown (said). Nothing can be written.\n"
+         "SIGTERM unmounts. A file whose volume has gone gives I/O errors.\n"
+         TAV_ENCODING_HELP,
+         {{"--lowercase", false}, {"--salvage", false}, {"-f", false}, {"-o", true},
+          {"--encoding", true}},
+         2, true},
+        {"unmount", RunUnmount, "unmount MOUNTPOINT",
+         "end a mount of tavpkg mount (as fusermount3 -u does)", "", {}, 1, true},
     };
     // clang-format on
     return commands;

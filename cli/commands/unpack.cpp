@@ -145,15 +145,6 @@ JsonObject FileRecord(const PkgFileItem& item, const char* status) {
         .Add("status", status);
 }
 
-// A plain name of the list, plain too as the system spells it (a code page
-// may give a byte of a name the meaning of a separator), whose every
-// character is one of the package's code page, so that it converts both ways.
-bool IsPlainName(const char* name) {
-    const std::string converted = FromPackageText(name);
-    return PkgIsPlainName(name) && PkgIsPlainName(converted) &&
-           ToPackageText(converted.c_str()) == name;
-}
-
 // What the overwrite question answers, as its four buttons do.
 // The policy of the run is kAsk, kYesToAll or kNoToAll.
 enum class Overwrite { kAsk, kYes, kNo, kYesToAll, kNoToAll, kFailed };
