@@ -9,7 +9,7 @@
 #include "cli/commands/package_fs.h"
 #include "cli/commands/salvage.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "engine/random_read.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "cli/commands/name_pattern.h"
 
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "cli/terminal/console.h"
 
 #include <cstdint>

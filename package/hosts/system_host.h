@@ -24,7 +24,9 @@ using MessageAnswer = std::function<int(const PkgMessageInfo& message, const cha
 class SystemHost : public PkgHost {
 public:
     // Without an answer a message is the system's own box on Windows and
-    // answered Cancel natively, where there is none.
+    // answered as nobody there answers it natively, where there is none
+    // (PkgUnansweredMessage: a request for a disk then ends the reading
+    // rather than being asked again).
     explicit SystemHost(MessageAnswer answer = nullptr);
     ~SystemHost() override;
     SystemHost(const SystemHost&) = delete;

@@ -22,13 +22,6 @@
 namespace tavtest {
 namespace {
 
-// Asked for anything, nobody is there.
-struct NobodyThere : PosixPrompter {
-    int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
-        return m.id == PKG_IDS_ABORT ? PKG_IDYES : PKG_IDCANCEL;
-    }
-};
-
 // Five files over volumes of 30000 bytes in pieces of at most 7000 bytes, so
 // that chunks lie on two volumes: text that implodes, noise that is stored,
 // an empty file, one of 130000 bytes.
@@ -101,8 +94,10 @@ protected:
         }
     }
     const ScratchDirectory scratch{"random_read"};
-    NobodyThere prompter;
-    PosixHost host{&prompter};
+    // Asked for anything, nobody is there.
+    PosixHost host{[](const PkgMessageInfo& m, const char*, const char*, unsigned style) {
+        return PkgUnansweredMessage(m, style);
+    }};
     PkgContext* context = nullptr;
     std::unique_ptr<RandomReader> reader = std::make_unique<RandomReader>(size_t(64) << 10);
 };

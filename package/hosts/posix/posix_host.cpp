@@ -282,7 +282,7 @@ bool SystemHost::StringText(unsigned id, std::string* text) {
 
 int SystemHost::ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text,
                             const char* caption, unsigned style) {
-    return answer_ ? answer_(message, text, caption, style) : PKG_IDCANCEL;
+    return answer_ ? answer_(message, text, caption, style) : PkgUnansweredMessage(message, style);
 }
 
 void SystemHost::RepaintOwner(PkgWindow) {}
