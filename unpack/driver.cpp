@@ -150,6 +150,7 @@ public:
     explicit DriverObserver(UnpackJob* job) : job_(job) {}
     bool Stopped() override { return IsCancelled(job_); }
     void Written(unsigned length) override { Advance(job_, PkgKilobytes(length)); }
+    bool Pass(const char*, unsigned) override { return true; }
 
 private:
     UnpackJob* job_;
@@ -180,7 +181,7 @@ bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<Ou
     // fail, the run ends there. Until then this file's first blocks go to the
     // writer behind the last ones of the file before (see EntryWrite).
     DriverObserver observer(job);
-    EntryWrite entry(*output, released, observer, item.size);
+    EntryWrite entry(output.get(), &released, observer, item.size);
     job->entry = &entry;
     const bool read = expander.Read(
         job->context,
