@@ -1,7 +1,7 @@
 #include "engine/unpack.h"
 
-#include "engine/entry_write.h"
 #include "engine/file_behind.h"
+#include "engine/listed_data.h"
 
 #include <cctype>
 #include <set>
@@ -24,6 +24,72 @@ struct DataRead {
     bool Whole() const { return allChunks && data.Complete(); }
 };
 
+// The chunks of one file of the list on their way to its output file: each
+// taken only within the size the list gives the file (ListedData), passed to
+// the program (its data hook), after the file behind is finished when the
+// chunk would wait for the writer's full ring (FileBehind::BeforeWrite), so
+// that a failed write of that file is asked about as its own, then written
+// behind and counted for the program's progress. A run that writes no file
+// (a test, a pipe) passes the chunks alone. All on the reader's thread.
+class EntryWrite {
+public:
+    // The chunks of file `index` of the list, of `size` bytes; `output` and
+    // `behind` null: no file is written.
+    EntryWrite(OutputFile* output, FileBehind* behind, UnpackObserver& observer, uint32_t index,
+               uint32_t size)
+        : output_(output), behind_(behind), observer_(observer), index_(index) {
+        data_.Start(size);
+    }
+
+    // Takes one chunk: false when it is not taken, and the reading stops.
+    bool Take(const char* data, unsigned length) {
+        if (observer_.Stopped() || !data_.Fits(length)) return false;
+        if (!observer_.Data(index_, data, length)) {
+            passRefused_ = true;
+            return false;
+        }
+        if (behind_ != nullptr && !behind_->BeforeWrite(length)) {
+            beforeFailed_ = true;
+            return false;
+        }
+        if (output_ != nullptr && !output_->Write(data, length)) {
+            refused_ = true;
+            return false;
+        }
+        data_.Passed(length);
+        observer_.Progress(length);
+        return true;
+    }
+
+    // Finishes the file behind now (as the expander's `meanwhile`: while
+    // the last chunks of this one are expanded), quietly once this one's
+    // write failed or the run was stopped.
+    void FinishBehind() {
+        if (behind_ != nullptr && !behind_->Finish(refused_ || observer_.Stopped()))
+            beforeFailed_ = true;
+    }
+
+    // The chunks taken, against the listed size.
+    const ListedData& data() const { return data_; }
+    // The file behind failed (the user was told): the run ends there.
+    bool beforeFailed() const { return beforeFailed_; }
+    // A write of this file failed and was not to be tried again (the user
+    // was told).
+    bool refused() const { return refused_; }
+    // The observer's data hook refused a chunk (it said why).
+    bool passRefused() const { return passRefused_; }
+
+private:
+    OutputFile* output_;
+    FileBehind* behind_;
+    UnpackObserver& observer_;
+    const uint32_t index_;
+    ListedData data_;
+    bool beforeFailed_ = false;
+    bool refused_ = false;
+    bool passRefused_ = false;
+};
+
 }  // namespace
 
 std::string UnpackObserver::LowerCase(const std::string& name) {
@@ -40,7 +106,7 @@ std::string PartialName(const std::string& path, unsigned n) {
     return path + (n == 1 ? "" : "." + std::to_string(n)) + ".partial";
 }
 
-struct Unpack::Run_ : EntryWrite::Observer {
+struct Unpack::Run_ {
     Run_(EntryReader& reader, const std::vector<PkgFileItem>& files, std::vector<uint32_t> taken,
          UnpackOptions options, UnpackObserver& observer)
         : reader(reader),
@@ -51,13 +117,6 @@ struct Unpack::Run_ : EntryWrite::Observer {
           writer(reader.helpers(), WriteOutput),
           behind(writer),
           policy(o.overwrite) {}
-
-    // EntryWrite's observer.
-    bool Stopped() override { return observer.Stopped(); }
-    void Written(unsigned length) override { observer.Progress(length); }
-    bool Pass(const char* data, unsigned length) override {
-        return observer.Data(current, data, length);
-    }
 
     PkgContext* context() const { return reader.context(); }
     void Message(unsigned id, const std::string& subject) {
@@ -127,7 +186,6 @@ struct Unpack::Run_ : EntryWrite::Observer {
     FileBehind behind;
     std::unique_ptr<MakeAhead> maker;
     Overwrite policy;
-    uint32_t current = 0;  // the file being read
     std::set<std::string> lowered;
     // Salvage: the places (PlaceKey) of the run's files, those of the files
     // taken and of the partial files written; no partial file takes one.
@@ -200,9 +258,8 @@ std::string Unpack::Run_::OutputPath(const PkgFileItem& item) {
 }
 
 DataRead Unpack::Run_::ReadData(uint32_t index, const PkgFileItem& item, OutputFile* output) {
-    current = index;
     DataRead r;
-    EntryWrite entry(output, output != nullptr ? &behind : nullptr, *this, item.size);
+    EntryWrite entry(output, output != nullptr ? &behind : nullptr, observer, index, item.size);
     // The file before is completed while the last chunks of this one are
     // expanded: its last bytes were handed over a whole file ago.
     r.allChunks = reader.ReadChunks(

@@ -157,13 +157,12 @@ void SetStatusText(HWND dialog, int control, UINT stringId) {
         SetDlgItemTextA(dialog, control, text);
 }
 
-int WriteOutputBlock(void* app, const char* data, unsigned length) {
-    // The engine writes the block behind the driver once it is taken here,
-    // within the listed size (see EntryWrite); a short write leaves the
-    // rest to a retry, never the block again.
-    (void)data;
-    auto* job = static_cast<UnpackJob*>(app);
-    return IsCancelled(job) ? -1 : static_cast<int>(length);
+int WriteOutputBlock(void*, const char*, unsigned length) {
+    // The block has passed the run's checks (Cancel, the listed size: see
+    // EntryWrite) and is taken whole: the engine writes it behind the
+    // driver, and a short write leaves the rest to a retry, never the block
+    // again. Cancel is looked at once a block, by the run.
+    return static_cast<int>(length);
 }
 
 int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, uint16_t, uint16_t) {
