@@ -125,8 +125,8 @@ private:
         // Expands the chunk into `into`: PKG_IDS_OK or the message.
         unsigned ExpandInto(PkgChunkBlock* into) const;
         // The chunk's data, once expanded into `from`.
-        const char* data(const PkgChunkBlock& from) const;
-        unsigned length(const PkgChunkBlock& from) const;
+        const char* DataIn(const PkgChunkBlock& from) const;
+        unsigned LengthIn(const PkgChunkBlock& from) const;
     };
     static constexpr unsigned kSlotsPerWorker = 32;
     // The chunks no thread has taken that wake a sleeping worker: fewer are
