@@ -83,11 +83,11 @@ unsigned ChunkExpander::Slot::ExpandInto(PkgChunkBlock* into) const {
     return imploded ? PkgExpandChunk(stored.data(), uint32_t(stored.size()), into) : PKG_IDS_OK;
 }
 
-const char* ChunkExpander::Slot::data(const PkgChunkBlock& from) const {
+const char* ChunkExpander::Slot::DataIn(const PkgChunkBlock& from) const {
     return imploded ? reinterpret_cast<const char*>(from.bytes) : stored.data();
 }
 
-unsigned ChunkExpander::Slot::length(const PkgChunkBlock& from) const {
+unsigned ChunkExpander::Slot::LengthIn(const PkgChunkBlock& from) const {
     return imploded ? from.length : unsigned(stored.size());
 }
 
@@ -206,12 +206,12 @@ bool ChunkExpander::PassNext(const Sink& sink) {
     bool ok;
     if (IsDone(n) || AwaitBriefly(n)) {
         error_ = slot.errorId;
-        ok = error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
+        ok = error_ == PKG_IDS_OK && sink(slot.DataIn(slot.block), slot.LengthIn(slot.block));
     } else {
         // The worker that has it is late: the slot stays its own until it
         // has finished, and the caller expands the chunk again, apart.
         error_ = slot.ExpandInto(&own_);
-        ok = error_ == PKG_IDS_OK && sink(slot.data(own_), slot.length(own_));
+        ok = error_ == PKG_IDS_OK && sink(slot.DataIn(own_), slot.LengthIn(own_));
     }
     if (ok) ++passed_;
     if (error_ != PKG_IDS_OK) failedDisk_ = slot.disk;

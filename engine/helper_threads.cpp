@@ -1,4 +1,4 @@
-#include "engine/pipeline.h"
+#include "engine/helper_threads.h"
 
 #include <system_error>
 

@@ -8,7 +8,7 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/directory.h"
 #include "cli/commands/dos_name.h"
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 #include "cli/terminal/progress.h"
 #include "cli/media/creating_host.h"
 #include "cli/media/session.h"

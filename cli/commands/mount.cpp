@@ -4,13 +4,14 @@
 // Without -f the command returns once the mount stands: the work is done in
 // a child, which tells the waiting parent how the mounting went.
 #include "cli/commands/commands.h"
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 #include "cli/commands/name_pattern.h"
 #include "cli/commands/package_fs.h"
 #include "cli/commands/salvage.h"
 #include "cli/media/session.h"
 #include "package/hosts/system_host.h"
 #include "engine/random_read.h"
+#include "engine/unpack.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // MS-DOS file dates and times (the file list's), and the local time they
 // stand for: MS-DOS kept the local time of the machine, without a zone.
-#ifndef TAV_CLI_DOS_TIME_H
-#define TAV_CLI_DOS_TIME_H
+#ifndef TAV_ENGINE_DOS_TIME_H
+#define TAV_ENGINE_DOS_TIME_H
 
 #include <cstdint>
 #include <ctime>
@@ -16,4 +16,4 @@ void LocalTimeToDos(std::time_t moment, uint16_t* date, uint16_t* time);
 // "YYYY-MM-DD<sep>HH:MM:SS" of the fields as stored, whatever they hold.
 std::string DosTimeText(uint16_t date, uint16_t time, char separator);
 
-#endif  // TAV_CLI_DOS_TIME_H
+#endif  // TAV_ENGINE_DOS_TIME_H
