@@ -256,22 +256,27 @@ double ProcessorSeconds() {
 struct Spent {
     double seconds;
     double processorSeconds;
+    size_t peakHeap;  // the library's live heap, between entries, above what was in use before
 };
 
 // Creating the package of `order` at `path` with chunks imploded on
 // `threads` threads, then removing it.
 Spent CreateOnce(const Order& order, const std::string& path, unsigned threads) {
+    const size_t heapAtStart = mallinfo2().uordblks;
+    size_t peakHeap = 0;
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = ProcessorSeconds();
     PkgContext* c =
         PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
     if (c == nullptr || PkgSetWriteThreads(c, threads) != threads) std::abort();
-    for (uint32_t i = 0; i < order.files.size(); ++i)
+    for (uint32_t i = 0; i < order.files.size(); ++i) {
         if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
                          uint32_t(order.files[i]->size())))
             std::abort();
+        peakHeap = std::max(peakHeap, mallinfo2().uordblks - heapAtStart);
+    }
     if (!PkgClose(c)) std::abort();
-    const Spent spent{Seconds(start), ProcessorSeconds() - processorStart};
+    const Spent spent{Seconds(start), ProcessorSeconds() - processorStart, peakHeap};
     std::remove(path.c_str());
     return spent;
 }
@@ -317,14 +322,15 @@ void BM_PkgCreate(benchmark::State& state) {
 // Creating the package with chunks imploded on state.range(0) threads,
 // against one thread, by turns in each iteration: how many times faster
 // (the goal on 8 processors, taskset -c 0-7: 5 at least) and how many times
-// the processor time (1.15 at most). Run it pinned to as many processors as
-// threads, and where no other load competes.
+// the processor time (1.15 at most), and the most heap it held. Run it
+// pinned to as many processors as threads, where no other load competes.
 void BM_PkgCreateThreads(benchmark::State& state) {
     const Order order = OrderOf(50);
     const std::string path = CreatedPath();
     const unsigned threads = unsigned(state.range(0));
     std::vector<double> speedups, cpuRatios;
     double oneTime = 0, manyTime = 0;
+    size_t peakHeap = 0;
     for (auto _ : state) {
         const Spent one = CreateOnce(order, path, 1);
         const Spent many = CreateOnce(order, path, threads);
@@ -333,6 +339,7 @@ void BM_PkgCreateThreads(benchmark::State& state) {
         manyTime += many.seconds;
         speedups.push_back(one.seconds / many.seconds);
         cpuRatios.push_back(many.processorSeconds / one.processorSeconds);
+        peakHeap = std::max(peakHeap, many.peakHeap);
     }
     const double bytes = double(order.bytes) * double(state.iterations());
     state.SetBytesProcessed(int64_t(bytes));
@@ -341,6 +348,7 @@ void BM_PkgCreateThreads(benchmark::State& state) {
     std::sort(cpuRatios.begin(), cpuRatios.end());
     state.counters["speedup_median"] = speedups[speedups.size() / 2];
     state.counters["cpu_ratio_median"] = cpuRatios[cpuRatios.size() / 2];
+    state.counters["peak_heap_MB"] = double(peakHeap) / (1 << 20);
 }
 
 // Peak live heap while reading, above what was in use before: the same for
