@@ -186,6 +186,7 @@ struct Memory {
 int ReadMemory(void* app, char* buffer, unsigned largest) {
     auto* m = static_cast<Memory*>(app);
     const uint32_t n = m->left < largest ? m->left : largest;
+    if (n == 0) return 0;  // an empty entry's bytes may be no pointer at all
     std::memcpy(buffer, m->bytes, n);
     m->bytes += n;
     m->left -= n;
