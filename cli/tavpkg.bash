@@ -23,7 +23,7 @@ _tavpkg()
             options='-C --overwrite= --yes -q --json --filter --encoding
                 --pipe --lowercase --salvage'
             ;;
-        create) options='--short-names --disk-size --stored --force' ;;
+        create) options='--short-names --disk-size --stored --force -j' ;;
         implode) options='--ascii --dict' ;;
         explode) options='' ;;
         mount) options='--lowercase --salvage -f -o --encoding' ;;

@@ -1,34 +1,12 @@
 #include "engine/pipeline.h"
+#include "platform/processors/processors.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace {
-
-// The processors this process may run on (its affinity, as taskset sets
-// it), not the machine's: workers beyond them only take turns.
-unsigned UsableProcessors() {
-#if defined(_WIN32)
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        unsigned n = 0;
-        for (; process != 0; process &= process - 1) ++n;
-        return n;
-    }
-#elif defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
 
 struct Passing {
     ChunkExpander* expander;

@@ -1,6 +1,7 @@
 // What reading and creating share: the context made, its accessors, and
 // closing.
 #include "package/internal.h"
+#include "package/write_queue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +34,12 @@ PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint
 
 bool PkgClose(PkgContext* c) {
     if (c == nullptr) return true;
+    const bool written = PkgFlush(c);
+    delete c->writeQueue;
     if (c->fileHandle != PKG_NO_FILE) PkgCloseFile(c, false);
     std::free(c->headerBlock);
     std::free(c);
-    return true;
+    return written;
 }
 
 void PkgSetProgressCallback(PkgContext* c, PkgProgressFn callback, void* data) {

@@ -80,6 +80,22 @@ int32_t PkgWritePiece(PkgContext* context, const uint8_t* bytes, uint32_t count)
 bool PkgBeginWriteEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
 bool PkgEndWriteEntry(PkgContext* context);
 
+class PkgImploder;
+// The form a chunk is written in: its bytes imploded, or stored where
+// implode does not pay (PKG_CHUNK_STORED), or the message to show instead.
+struct PkgChunkForm {
+    unsigned errorId;  // PKG_IDS_OK, or why the chunk has no form
+    const uint8_t* bytes;
+    uint32_t length;
+    uint16_t flags;
+};
+// The form of a chunk of `entry`'s: it touches no context, so that any
+// thread may make it. The imploded bytes are the imploder's.
+PkgChunkForm PkgFormChunk(PkgImploder* imploder, const PkgEntryHeader& entry, const uint8_t* data,
+                          uint32_t length);
+// Writes a chunk of `entry` in its form (or shows its message: false).
+bool PkgPutChunk(PkgContext* context, const PkgEntryHeader& entry, const PkgChunkForm& form);
+
 // --- The kit calls (kit.cpp) -----------------------------------------------
 
 // One expansion or compression: the input, and the output block. The block

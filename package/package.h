@@ -349,6 +349,7 @@ uint32_t PkgDiskRoom(uint32_t capacity, int64_t used);
 // The context: one per open package, from PkgOpen or PkgCreate to PkgClose.
 
 struct PkgContext;
+class PkgWriteQueue;
 
 // Progress callback: code PKG_PROGRESS_WORKING with four zero values while the
 // library skips entries; nonzero stops the search for an entry (no message).
@@ -384,6 +385,9 @@ struct PkgContext {
     bool volumeSkipped;       // salvage: a later volume was taken for the one wanted
     bool volumesEnded;        // no further volume could be had
     uint32_t lastRecordSize;  // of the record read last on the open volume (0: none yet)
+    // Creating: what waits to be written while other threads implode its
+    // chunks (PkgSetWriteThreads); owned, null when each chunk is imploded in turn.
+    PkgWriteQueue* writeQueue;
 };
 
 // Where a package being read stands: before an entry header (after opening,
@@ -451,7 +455,9 @@ bool PkgOpenVolume(PkgContext* context);
 
 PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                     uint32_t signature2);
-bool PkgClose(PkgContext* context);  // a null context is ignored
+// A null context is ignored. Creating: false when what waited to be written
+// could not be (said).
+bool PkgClose(PkgContext* context);
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
@@ -532,5 +538,13 @@ PkgContext* PkgCreate(PkgHost* host, PkgWindow owner, const char* path, uint32_t
 bool PkgWriteEntryData(PkgContext* context, PkgReadFn callback, void* app);
 bool PkgAddEntry(PkgContext* context, uint32_t entryId, uint16_t compressed, const void* data,
                  uint32_t length);
+// Creating with chunks imploded on up to `threads` threads (1, the default:
+// each in turn on the caller's); the number the system started, or 1. The
+// package is the same bytes either way. The records are still written on
+// the caller's thread, in their order, but later than they are given: a
+// failed write (said, as ever) fails a later call, PkgFlush or PkgClose.
+unsigned PkgSetWriteThreads(PkgContext* context, unsigned threads);
+// Writes everything that waits to be written; false when a write failed.
+bool PkgFlush(PkgContext* context);
 
 #endif  // TAV_PACKAGE_PACKAGE_H

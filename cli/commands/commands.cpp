@@ -88,7 +88,7 @@ const std::vector<CommandSpec>& Commands() {
           {"--json", false}, {"--encoding", true}},
          1, true},
         {"create", RunCreate,
-         "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force]",
+         "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force] [-j N]",
          "make a package of the files, in the order given (a directory's own, by name)",
          "  --short-names      give a file whose name is no MS-DOS short name (8.3)\n"
          "                     one that is, printed: libLLVM-17.so as LIBLLV~1.SO\n"
@@ -99,9 +99,13 @@ const std::vector<CommandSpec>& Commands() {
          "                     PKG's directory gets disk1/, disk2/, ... each with\n"
          "                     one volume named like PKG\n"
          "  --stored           store the files without compressing them\n"
-         "  --force            replace an existing package without asking\n",
+         "  --force            replace an existing package without asking\n"
+         "  -j N               implode on N threads (default: as many as the\n"
+         "                     processors it may use); the package is the same\n"
+         "                     bytes on any number\n"
+         "SOURCE_DATE_EPOCH, when set, is the package's time stamp\n",
          {{"--short-names", false}, {"--disk-size", true}, {"--stored", false},
-          {"--force", false}},
+          {"--force", false}, {"-j", true}},
          2, true},
         {"implode", RunImplode, "implode [--ascii] [--dict 1024|2048|4096]",
          "compress standard input to standard output as one implode stream",

@@ -4,7 +4,8 @@
 // i * 65536 + 2, imploded unless --stored. With --disk-size the
 // package spans disks, each a directory beside PKG. A directory given
 // gives its own files; --short-names gives a file whose name does not fit
-// a short name that does.
+// a short name that does. SOURCE_DATE_EPOCH, when set, is the package's
+// time stamp, so that two runs over the same files make the same bytes.
 #include "cli/commands/commands.h"
 #include "cli/commands/directory.h"
 #include "cli/commands/dos_name.h"
@@ -13,12 +14,14 @@
 #include "cli/media/creating_host.h"
 #include "cli/media/session.h"
 #include "package/hosts/system_host.h"
+#include "platform/processors/processors.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -26,6 +29,8 @@
 namespace {
 
 constexpr uint32_t kSmallestDisk = 1024;
+// -j takes no more: each thread holds its own work buffer.
+constexpr unsigned kMostThreads = 64;
 
 struct Source {
     std::string path;
@@ -66,6 +71,38 @@ bool ParseDiskSize(std::string text, uint32_t* bytes) {
     *bytes = uint32_t(value);
     return true;
 }
+
+// The package's time stamp from SOURCE_DATE_EPOCH, the reproducible-builds
+// convention (seconds since 1970 in decimal digits): true with *seconds
+// when it is set to such a number that the header's 32 bits hold; true with
+// *set false when it is not set or empty; false when it holds anything else.
+bool SourceDateEpoch(bool* set, uint32_t* seconds) {
+    const char* value = std::getenv("SOURCE_DATE_EPOCH");
+    *set = value != nullptr && *value != '\0';
+    if (!*set) return true;
+    const std::string text(value);
+    if (text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || n > UINT32_MAX) return false;
+    *seconds = uint32_t(n);
+    return true;
+}
+
+// The volume host, with a clock that stands still at the time stamp given.
+class StampedHost : public CreatingHost {
+public:
+    using CreatingHost::CreatingHost;
+    void SetTimeStamp(uint32_t seconds) {
+        fixed_ = true;
+        seconds_ = seconds;
+    }
+    uint32_t Now() override { return fixed_ ? seconds_ : CreatingHost::Now(); }
+
+private:
+    bool fixed_ = false;
+    uint32_t seconds_ = 0;
+};
 
 struct Reading {
     PkgContext* context;
@@ -242,6 +279,24 @@ int RunCreate(const Arguments& args) {
         return UsageError(args,
                           "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
                           "of kilobytes (10K) or of bytes (at least 1024)");
+    unsigned threads = UsableProcessors();
+    if (args.Has("-j")) {
+        const std::string text = args.Value("-j");
+        const bool number = !text.empty() && text.size() <= 3 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const unsigned long n = number ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+        if (n < 1 || n > kMostThreads)
+            return UsageError(
+                args, "-j takes a number of threads from 1 to " + std::to_string(kMostThreads));
+        threads = unsigned(n);
+    }
+    bool stamped = false;
+    uint32_t timeStamp = 0;
+    if (!SourceDateEpoch(&stamped, &timeStamp)) {
+        PrintMessage("SOURCE_DATE_EPOCH is to be a number of seconds since 1970, at most " +
+                     std::to_string(UINT32_MAX));
+        return kExitUsage;
+    }
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());
@@ -249,7 +304,8 @@ int RunCreate(const Arguments& args) {
     InstallInterruptHandler();
     TerminalPrompter prompter(CanAsk());
     VolumeMap volumes;
-    CreatingHost host(&prompter, &volumes, diskSize);
+    StampedHost host(&prompter, &volumes, diskSize);
+    if (stamped) host.SetTimeStamp(timeStamp);
     host.SetForce(args.Has("--force"));
     prompter.SetVolumes(&volumes);
 
@@ -282,6 +338,7 @@ int RunCreate(const Arguments& args) {
                                     block, sizeof block);
     if (context == nullptr) return kExitFailed;
     volumes.Attach(context);
+    PkgSetWriteThreads(context, threads);
     Progress progress(requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB),
                       StatusLineWanted());
     progress.Add(0);
@@ -289,6 +346,7 @@ int RunCreate(const Arguments& args) {
         PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(), uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size() && !Interrupted(); ++i)
         ok = PackFile(context, host, i, sources[i], compressed, progress);
+    ok = PkgFlush(context) && ok;
     const unsigned disks = PkgGetVolumeIndex(context);
     ok = PkgClose(context) && ok && !Interrupted() && host.FinishCreated();
     ClearStatusLine();
