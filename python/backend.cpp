@@ -615,6 +615,7 @@ bool FileReader::ReachChunk(uint64_t offset) {
 }
 
 size_t FileReader::ReadAt(uint64_t offset, char* buffer, size_t count) {
+    std::lock_guard<std::mutex> mine(turn_);
     if (offset >= size_ || count == 0) return 0;
     if (!ReachChunk(offset)) {
         session_.reset();

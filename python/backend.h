@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,7 +104,8 @@ public:
     ~FileReader();
     uint64_t size() const { return size_; }
     // Copies up to `count` bytes from `offset` into `buffer`: the count
-    // copied, 0 at the end; a Failure when the data does not come.
+    // copied, 0 at the end; a Failure when the data does not come. Threads
+    // that read one file at once take turns.
     size_t ReadAt(uint64_t offset, char* buffer, size_t count);
 
 private:
@@ -117,6 +119,7 @@ private:
     std::vector<char> chunk_;  // the chunk expanded last
     uint64_t chunkStart_ = 0;  // its offset in the file
     bool ended_ = false;       // the entry's chunks are all read
+    std::mutex turn_;
 };
 
 // Makes a package of the files (their names as given, the last part of each

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace py = pybind11;
@@ -33,7 +34,9 @@ py::bytes ReadWhole(tavrin::Package& package, uint32_t index) {
     {
         py::gil_scoped_release unlocked;
         const tavrin::FileInfo& file = package.files().at(index);
-        data.reserve(file.size);
+        // The listed size is the package's word, not a promise: the data
+        // grows as it comes, beyond a start that no listed size makes large.
+        data.reserve(std::min<size_t>(file.size, size_t(1) << 24));
         package.Read(file, [&data](const char* bytes, size_t length) {
             data.append(bytes, length);
             return true;
