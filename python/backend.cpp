@@ -1,10 +1,19 @@
 // The module's one adapter to the system's libraries (see backend.h). Today
 // it stands on the package library over the POSIX host, the floppy
 // library's image host, tavpkg's volume map (which file holds each disk) and
-// the engine's chunk expander and output files; the unpack loop, the
-// opening of a volume set and the reading of a file at any offset are here
-// until the libraries hold them, each marked where it is to be taken from
-// them instead.
+// the engine's chunk expander and output files. Three parts are here only
+// until the libraries hold them, each marked where it stands:
+// - Package::Session, the opening of the volumes given (any order, images,
+//   the disks beside the first, no question asked, a missing disk said with
+//   its number): the library's opening of a volume set takes its place, and
+//   the session keeps only the answers that make failures into Failures;
+// - RunFiles, the unpack loop (extract and test, overwrite, filter, lower
+//   case, salvage, each file's outcome): the engine's loop takes its place,
+//   with Package::Read as that loop over one file with a data hook;
+// - FileReader's ReachChunk, which reads a file's chunks in order from its
+//   start: the engine's random-access reader takes its place, and ReadAt
+//   becomes its call.
+// backend.h, the bindings and the tests stay as they are.
 #include "python/backend.h"
 
 #include "cli/commands/disk_size.h"

@@ -73,6 +73,8 @@ PYBIND11_MODULE(_tavrin, m) {
     gCorruptError = PyErr_NewExceptionWithDoc("tavrin.CorruptError",
                                               "The package's data is damaged or does not expand.",
                                               gPackageError, nullptr);
+    // A failure that is about no disk says None, also one raised by a script.
+    py::handle(gPackageError).attr("disk") = py::none();
     m.add_object("PackageError", py::handle(gPackageError));
     m.add_object("CorruptError", py::handle(gCorruptError));
     py::register_exception_translator([](std::exception_ptr thrown) {

@@ -32,7 +32,7 @@ __all__ = [
     "implode", "explode", "create",
 ]
 
-PathLike = Union[str, "_os.PathLike[str]"]
+PathLike = Union[str, _os.PathLike]
 
 
 class File(NamedTuple):
@@ -180,7 +180,9 @@ class Package:
             "always" replaces it, with a whole new file only.
         A file whose name would leave the destination is skipped. Damage
         stops the run unless salvaging; a damaged file is kept, as far as
-        it is good, only when salvaging."""
+        it is good, only when salvaging (as NAME.partial). Raises
+        PackageError when a disk is missing (not salvaging) or the
+        destination cannot be made."""
         patterns = [] if filter is None else [filter] if isinstance(filter, str) else list(filter)
         return [Outcome(*o) for o in self._package.extract(
             _os.fsdecode(destination), patterns, lowercase, overwrite)]

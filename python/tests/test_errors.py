@@ -69,6 +69,11 @@ def long_name(spanning, tmp_path):
     return tavrin.create(str(tmp_path / "N.PKG"), [str(tmp_path / "A-NAME-TOO-LONG.TXT")])
 
 
+def in_the_way(tmp_path):
+    (tmp_path / "file").write_bytes(b"a file where a directory would be made")
+    return tmp_path / "file"
+
+
 # Each failure: what is done, the exception, words of its message, its disk.
 FAILURES = {
     "no such file": (lambda s, t: tavrin.Package(str(t / "none.pkg")),
@@ -110,6 +115,9 @@ FAILURES = {
         tavrin.PackageError, "Unable to open file", None),
     "create, a name too long": (long_name, tavrin.PackageError,
                                 "A-NAME-TOO-LONG.TXT is not a valid file name", None),
+    "extract, a destination that cannot be made": (
+        lambda s, t: tavrin.Package(s.volumes[0]).extract(str(in_the_way(t) / "out")),
+        tavrin.PackageError, "Error occured creating directory", None),
     "extract, overwrite of no kind": (
         lambda s, t: tavrin.Package(s.volumes[0]).extract(str(t), overwrite="sometimes"),
         tavrin.PackageError, "overwrite takes", None),
