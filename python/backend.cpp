@@ -236,6 +236,10 @@ struct Package::Session : PkgHost, PosixPrompter {
 
     // The host: the images host on the file the map chooses.
     PkgFile Open(const char* path, unsigned mode) override {
+        // Salvaging, a later disk given stands for one missing: what the
+        // files running over it lost.
+        const std::string missing = volumes.MissingNote(volumes.WantedIndex());
+        if (!missing.empty() && error.empty()) error = missing;
         const PkgFile f = images.Open(Resolve(path).c_str(), mode);
         if (f != PKG_FILE_ERROR) volumes.Opened();
         return f;

@@ -195,10 +195,39 @@ def test_a_damaged_package_gives_what_it_holds_when_salvaged(tmp_path):
     assert not any(o.state == "damaged" for o in salvaged.test()[2:])
 
 
-def test_a_missing_disk_is_passed_over_when_salvaged(spanning, tmp_path):
-    missing_disk(spanning, tmp_path)
-    pkg = tavrin.Package(str(tmp_path / "pkg" / "disk1" / "DEMO.PKG"), salvage=True)
-    outcomes = pkg.test()
-    assert outcomes[0].state == "whole"
-    assert {o.state for o in outcomes[1:]} <= {"whole", "damaged", "lost"}
-    assert any(o.state != "whole" and "disk #3" in o.reason for o in outcomes)
+def tavpkg_salvage(volumes):
+    """What tavpkg test --salvage says became of each file: its state as the
+    module names it, and the good bytes of a partial one."""
+    said = {}
+    for line in tavpkg("test", "--salvage", *volumes, check=False).decode().splitlines():
+        kind, _, rest = line.strip().partition(": ")
+        if kind in ("whole", "partial", "lost"):
+            for name in rest.split(", ") if kind != "partial" else [rest]:
+                words = name.split(" (")
+                state = {"whole": "whole", "partial": "damaged", "lost": "lost"}[kind]
+                good = int(words[1].split()[0]) if kind == "partial" else None
+                said[words[0]] = (state, good)
+    return said
+
+
+@pytest.mark.parametrize("given", ["the first alone", "every volume but the missing one"])
+def test_a_missing_disk_is_passed_over_when_salvaged_as_tavpkg_does(spanning, tmp_path, given):
+    volume = copy_volumes(spanning, str(tmp_path / "pkg"))
+    shutil.rmtree(os.path.dirname(volume % 2))
+    volumes = [volume % 1]
+    if given != "the first alone":
+        volumes += [volume % k for k in range(3, len(spanning.volumes) + 1)]
+    outcomes = tavrin.Package(volumes, salvage=True).extract(str(tmp_path / "out"))
+    said = tavpkg_salvage(volumes)
+    assert len(said) == len(outcomes)
+    for o in outcomes:
+        state, good = said[o.name]
+        assert o.state == state, o
+        if o.state == "whole":
+            assert open(o.path, "rb").read() == spanning.contents[o.name]
+        if o.state == "damaged":
+            assert o.bytes == good
+            assert open(o.path, "rb").read() == spanning.contents[o.name][:good]
+    # ONE.TXT stands on disk 1, TWO.BIN runs onto disk 2.
+    assert [o.state for o in outcomes[:2]] == ["whole", "damaged"]
+    assert "disk #2" in outcomes[1].reason
