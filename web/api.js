@@ -1,0 +1,147 @@
+// The module's script side, after emscripten's loader: TavWeb.unpacker()
+// gives an Unpacker over a new instance of the module (in Node, and in the
+// page's worker), and in a worker the page's requests are answered through
+// one (see page.js).
+
+// The folder of the module's file system where the files given stand.
+const tavFolder = '/in';
+
+// A name for each file given that no other has, in any case (the library
+// passes over a file named as the volume it comes from): "NAME (2).EXT" for
+// the second one named NAME.EXT, as a browser names a second download.
+function tavOwnNames(names) {
+  const taken = new Set();
+  return names.map((name) => {
+    let own = name.replace(/[\/\0]/g, '_') || 'file';
+    const dot = own.lastIndexOf('.') > 0 ? own.lastIndexOf('.') : own.length;
+    for (let n = 2; taken.has(own.toUpperCase()); ++n)
+      own = `${name.slice(0, dot)} (${n})${name.slice(dot)}`;
+    taken.add(own.toUpperCase());
+    return own;
+  });
+}
+
+class Unpacker {
+  constructor(module) {
+    this.module = module;
+    this.given = new Map();  // own name -> the name the user gave
+  }
+
+  // Opens the package among the files given ({name, bytes}, in any order):
+  // { opened, first (the file given that holds disk 1), files: [{name,
+  // size, date, time, plain}], messages,
+  // missingDisk }: date and time as MS-DOS gives them, plain when the name
+  // names a file and no place on every system.
+  open(files) {
+    const FS = this.module.FS;
+    try { for (const name of FS.readdir(tavFolder)) if (name !== '.' && name !== '..') FS.unlink(`${tavFolder}/${name}`); }
+    catch (e) { FS.mkdir(tavFolder); }
+    const own = tavOwnNames(files.map((f) => f.name));
+    this.given.clear();
+    files.forEach((f, i) => {
+      FS.writeFile(`${tavFolder}/${own[i]}`, f.bytes);
+      this.given.set(own[i], f.name);
+    });
+    const opened = this.module.ccall('tav_open', 'number', ['string'], [own.join('\n')]) === 1;
+    const list = [];
+    const count = this.module._tav_file_count();
+    for (let i = 0; i < count; ++i) {
+      const stamp = this.module._tav_file_stamp(i) >>> 0;
+      list.push({
+        name: this.module.UTF8ToString(this.module._tav_file_name(i)),
+        size: this.module._tav_file_size(i) >>> 0,
+        date: stamp >>> 16,
+        time: stamp & 0xFFFF,
+        plain: this.module._tav_file_plain(i) === 1,
+      });
+    }
+    const first = this.module.UTF8ToString(this.module._tav_package()).slice(tavFolder.length + 1);
+    return {
+      opened, files: list, first: this.given.get(first) || '',
+      messages: this.messages(), missingDisk: this.module._tav_missing_disk(),
+    };
+  }
+
+  // Reads the files at `indexes` (of the list, in its order): onChunk(index,
+  // bytes) for each chunk of data (a view that is good until it returns),
+  // onFileEnd(index, whole) after each file. { whole, messages }.
+  read(indexes, onChunk, onFileEnd) {
+    const m = this.module;
+    m.onChunk = onChunk;
+    m.onFileEnd = onFileEnd;
+    const at = m._malloc(4 * Math.max(indexes.length, 1));
+    m.HEAPU32.set(indexes, at >>> 2);
+    const whole = m._tav_read(at, indexes.length) === 1;
+    m._free(at);
+    return { whole, messages: this.messages() };
+  }
+
+  // What the library said, a message a line, the files named as the user
+  // named them.
+  messages() {
+    const text = this.module.UTF8ToString(this.module._tav_messages());
+    return text.split('\n').filter((line) => line !== '').map((line) => {
+      for (const [own, name] of this.given) line = line.split(`${tavFolder}/${own}`).join(name);
+      return line;
+    });
+  }
+}
+
+// In Node the module is read from beside this script: the loader of this
+// emscripten would fetch() it, which Node's fetch cannot do for a path.
+TavWeb.unpacker = async (options = {}) => {
+  if (typeof process === 'object' && process.versions && process.versions.node && !options.wasmBinary)
+    options = { ...options, wasmBinary: require('fs').readFileSync(`${__dirname}/tavweb.wasm`) };
+  return new Unpacker(await TavWeb(options));
+};
+
+// CRC-32 (as zip files give it) of bytes, going on from `crc`.
+const tavCrcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+function tavCrc32(bytes, crc = 0) {
+  crc = ~crc;
+  for (let i = 0; i < bytes.length; ++i) crc = tavCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+  return ~crc >>> 0;
+}
+
+// In the page's worker, so that the page stays alive while a package is
+// read: {open: [{name, bytes}]} is answered {listed}, and {read: indexes}
+// with {progress: bytes} as the data comes, {file: index, bytes (a Blob),
+// crc, whole} for each file and {done: {whole, messages}} at the end.
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  const ready = TavWeb.unpacker();
+  self.onmessage = async (event) => {
+    const unpacker = await ready;
+    const request = event.data;
+    if (request.open) {
+      self.postMessage({ listed: unpacker.open(request.open) });
+      return;
+    }
+    let parts = [], crc = 0, done = 0, said = 0;
+    const result = unpacker.read(request.read, (index, bytes) => {
+      parts.push(bytes.slice());
+      crc = tavCrc32(bytes, crc);
+      done += bytes.length;
+      // Often enough for a moving meter, seldom enough to cost nothing.
+      if (done - said >= 256 * 1024) {
+        said = done;
+        self.postMessage({ progress: done });
+      }
+    }, (index, whole) => {
+      self.postMessage({ file: index, bytes: new Blob(parts), crc, whole });
+      parts = [];
+      crc = 0;
+    });
+    self.postMessage({ progress: done });
+    self.postMessage({ done: result });
+  };
+}
+
+if (typeof module === 'object' && module.exports) module.exports = TavWeb;
