@@ -1,0 +1,93 @@
+// The page as a person uses it, in headless Chromium: the sample's disks
+// chosen in the wrong order, the table read, one file and the zip of all
+// downloaded and compared byte for byte (and date for date) with the
+// originals; a damaged package shows the system's message.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const f = require('./fixtures');
+const browser = require('./browser');
+
+const skip = browser.missing() || false;
+
+// The entries of a zip of stored files, from its local headers:
+// [{name, date, time, bytes}].
+function unzip(zip) {
+  const entries = [];
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50;) {
+    const size = zip.readUInt32LE(at + 18), nameLength = zip.readUInt16LE(at + 26), extra = zip.readUInt16LE(at + 28);
+    assert.strictEqual(zip.readUInt16LE(at + 8), 0, 'stored');
+    const start = at + 30 + nameLength + extra;
+    entries.push({
+      name: zip.toString('utf8', at + 30, at + 30 + nameLength),
+      time: zip.readUInt16LE(at + 10), date: zip.readUInt16LE(at + 12),
+      bytes: zip.subarray(start, start + size),
+    });
+    at = start + size;
+  }
+  return entries;
+}
+
+async function downloaded(page, click) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), click()]);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+}
+
+test('the page lists the sample and gives its files', { skip }, async (t) => {
+  const site = await browser.serve(f.site);
+  const b = await browser.browse();
+  t.after(async () => { await b.close(); await site.close(); });
+  const page = b.page;
+  await page.goto(site.url);
+  // Disk 2 first: the page finds the package's first disk by its header.
+  await page.setInputFiles('#files', [f.sample.volumes[1], f.sample.volumes[0]]);
+  await page.locator('#rows tr').first().waitFor({ timeout: 10000 });
+
+  const rows = await page.$$eval('#rows tr', (trs) => trs.map((tr) => [...tr.children].slice(0, 3).map((c) => c.textContent)));
+  assert.deepStrictEqual(rows.map((r) => r[0]), f.sample.files.map((p) => path.basename(p)));
+  assert.deepStrictEqual(rows.map((r) => Number(r[1].replace(/,/g, ''))), f.sample.files.map((p) => fs.statSync(p).size));
+  for (const r of rows) assert.match(r[2], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+  assert.strictEqual(await page.textContent('#caption'), 'Files of sample.pkg');
+  assert.deepStrictEqual(await page.$$eval('thead th', (ths) => ths.map((th) => th.getAttribute('scope'))), ['col', 'col', 'col', 'col']);
+  // The zip's button has the focus once the list is there.
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'zip');
+
+  await t.test('one file', async () => {
+    const got = await downloaded(page, () => page.getByRole('button', { name: 'Download PRICES.TXT' }).click());
+    assert.strictEqual(got.name, 'PRICES.TXT');
+    assert.ok(got.bytes.equals(fs.readFileSync(f.sample.files[3])));
+  });
+
+  await t.test('all as a zip, with the dates of the list', async () => {
+    const got = await downloaded(page, () => page.getByRole('button', { name: 'Download all as .zip' }).click());
+    assert.strictEqual(got.name, 'sample.zip');
+    const entries = unzip(got.bytes);
+    assert.deepStrictEqual(entries.map((e) => e.name), rows.map((r) => r[0]));
+    entries.forEach((e, i) => {
+      assert.ok(e.bytes.equals(fs.readFileSync(f.sample.files[i])), `${e.name}: the bytes differ`);
+      const pad = (n) => String(n).padStart(2, '0');
+      const shown = `${1980 + (e.date >>> 9)}-${pad((e.date >>> 5) & 15)}-${pad(e.date & 31)} ` +
+        `${pad(e.time >>> 11)}:${pad((e.time >>> 5) & 63)}:${pad((e.time & 31) * 2)}`;
+      assert.strictEqual(shown, rows[i][2], `${e.name}: dated as listed`);
+    });
+    assert.match(await page.textContent('#status'), /^4 files unpacked into sample\.zip\.$/);
+  });
+
+  await t.test('a damaged package shows its message', async () => {
+    const bytes = fs.readFileSync(f.sample.volumes[0]);
+    bytes.fill(0x55, 700, 1100);
+    const damaged = path.join(f.scratch, 'damaged', 'sample.pkg');
+    fs.mkdirSync(path.dirname(damaged), { recursive: true });
+    fs.writeFileSync(damaged, bytes);
+    await page.setInputFiles('#files', [damaged, f.sample.volumes[1]]);
+    await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Files of sample.pkg' &&
+      document.querySelector('#status').textContent.endsWith('bytes.'), null, { timeout: 10000 });
+    await page.getByRole('button', { name: 'Download all as .zip' }).click();
+    await page.waitForFunction(() => document.querySelector('#messages').textContent !== '', null, { timeout: 10000 });
+    assert.strictEqual(await page.textContent('#messages'), 'File sample.pkg is corrupt.  Unpackaging has been cancelled.');
+    // The message has the focus, where a screen reader reads it.
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'messages');
+  });
+});
