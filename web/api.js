@@ -25,6 +25,7 @@ class Unpacker {
   constructor(module) {
     this.module = module;
     this.given = new Map();  // own name -> the name the user gave
+    this.files = [];         // the list opened last
   }
 
   // Opens the package among the files given ({name, bytes}, in any order):
@@ -56,6 +57,7 @@ class Unpacker {
       });
     }
     const first = this.module.UTF8ToString(this.module._tav_package()).slice(tavFolder.length + 1);
+    this.files = list;
     return {
       opened, files: list, first: this.given.get(first) || '',
       messages: this.messages(), missingDisk: this.module._tav_missing_disk(),
@@ -64,7 +66,8 @@ class Unpacker {
 
   // Reads the files at `indexes` (of the list, in its order): onChunk(index,
   // bytes) for each chunk of data (a view that is good until it returns),
-  // onFileEnd(index, whole) after each file. { whole, messages }.
+  // onFileEnd(index, whole, crc) after each file, with the CRC-32 of the
+  // bytes passed on. { whole, messages }.
   read(indexes, onChunk, onFileEnd) {
     const m = this.module;
     m.onChunk = onChunk;
@@ -95,26 +98,11 @@ TavWeb.unpacker = async (options = {}) => {
   return new Unpacker(await TavWeb(options));
 };
 
-// CRC-32 (as zip files give it) of bytes, going on from `crc`.
-const tavCrcTable = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; ++n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-function tavCrc32(bytes, crc = 0) {
-  crc = ~crc;
-  for (let i = 0; i < bytes.length; ++i) crc = tavCrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
-  return ~crc >>> 0;
-}
-
 // In the page's worker, so that the page stays alive while a package is
 // read: {open: [{name, bytes}]} is answered {listed}, and {read: indexes}
-// with {progress: bytes} as the data comes, {file: index, bytes (a Blob),
-// crc, whole} for each file and {done: {whole, messages}} at the end.
+// with {progress: bytes} as the data comes, {file: index, bytes, crc,
+// whole} for each file (its bytes as far as they came, and their CRC-32)
+// and {done: {whole, messages}} at the end.
 if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
   const ready = TavWeb.unpacker();
   self.onmessage = async (event) => {
@@ -124,20 +112,23 @@ if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScop
       self.postMessage({ listed: unpacker.open(request.open) });
       return;
     }
-    let parts = [], crc = 0, done = 0, said = 0;
+    // Each file's bytes in one block of its listed size, handed over whole.
+    let file = null, at = 0, done = 0, said = 0;
     const result = unpacker.read(request.read, (index, bytes) => {
-      parts.push(bytes.slice());
-      crc = tavCrc32(bytes, crc);
+      if (file === null) file = new Uint8Array(unpacker.files[index].size);
+      file.set(bytes, at);
+      at += bytes.length;
       done += bytes.length;
       // Often enough for a moving meter, seldom enough to cost nothing.
-      if (done - said >= 256 * 1024) {
+      if (done - said >= 1 << 20) {
         said = done;
         self.postMessage({ progress: done });
       }
-    }, (index, whole) => {
-      self.postMessage({ file: index, bytes: new Blob(parts), crc, whole });
-      parts = [];
-      crc = 0;
+    }, (index, whole, crc) => {
+      const bytes = file === null ? new Uint8Array(0) : file.subarray(0, at);
+      self.postMessage({ file: index, bytes, crc, whole }, [bytes.buffer]);
+      file = null;
+      at = 0;
     });
     self.postMessage({ progress: done });
     self.postMessage({ done: result });

@@ -16,6 +16,7 @@
 #include "floppy/floppy.h"
 #include "package/hosts/posix/posix_host.h"
 #include "package/package.h"
+#include "web/crc32.h"
 
 #include <emscripten.h>
 
@@ -30,10 +31,12 @@ namespace {
 const std::string kFolder = "/in";
 
 // The script's side: a chunk of file `index`, and the end of its reading
-// (whole: every byte the list gives came, and nothing past them).
+// (whole: every byte the list gives came, and nothing past them; crc: the
+// CRC-32 of the bytes passed on).
 EM_JS(void, PassChunk, (unsigned index, const char* data, unsigned length),
       { Module.onChunk(index, HEAPU8.subarray(data, data + length)); });
-EM_JS(void, PassFileEnd, (unsigned index, int whole), { Module.onFileEnd(index, !!whole); });
+EM_JS(void, PassFileEnd, (unsigned index, int whole, uint32_t crc),
+      { Module.onFileEnd(index, !!whole, crc >>> 0); });
 
 // The questions of the library answered as nobody being there to answer:
 // no disk is put in, nothing is tried again, a question is answered No and
@@ -210,9 +213,11 @@ EMSCRIPTEN_KEEPALIVE int tav_read(const uint32_t* indexes, unsigned count) {
         if (index >= page->files.size()) break;
         ListedData listed;
         listed.Start(page->files[index].size);
+        uint32_t crc = 0;
         const auto sink = [&](const char* data, unsigned length) {
             if (!listed.Fits(length)) return false;
             PassChunk(index, data, length);
+            crc = Crc32(crc, data, length);
             listed.Passed(length);
             return true;
         };
@@ -224,7 +229,7 @@ EMSCRIPTEN_KEEPALIVE int tav_read(const uint32_t* indexes, unsigned count) {
         if (!ok && (read || listed.past()))
             PkgContextMessage(context, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, page->files[index].name);
         if (!read) NoteMissingDisk(context);
-        PassFileEnd(index, ok ? 1 : 0);
+        PassFileEnd(index, ok ? 1 : 0, crc);
     }
     PkgClose(context);
     return ok ? 1 : 0;

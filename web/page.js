@@ -9,7 +9,7 @@ const $ = (id) => document.getElementById(id);
 
 // One request to the worker at a time: each waits for the one before.
 let queue = Promise.resolve();
-function ask(request, onProgress) {
+function ask(request, onProgress, transfer = []) {
   const answer = queue.then(() => new Promise((resolve) => {
     const files = [];
     worker.onmessage = (event) => {
@@ -19,7 +19,7 @@ function ask(request, onProgress) {
       else if (m.file !== undefined) files.push(m);
       else if (m.done) resolve({ ...m.done, files });
     };
-    worker.postMessage(request);
+    worker.postMessage(request, transfer);
   }));
   queue = answer;
   return answer;
@@ -87,7 +87,7 @@ async function downloadOne(index) {
   const result = await read([index], `Unpacking ${file.name}`);
   const got = result.files[0];
   if (got && got.whole) {
-    download(got.bytes, file.name);
+    download(new Blob([got.bytes]), file.name);
     say(`${file.name} unpacked.`);
   } else {
     say(`${file.name} could not be unpacked.`);
@@ -112,7 +112,7 @@ function zipOf(entries) {
       u16(10);                    // needed: 1.0, stored
       u16(0x0800);                // the name is UTF-8
       u16(0);                     // stored
-      u16(time); u16(date); u32(crc); u32(bytes.size); u32(bytes.size);
+      u16(time); u16(date); u32(crc); u32(bytes.length); u32(bytes.length);
       u16(utf8.length); u16(0);   // no extra field
       if (central) { u16(0); u16(0); u16(0); u32(0); u32(offset); }
       new Uint8Array(b.buffer).set(utf8, at);
@@ -121,7 +121,7 @@ function zipOf(entries) {
     const local = header(0x04034b50, false);
     directory.push(header(0x02014b50, true));
     parts.push(local, bytes);
-    offset += local.byteLength + bytes.size;
+    offset += local.byteLength + bytes.length;
   }
   const size = directory.reduce((sum, d) => sum + d.byteLength, 0);
   const end = new DataView(new ArrayBuffer(22));
@@ -137,10 +137,15 @@ async function downloadAll() {
   const indexes = listed.files.map((f, i) => i).filter((i) => listed.files[i].plain);
   say('Unpacking every file...');
   $('zip').disabled = true;
+  const start = performance.now();
   const result = await read(indexes, 'Unpacking every file');
   $('zip').disabled = false;
   const whole = result.files.filter((f) => f.whole).map((f) => ({ ...listed.files[f.file], bytes: f.bytes, crc: f.crc }));
-  if (whole.length > 0) download(zipOf(whole), `${listed.stem}.zip`);
+  const zip = zipOf(whole);
+  // What the unpacking took, up to the zip that the browser is handed, as
+  // the browser's performance tools (and the benchmark) see it.
+  performance.measure('unpack all', { start });
+  if (whole.length > 0) download(zip, `${listed.stem}.zip`);
   say(result.whole && whole.length === listed.files.length
     ? `${whole.length} files unpacked into ${listed.stem}.zip.`
     : `${whole.length} of ${listed.files.length} files unpacked into ${listed.stem}.zip.`);
@@ -182,7 +187,7 @@ async function give(fileList) {
   if (given.length === 0) return;
   say(`Reading ${given.length === 1 ? given[0].name : `${given.length} files`}...`);
   const files = await Promise.all(given.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
-  listed = await ask({ open: files });
+  listed = await ask({ open: files }, null, files.map((f) => f.bytes.buffer));
   // The package is named after the file of its first disk.
   listed.package = listed.first || given[0].name;
   listed.stem = listed.package.replace(/\.[^.]*$/, '') || 'package';
