@@ -59,16 +59,21 @@ public:
                 return PKG_IDCANCEL;
         }
     }
-    void Say(const std::string& text) { said += text + "\n"; }
+    void Say(const std::string& text) {
+        lastLine = said.size();
+        said += text + "\n";
+    }
     // A disk that was not among the files given: said by its number, since
-    // no drive and no place holds it.
-    void Missing(unsigned disk) {
+    // no drive and no place holds it; `instead` of the message said last.
+    void Missing(unsigned disk, bool instead = false) {
+        if (instead) said.resize(lastLine);
         missingDisk = disk;
         Say("Disk #" + std::to_string(disk) +
             " is needed: give its volume file or floppy image with the others.");
     }
 
     std::string said;
+    size_t lastLine = 0;  // where the line said last begins
     unsigned lastId = 0;  // of the message shown last
     unsigned missingDisk = 0;
 };
@@ -118,7 +123,8 @@ std::string FirstVolume(const std::vector<std::string>& given, bool* missing) {
 
 // After a reading that failed: where the library could not read on at a
 // volume's end (on a drive where no disk is changed it says it could not
-// read) and no file given holds the next disk, that disk is missing.
+// read) and no file given holds the next disk, that disk is missing, which
+// is said instead.
 void NoteMissingDisk(PkgContext* context) {
     if (page->answers.lastId != PKG_IDS_READ) return;
     const unsigned next = PkgGetVolumeIndex(context);
@@ -126,7 +132,7 @@ void NoteMissingDisk(PkgContext* context) {
         if (PkgHoldsVolume(&page->host, path, PKG_SIGNATURE1, PKG_SIGNATURE2, next,
                            page->timeStamp))
             return;
-    page->answers.Missing(next + 1);
+    page->answers.Missing(next + 1, true);
 }
 
 PkgContext* OpenPackage() {

@@ -47,15 +47,18 @@ function dateText(file) {
   return `${year}-${pad(month)}-${pad(day)} ${pad(hour)}:${pad(minute)}:${pad(second)}`;
 }
 
+// The files' bytes from which a reading shows its meter: fewer are read
+// (a package of a few floppies) before a meter could be seen.
+const kMeterBytes = 2 << 20;
+
 function meter(total) {
   const box = $('meter'), bar = $('progress');
   bar.max = Math.max(total, 1);
   bar.value = 0;
-  // A package of a few floppies is read before a meter could be seen.
-  const timer = setTimeout(() => { box.hidden = false; }, 300);
+  box.hidden = total < kMeterBytes;
   return {
     at: (bytes) => { bar.value = bytes; },
-    end: () => { clearTimeout(timer); box.hidden = true; },
+    end: () => { box.hidden = true; },
   };
 }
 

@@ -63,4 +63,4 @@ function floppyImage(file, image) {
 // The file at `p` as the page is given it.
 const given = (p, name) => ({ name: name || path.basename(p), bytes: new Uint8Array(fs.readFileSync(p)) });
 
-module.exports = { root, site, scratch, missing, sample, corpusPackage, floppyImage, given };
+module.exports = { root, site, tavpkg, scratch, missing, sample, corpusPackage, floppyImage, given };

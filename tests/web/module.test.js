@@ -103,10 +103,25 @@ test('damaged and incomplete input is said in the system\'s words', { skip }, as
       const r = await unpack(files);
       assert.strictEqual(r.opened.opened, listed);
       const messages = [...r.opened.messages, ...(r.read ? r.read.messages : [])];
-      assert.ok(messages.includes(said), `said: ${JSON.stringify(messages)}`);
+      assert.deepStrictEqual(messages, [said]);
       if (r.read) assert.strictEqual(r.read.whole, false);
       if (name === 'disk 1 missing') assert.strictEqual(r.opened.missingDisk, 1);
       if (name === 'disk 2 missing') assert.strictEqual(r.opened.missingDisk, 0);
     });
   }
+});
+
+test('a name that names a place is said, and marked so that the zip leaves it out', { skip: skip || f.missing('tavpkg') || false }, async () => {
+  // A package whose list is stored, so that a name in it can be changed.
+  const dir = path.join(f.scratch, 'named');
+  fs.mkdirSync(dir);
+  const pkg = path.join(dir, 'named.pkg');
+  require('child_process').execFileSync(f.tavpkg, ['create', pkg, ...f.sample.files.slice(0, 2), '--stored'], { stdio: 'ignore' });
+  const bytes = new Uint8Array(fs.readFileSync(pkg));
+  const at = Buffer.from(bytes).indexOf('README.TXT');
+  bytes.set(new TextEncoder().encode('RE/DME.TXT'), at);
+  const r = await unpack([{ name: 'named.pkg', bytes }]);
+  assert.deepStrictEqual(r.opened.files.map((x) => [x.name, x.plain]), [['RE/DME.TXT', false], ['AGENDA.TXT', true]]);
+  assert.deepStrictEqual(r.opened.messages, ['File name RE/DME.TXT is not a valid file name.']);
+  assert.ok(r.bytes.get(1).equals(fs.readFileSync(f.sample.files[1])));
 });

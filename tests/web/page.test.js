@@ -35,12 +35,17 @@ async function downloaded(page, click) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
-test('the page lists the sample and gives its files', { skip }, async (t) => {
+// The page served and loaded in a new browser, both ended with the test.
+async function load(t) {
   const site = await browser.serve(f.site);
   const b = await browser.browse();
   t.after(async () => { await b.close(); await site.close(); });
-  const page = b.page;
-  await page.goto(site.url);
+  await b.page.goto(site.url);
+  return b.page;
+}
+
+test('the page lists the sample and gives its files', { skip }, async (t) => {
+  const page = await load(t);
   // Disk 2 first: the page finds the package's first disk by its header.
   await page.setInputFiles('#files', [f.sample.volumes[1], f.sample.volumes[0]]);
   await page.locator('#rows tr').first().waitFor({ timeout: 10000 });
@@ -75,19 +80,66 @@ test('the page lists the sample and gives its files', { skip }, async (t) => {
     assert.match(await page.textContent('#status'), /^4 files unpacked into sample\.zip\.$/);
   });
 
-  await t.test('a damaged package shows its message', async () => {
-    const bytes = fs.readFileSync(f.sample.volumes[0]);
-    bytes.fill(0x55, 700, 1100);
-    const damaged = path.join(f.scratch, 'damaged', 'sample.pkg');
-    fs.mkdirSync(path.dirname(damaged), { recursive: true });
-    fs.writeFileSync(damaged, bytes);
-    await page.setInputFiles('#files', [damaged, f.sample.volumes[1]]);
-    await page.waitForFunction(() => document.querySelector('#caption').textContent === 'Files of sample.pkg' &&
-      document.querySelector('#status').textContent.endsWith('bytes.'), null, { timeout: 10000 });
-    await page.getByRole('button', { name: 'Download all as .zip' }).click();
-    await page.waitForFunction(() => document.querySelector('#messages').textContent !== '', null, { timeout: 10000 });
-    assert.strictEqual(await page.textContent('#messages'), 'File sample.pkg is corrupt.  Unpackaging has been cancelled.');
-    // The message has the focus, where a screen reader reads it.
-    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'messages');
+  // [what, the files given, the message shown once all are asked for]
+  const damaged = path.join(f.scratch, 'damaged', 'sample.pkg');
+  fs.mkdirSync(path.dirname(damaged), { recursive: true });
+  fs.writeFileSync(damaged, fs.readFileSync(f.sample.volumes[0]).fill(0x55, 700, 1100));
+  const text = path.join(f.scratch, 'notes.txt');
+  fs.writeFileSync(text, 'not a package at all, only some text');
+  const failures = [
+    ['a damaged package', [damaged, f.sample.volumes[1]], 'File sample.pkg is corrupt.  Unpackaging has been cancelled.'],
+    ['a disk missing', [f.sample.volumes[0]], 'Disk #2 is needed: give its volume file or floppy image with the others.'],
+    ['no package', [text], 'File notes.txt is not a valid Tavrin package file.'],
+  ];
+  for (const [what, files, said] of failures) {
+    await t.test(`${what} shows its message`, async () => {
+      await page.evaluate(() => { document.querySelector('#messages').textContent = ''; document.querySelector('#status').textContent = ''; });
+      await page.setInputFiles('#files', files);
+      await page.waitForFunction(() => document.querySelector('#status').textContent !== '', null, { timeout: 10000 });
+      const zip = page.getByRole('button', { name: 'Download all as .zip' });
+      if (await zip.isEnabled()) await zip.click();
+      await page.waitForFunction(() => document.querySelector('#messages').textContent !== '', null, { timeout: 10000 });
+      assert.deepStrictEqual(await page.$$eval('#messages p', (ps) => ps.map((x) => x.textContent)), [said]);
+      // The message has the focus, where a screen reader reads it.
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'messages');
+    });
+  }
+});
+
+test('a large package shows how far the reading is', { skip: skip || f.missing('tavpkg') || false }, async (t) => {
+  const p = f.corpusPackage('large', null);
+  const page = await load(t);
+  await page.setInputFiles('#files', p.volumes);
+  await page.locator('#rows tr').first().waitFor({ timeout: 10000 });
+  // What the meter showed, as it changed.
+  await page.evaluate(() => {
+    window.shown = [];
+    new MutationObserver(() => window.shown.push([!document.querySelector('#meter').hidden, document.querySelector('#progress').value]))
+      .observe(document.querySelector('#meter'), { attributes: true, subtree: true });
+    const bar = document.querySelector('#progress');
+    const set = Object.getOwnPropertyDescriptor(HTMLProgressElement.prototype, 'value').set;
+    Object.defineProperty(bar, 'value', { set(v) { set.call(this, v); window.shown.push([!document.querySelector('#meter').hidden, v]); }, get() { return this.getAttribute('value'); } });
   });
+  await downloaded(page, () => page.getByRole('button', { name: 'Download all as .zip' }).click());
+  const shown = await page.evaluate(() => window.shown);
+  const total = p.files.reduce((sum, x) => sum + fs.statSync(x).size, 0);
+  assert.ok(shown.some(([visible, v]) => visible && v > 0 && v < total), `moved while shown: ${JSON.stringify(shown)}`);
+  assert.ok(shown.some(([visible, v]) => visible && v === total), 'came to the whole');
+  assert.strictEqual(await page.isHidden('#meter'), true);
+});
+
+test('the page is used with the keyboard alone', { skip }, async (t) => {
+  const page = await load(t);
+  // The first stop is the file input, named by its label.
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'files');
+  assert.match(await page.evaluate(() => document.activeElement.labels[0].textContent), /volume files or floppy images/);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
+  await chooser.setFiles(f.sample.volumes);
+  await page.locator('#rows tr').first().waitFor({ timeout: 10000 });
+  // From the zip's button, which has the focus, back to the last file's.
+  await page.keyboard.press('Shift+Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Download PRICES.TXT');
+  const got = await downloaded(page, () => page.keyboard.press('Enter'));
+  assert.ok(got.bytes.equals(fs.readFileSync(f.sample.files[3])));
 });
