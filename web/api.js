@@ -6,18 +6,14 @@
 // The folder of the module's file system where the files given stand.
 const tavFolder = '/in';
 
-// A name for each file given that no other has, in any case (the library
-// passes over a file named as the volume it comes from): "NAME (2).EXT" for
-// the second one named NAME.EXT, as a browser names a second download.
+// A name for each file given that no other has, in any case, and that is
+// short whatever the user's is (the library's paths are at most 127 bytes):
+// its number, with the extension it has (by which an image is known), and an
+// underscore, so that no name begins another ("f1_" and "f12_").
 function tavOwnNames(names) {
-  const taken = new Set();
-  return names.map((name) => {
-    let own = name.replace(/[\/\0]/g, '_') || 'file';
-    const dot = own.lastIndexOf('.') > 0 ? own.lastIndexOf('.') : own.length;
-    for (let n = 2; taken.has(own.toUpperCase()); ++n)
-      own = `${name.slice(0, dot)} (${n})${name.slice(dot)}`;
-    taken.add(own.toUpperCase());
-    return own;
+  return names.map((name, k) => {
+    const extension = /\.[A-Za-z0-9]{1,4}$/.exec(name);
+    return `f${k + 1}_${extension ? extension[0] : ''}`;
   });
 }
 

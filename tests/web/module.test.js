@@ -87,10 +87,13 @@ function damaged(at, change) {
 
 test('damaged and incomplete input is said in the system\'s words', { skip }, async (t) => {
   const [disk1, disk2] = f.sample.volumes.map((v) => f.given(v));
+  const text = new TextEncoder().encode('not a package at all, only some text');
+  const long = `${'Presentation of the year, '.repeat(6)}disk 1.pkg`;
   const cases = [
     // [what, files, whether the list is read, a message said (by open or read)]
-    ['no package', [{ name: 'notes.txt', bytes: new TextEncoder().encode('not a package at all, only some text') }], false,
-      'File notes.txt is not a valid Tavrin package file.'],
+    ['no package', [{ name: 'notes.txt', bytes: text }], false, 'File notes.txt is not a valid Tavrin package file.'],
+    // The library's paths are at most 127 bytes; a browser's file names are not.
+    ['no package, under a long name', [{ name: long, bytes: text }], false, `File ${long} is not a valid Tavrin package file.`],
     ['disk 2 missing', [disk1], true, 'Disk #2 is needed: give its volume file or floppy image with the others.'],
     ['disk 1 missing', [disk2], false, 'Disk #1 is needed: give its volume file or floppy image with the others.'],
     ['a volume cut short', [{ name: 'sample.pkg', bytes: disk1.bytes.slice(0, 40) }, disk2], false,
