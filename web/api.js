@@ -108,10 +108,16 @@ if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScop
       self.postMessage({ listed: unpacker.open(request.open) });
       return;
     }
-    // Each file's bytes in one block of its listed size, handed over whole.
-    let file = null, at = 0, done = 0, said = 0;
+    // Each file's bytes in one block, handed over whole: of its listed size
+    // once that many have come (a damaged list may give any size; the
+    // library passes on none past it), grown as they come till then.
+    let file = new Uint8Array(0), at = 0, done = 0, said = 0;
     const result = unpacker.read(request.read, (index, bytes) => {
-      if (file === null) file = new Uint8Array(unpacker.files[index].size);
+      if (at + bytes.length > file.length) {
+        const grown = new Uint8Array(Math.min(unpacker.files[index].size, Math.max(2 * file.length, at + bytes.length, 1 << 20)));
+        grown.set(file.subarray(0, at));
+        file = grown;
+      }
       file.set(bytes, at);
       at += bytes.length;
       done += bytes.length;
@@ -121,9 +127,9 @@ if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScop
         self.postMessage({ progress: done });
       }
     }, (index, whole, crc) => {
-      const bytes = file === null ? new Uint8Array(0) : file.subarray(0, at);
+      const bytes = file.subarray(0, at);
       self.postMessage({ file: index, bytes, crc, whole }, [bytes.buffer]);
-      file = null;
+      file = new Uint8Array(0);
       at = 0;
     });
     self.postMessage({ progress: done });

@@ -86,7 +86,15 @@ test('the page lists the sample and gives its files', { skip }, async (t) => {
   fs.writeFileSync(damaged, fs.readFileSync(f.sample.volumes[0]).fill(0x55, 700, 1100));
   const text = path.join(f.scratch, 'notes.txt');
   fs.writeFileSync(text, 'not a package at all, only some text');
+  // A stored package whose list gives its first file 4 GB.
+  const huge = path.join(f.scratch, 'huge', 'sample.pkg');
+  fs.mkdirSync(path.dirname(huge));
+  require('child_process').execFileSync(f.tavpkg, ['create', huge, f.sample.files[0], '--stored'], { stdio: 'ignore' });
+  const bytes = fs.readFileSync(huge);
+  bytes.writeUInt32LE(0xFFFFFFF0, bytes.indexOf(Buffer.from([0x43, 0x02, 0, 0]), bytes.indexOf('README.TXT')));
+  fs.writeFileSync(huge, bytes);
   const failures = [
+    ['a size past the data', [huge], 'File README.TXT is corrupt.  Unpackaging has been cancelled.'],
     ['a damaged package', [damaged, f.sample.volumes[1]], 'File sample.pkg is corrupt.  Unpackaging has been cancelled.'],
     ['a disk missing', [f.sample.volumes[0]], 'Disk #2 is needed: give its volume file or floppy image with the others.'],
     ['no package', [text], 'File notes.txt is not a valid Tavrin package file.'],
@@ -95,7 +103,8 @@ test('the page lists the sample and gives its files', { skip }, async (t) => {
     await t.test(`${what} shows its message`, async () => {
       await page.evaluate(() => { document.querySelector('#messages').textContent = ''; document.querySelector('#status').textContent = ''; });
       await page.setInputFiles('#files', files);
-      await page.waitForFunction(() => document.querySelector('#status').textContent !== '', null, { timeout: 10000 });
+      // Listed, or found to hold no package.
+      await page.waitForFunction(() => /bytes\.$|given\.$/.test(document.querySelector('#status').textContent), null, { timeout: 10000 });
       const zip = page.getByRole('button', { name: 'Download all as .zip' });
       if (await zip.isEnabled()) await zip.click();
       await page.waitForFunction(() => document.querySelector('#messages').textContent !== '', null, { timeout: 10000 });
@@ -134,7 +143,11 @@ test('the page is used with the keyboard alone', { skip }, async (t) => {
   await page.keyboard.press('Tab');
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'files');
   assert.match(await page.evaluate(() => document.activeElement.labels[0].textContent), /volume files or floppy images/);
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
+  const choosing = page.waitForEvent('filechooser', { timeout: 10000 });
+  // A round trip, after which the browser hands the chooser to the test.
+  await page.evaluate(() => 0);
+  await page.keyboard.press('Space');
+  const chooser = await choosing;
   await chooser.setFiles(f.sample.volumes);
   await page.locator('#rows tr').first().waitFor({ timeout: 10000 });
   // From the zip's button, which has the focus, back to the last file's.
