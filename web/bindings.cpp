@@ -20,8 +20,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
