@@ -16,16 +16,16 @@
 // a volume file opened for reading that the library gives up at a volume's
 // end stays open, for the reads of its chunks later. Those that hold no
 // chunk are closed once the walk is done.
-class RandomReader::Keeper : public PkgHost {
+class RandomReader::Keeper : public PkgForwardingHost {
 public:
     // `open`: the volume file that the context has open already.
-    Keeper(PkgHost* inner, PkgFile open) : inner_(inner) {
+    Keeper(PkgHost* inner, PkgFile open) : PkgForwardingHost(inner) {
         if (open != PKG_NO_FILE) reading_.insert(open);
     }
     ~Keeper() override {
-        for (PkgFile file : givenUp_) inner_->Close(file);
+        for (PkgFile file : givenUp_) inner()->Close(file);
     }
-    PkgHost* inner() const { return inner_; }
+    using PkgForwardingHost::inner;
     // Closes the files given up that hold none of the pieces.
     void KeepOnly(const std::set<PkgFile>& used) {
         for (auto it = givenUp_.begin(); it != givenUp_.end();) {
@@ -33,60 +33,23 @@ public:
                 ++it;
                 continue;
             }
-            inner_->Close(*it);
+            inner()->Close(*it);
             it = givenUp_.erase(it);
         }
     }
 
     PkgFile Open(const char* path, unsigned mode) override {
-        const PkgFile file = inner_->Open(path, mode);
+        const PkgFile file = inner()->Open(path, mode);
         if (file != PKG_FILE_ERROR && mode == PKG_OF_READ) reading_.insert(file);
         return file;
     }
     int Close(PkgFile file) override {
-        if (reading_.erase(file) == 0) return inner_->Close(file);
+        if (reading_.erase(file) == 0) return inner()->Close(file);
         givenUp_.insert(file);
         return 0;
     }
-    PkgFile Create(const char* path, unsigned attribute) override {
-        return inner_->Create(path, attribute);
-    }
-    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
-        return inner_->Read(file, buffer, count);
-    }
-    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
-        return inner_->Write(file, buffer, count);
-    }
-    int64_t Seek(PkgFile file, int64_t offset, int origin) override {
-        return inner_->Seek(file, offset, origin);
-    }
-    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
-    int Delete(const char* path) override { return inner_->Delete(path); }
-    bool Exists(const char* path) override { return inner_->Exists(path); }
-    void ClearReadOnly(const char* path) override { inner_->ClearReadOnly(path); }
-    bool ListFiles(const char* directory, std::vector<std::string>* names) override {
-        return inner_->ListFiles(directory, names);
-    }
-    bool FileSize(const char* path, uint64_t* size) override {
-        return inner_->FileSize(path, size);
-    }
-    bool IsRemovable(const char* path) override { return inner_->IsRemovable(path); }
-    uint32_t FreeSpace(const char* path) override { return inner_->FreeSpace(path); }
-    bool FullPath(const char* given, std::string* full) override {
-        return inner_->FullPath(given, full);
-    }
-    bool StringText(unsigned id, std::string* text) override {
-        return inner_->StringText(id, text);
-    }
-    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                    const char* caption, unsigned style) override {
-        return inner_->ShowMessage(owner, message, text, caption, style);
-    }
-    void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
-    uint32_t Now() override { return inner_->Now(); }
 
 private:
-    PkgHost* inner_;
     std::set<PkgFile> reading_;  // open for reading, not given up
     std::set<PkgFile> givenUp_;  // given up by the library, kept open
 };
