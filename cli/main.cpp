@@ -1,7 +1,7 @@
 // tavpkg: lists, tests, extracts and creates packages, and filters raw
 // implode streams.
 #include "cli/commands/commands.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cstdio>
 

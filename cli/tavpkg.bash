@@ -8,7 +8,7 @@ _tavpkg()
 
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W 'list info test extract create implode explode
-            help --help --version
+            mount unmount help --help --version
             scan' -- "$cur"))
         return
     fi
@@ -24,9 +24,11 @@ _tavpkg()
             options='-C --overwrite= --yes -q --json --filter --encoding
                 --pipe --lowercase --salvage'
             ;;
-        create) options='--short-names --disk-size --stored --force' ;;
+        create) options='--short-names --disk-size --stored --force -j' ;;
         implode) options='--ascii --dict' ;;
         explode) options='' ;;
+        mount) options='--lowercase --salvage -f -o --encoding' ;;
+        unmount) options='' ;;
         scan) options='--json --extract' ;;
         *) return ;;
     esac
@@ -63,6 +65,11 @@ _tavpkg()
             # A pattern of the package's names: nothing here to offer.
             return
             ;;
+        -o)
+            # FUSE's mount options, of which these are the common ones.
+            COMPREPLY=($(compgen -W 'allow_other allow_root' -- "$cur"))
+            return
+            ;;
         --hash)
             COMPREPLY=($(compgen -W 'sha256 sha1 md5' -- "$cur"))
             return
@@ -86,9 +93,10 @@ _tavpkg()
     fi
 
     # Packages, volumes, disk images and the files to pack; the implode
-    # filters read standard input only.
+    # filters read standard input only; a mount point is a directory.
     case ${words[1]} in
         implode | explode) ;;
+        unmount) _filedir -d ;;
         *) _filedir ;;
     esac
 } &&

@@ -50,6 +50,7 @@ constexpr unsigned kMaxMatch = 518;
 // before its end code or has a match reaching before the start of the data.
 // Input is read in pieces of up to 4096 bytes, so bytes after the end code
 // may be read; they are ignored. Data expanded before an error is written.
+// `write` is given pieces of at most 2048 bytes.
 unsigned explode(ReadFn read, WriteFn write, char* work, void* param);
 
 // Compresses everything `read` delivers into one stream handed to `write`.

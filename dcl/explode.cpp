@@ -14,6 +14,7 @@
 // every check.
 #include "dcl/dcl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -446,10 +447,21 @@ constexpr std::size_t kFlushAt = kHistory + 16384;
 constexpr std::size_t kWindowSize = kFlushAt + kMaxMatch + kCopyOverrun;
 static_assert(kInSize + kWindowSize <= kExplodeWorkSize, "explode work buffer too small");
 
+// The write callback gets the data in pieces of at most kPiece bytes. Most
+// writers copy what they are given, and a copy of more than 2 KB is one
+// that the C library makes with a string instruction whose speed, on some
+// processors, depends on how the two addresses lie against each other:
+// exploding the benchmark's chunks for a writer that appends them to a
+// string took 4.2 ms with its buffer 16 bytes out of step with the window,
+// 3.3 ms in step; in pieces of 2 KB, which are copied with vector moves,
+// 3.3 ms either way.
+constexpr std::size_t kPiece = 2048;
+
 void emit(WriteFn write, void* param, uint8_t* data, std::size_t n) {
-    if (n == 0) return;
-    unsigned size = static_cast<unsigned>(n);
-    write(reinterpret_cast<char*>(data), &size, param);
+    for (std::size_t at = 0; at < n; at += kPiece) {
+        unsigned size = static_cast<unsigned>(std::min(kPiece, n - at));
+        write(reinterpret_cast<char*>(data + at), &size, param);
+    }
 }
 
 unsigned resultOf(Stop stop) {

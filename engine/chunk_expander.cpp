@@ -1,34 +1,12 @@
 #include "engine/pipeline.h"
+#include "platform/processors/processors.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace {
-
-// The processors this process may run on (its affinity, as taskset sets
-// it), not the machine's: workers beyond them only take turns.
-unsigned UsableProcessors() {
-#if defined(_WIN32)
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        unsigned n = 0;
-        for (; process != 0; process &= process - 1) ++n;
-        return n;
-    }
-#elif defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
 
 struct Passing {
     ChunkExpander* expander;
@@ -83,11 +61,11 @@ unsigned ChunkExpander::Slot::ExpandInto(PkgChunkBlock* into) const {
     return imploded ? PkgExpandChunk(stored.data(), uint32_t(stored.size()), into) : PKG_IDS_OK;
 }
 
-const char* ChunkExpander::Slot::data(const PkgChunkBlock& from) const {
+const char* ChunkExpander::Slot::DataIn(const PkgChunkBlock& from) const {
     return imploded ? reinterpret_cast<const char*>(from.bytes) : stored.data();
 }
 
-unsigned ChunkExpander::Slot::length(const PkgChunkBlock& from) const {
+unsigned ChunkExpander::Slot::LengthIn(const PkgChunkBlock& from) const {
     return imploded ? from.length : unsigned(stored.size());
 }
 
@@ -206,12 +184,12 @@ bool ChunkExpander::PassNext(const Sink& sink) {
     bool ok;
     if (IsDone(n) || AwaitBriefly(n)) {
         error_ = slot.errorId;
-        ok = error_ == PKG_IDS_OK && sink(slot.data(slot.block), slot.length(slot.block));
+        ok = error_ == PKG_IDS_OK && sink(slot.DataIn(slot.block), slot.LengthIn(slot.block));
     } else {
         // The worker that has it is late: the slot stays its own until it
         // has finished, and the caller expands the chunk again, apart.
         error_ = slot.ExpandInto(&own_);
-        ok = error_ == PKG_IDS_OK && sink(slot.data(own_), slot.length(own_));
+        ok = error_ == PKG_IDS_OK && sink(slot.DataIn(own_), slot.LengthIn(own_));
     }
     if (ok) ++passed_;
     if (error_ != PKG_IDS_OK) failedDisk_ = slot.disk;

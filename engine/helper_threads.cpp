@@ -1,4 +1,4 @@
-#include "engine/pipeline.h"
+#include "engine/helper_threads.h"
 
 #include <system_error>
 
@@ -21,6 +21,11 @@ void HelperThreads::Remove(unsigned id) {
 
 void HelperThreads::Start() {
     if (!threads_.empty() || works_.empty()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // WebAssembly without threads starts none, and aborts where the system's
+    // refusal would be caught elsewhere: the callers do all the work.
+    startable_ = 0;
+#endif
     stop_.store(false);
     for (unsigned t = 0; t < startable_; ++t) {
         try {

@@ -90,3 +90,7 @@ void OutputFile::Close(bool keep) {
 void OutputFile::Abandon() { Close(true); }
 
 void OutputFile::Discard() { Close(false); }
+
+bool FileStands(const std::string& path, bool taken) {
+    return !IsDirectory(path, false) && (taken || PathExists(path));
+}

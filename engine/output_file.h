@@ -51,6 +51,11 @@ bool CaseTellsPlacesApart();
 // to nothing). One call both asks and makes, since under Wine each look-up
 // of a name that is not there reads the whole directory.
 int CreateNewFile(const std::string& path, bool* taken = nullptr);
+// Whether a file (not a directory) stands at the path where CreateNewFile
+// made none, `taken` as it said: a link that Wine follows to nothing takes
+// the name, and is a file that stands there, asked about and then replaced,
+// never written through.
+bool FileStands(const std::string& path, bool taken);
 // Closes a file CreateNewFile made, and removes it.
 void RemoveNewFile(int file, const std::string& path);
 // The system's write of an output file, for WriteBehind.

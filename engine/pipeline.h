@@ -27,193 +27,17 @@
 #ifndef TAV_ENGINE_PIPELINE_H
 #define TAV_ENGINE_PIPELINE_H
 
+#include "engine/helper_threads.h"
+#include "engine/wait.h"
 #include "package/package.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
-
-// How threads wait for others that hand them work, or take work from them:
-// asleep, so that a thread with nothing to do takes no processor time from
-// the threads that have work (ours, or other programs' on a busy machine).
-// The side that makes the wait's condition true wakes a sleeper, and only
-// when one sleeps: with several pieces in flight a thread rarely has to wait
-// at all.
-
-// Polls `ready` for at most `patience`, letting the other hardware thread of
-// the core run meanwhile; whether it became true. For a wait known to be
-// shorter than a sleep and a wake-up: another thread busy with a piece of
-// work that takes microseconds.
-template <typename Ready>
-bool PollBriefly(Ready ready, std::chrono::microseconds patience) {
-    const auto until = std::chrono::steady_clock::now() + patience;
-    while (!ready()) {
-        for (int i = 0; i < 64; ++i) {
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
-            _mm_pause();
-#endif
-        }
-        if (std::chrono::steady_clock::now() > until) return ready();
-    }
-    return true;
-}
-
-#ifdef _WIN32
-// The lock and the wait of a Waiter. The run time's std::condition_variable
-// wakes a thread through a semaphore: a call into the kernel each time, and
-// under Wine a round trip to its server, several for every file written.
-// The system's slim lock and condition variable wait on an address instead
-// (under Wine a futex), and cost no call at all when nobody waits. Each is
-// one pointer, all zero at first (SRWLOCK_INIT, CONDITION_VARIABLE_INIT),
-// kept here as that pointer so that this header needs no <windows.h>.
-class WaitLock {
-public:
-    void lock();
-    void unlock();
-
-private:
-    friend class WaitSignal;
-    void* lock_ = nullptr;
-};
-
-class WaitSignal {
-public:
-    template <typename Ready>
-    void wait(std::unique_lock<WaitLock>& lock, Ready ready) {
-        while (!ready()) SleepOn(*lock.mutex());
-    }
-    void notify_one();
-    void notify_all();
-
-private:
-    // Sleeps until woken, the lock let go meanwhile.
-    void SleepOn(WaitLock& lock);
-    void* signal_ = nullptr;
-};
-#else
-using WaitLock = std::mutex;
-using WaitSignal = std::condition_variable;
-#endif
-
-class Waiter {
-public:
-    // Returns once `ready()` is true; the side that makes it true calls Wake
-    // (or WakeAll) after the change.
-    template <typename Ready>
-    void WaitUntil(Ready ready) {
-        if (ready()) return;
-        // The other side looks at sleepers_ after changing what `ready` reads,
-        // and this side at what `ready` reads after counting itself in: one
-        // of the two sees the other's change.
-        std::unique_lock<WaitLock> lock(mutex_);
-        sleepers_.fetch_add(1);
-        wake_.wait(lock, ready);
-        sleepers_.fetch_sub(1);
-    }
-
-    // Wakes one sleeper, if any.
-    void Wake() {
-        if (sleepers_.load() == 0) return;
-        Reached();
-        wake_.notify_one();
-    }
-
-    void WakeAll() {
-        if (sleepers_.load() == 0) return;
-        Reached();
-        wake_.notify_all();
-    }
-
-private:
-    // Once the mutex is free, a sleeper counted in is waiting; it is woken
-    // after the mutex is let go, so that it does not wake only to wait for
-    // the mutex.
-    void Reached() { std::lock_guard<WaitLock> lock(mutex_); }
-
-    std::atomic<unsigned> sleepers_{0};
-    WaitLock mutex_;
-    WaitSignal wake_;
-};
-
-// Starts a thread that runs `run`, or throws std::system_error when the
-// system starts none (a limit on the process's threads, a system without
-// them). StartThread is the system's; tests put one that fails in its place.
-using ThreadStarter = std::function<std::thread(std::function<void()> run)>;
-std::thread StartThread(std::function<void()> run);
-
-// The threads beside the caller's that the pipeline's parts share: each
-// part gives them its work, and a thread does a piece of each part's in
-// turn, sleeping only when no part has any. One thread that writes the files
-// and expands chunks sleeps and is woken far less often than a writer and a
-// worker that each catch up with the caller apart, and so costs less
-// processor time for the same work. The threads start when a part first needs them; the
-// parts are added, removed and the threads started from the owner's thread
-// alone, and the helper threads outlive the parts given them. When the
-// system starts fewer threads than asked, or none, the run goes on with
-// those it has: every part's caller does the work that no helper takes.
-class HelperThreads {
-public:
-    // One part's work: `step` does one piece of it on helper thread number
-    // `thread`, when there is one, and says whether it did; `pending` says
-    // whether there is one, and is looked at before a thread sleeps.
-    struct Work {
-        std::function<bool(unsigned thread)> step;
-        std::function<bool()> pending;
-    };
-
-    explicit HelperThreads(unsigned threads, ThreadStarter start = StartThread)
-        : count_(threads > 0 ? threads : 1), startable_(count_), start_(std::move(start)) {}
-    ~HelperThreads() { Stop(); }
-    HelperThreads(const HelperThreads&) = delete;
-    HelperThreads& operator=(const HelperThreads&) = delete;
-
-    unsigned count() const { return count_; }
-    // Adds a part's work, or removes it (by the number Add gave): threads at
-    // work finish the piece they have and stop; a part that needs them
-    // again starts them.
-    unsigned Add(Work work);
-    void Remove(unsigned id);
-    // Starts the threads, unless they run: as many as the system starts,
-    // and after it has once started fewer, no more than that.
-    void Start();
-    // Wakes a sleeping thread, if any: called after making work pending.
-    void Wake() { waiter_.Wake(); }
-
-private:
-    // How long a thread with nothing to do looks for work before it sleeps:
-    // several chunks' reading where waking a sleeper is dear (on Windows,
-    // and under Wine a call to its server each time); none where it is a
-    // cheap futex, since the spinning would cost more processor time than
-    // it saves.
-#ifdef _WIN32
-    static constexpr std::chrono::microseconds kPatience{200};
-#else
-    static constexpr std::chrono::microseconds kPatience{0};
-#endif
-    void Run(unsigned thread);
-    bool Pending() const;
-    void Stop();
-
-    const unsigned count_;
-    unsigned startable_;  // the threads Start asks for
-    ThreadStarter start_;
-    std::vector<std::pair<unsigned, Work>> works_;  // by the numbers Add gave
-    unsigned nextId_ = 0;
-    std::vector<std::thread> threads_;
-    Waiter waiter_;
-    std::atomic<bool> stop_{false};
-};
 
 // Expands an entry's chunks on helper threads and on the caller's, several
 // chunks at a time, and passes their data on in the order the chunks came, on
@@ -301,8 +125,8 @@ private:
         // Expands the chunk into `into`: PKG_IDS_OK or the message.
         unsigned ExpandInto(PkgChunkBlock* into) const;
         // The chunk's data, once expanded into `from`.
-        const char* data(const PkgChunkBlock& from) const;
-        unsigned length(const PkgChunkBlock& from) const;
+        const char* DataIn(const PkgChunkBlock& from) const;
+        unsigned LengthIn(const PkgChunkBlock& from) const;
     };
     static constexpr unsigned kSlotsPerWorker = 32;
     // The chunks no thread has taken that wake a sleeping worker: fewer are

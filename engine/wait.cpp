@@ -1,6 +1,6 @@
 // The Windows lock and wait of a Waiter (see pipeline.h): the system's slim
 // lock and condition variable, over the pointer each is.
-#include "engine/pipeline.h"
+#include "engine/wait.h"
 
 #ifdef _WIN32
 #include <windows.h>

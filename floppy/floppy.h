@@ -165,51 +165,27 @@ private:
 // package whose volumes are images is read as one of volume files, the next
 // disks found beside the first by their headers. Everything else is the
 // inner host's, which outlives it.
-class ImageReadingHost : public PkgHost {
+class ImageReadingHost : public PkgForwardingHost {
 public:
     explicit ImageReadingHost(PkgHost* inner, ImageTexts texts = {})
-        : inner_(inner), texts_(std::move(texts)) {}
+        : PkgForwardingHost(inner), texts_(std::move(texts)) {}
     ~ImageReadingHost() override;
 
     PkgFile Open(const char* path, unsigned mode) override;
-    PkgFile Create(const char* path, unsigned attribute) override {
-        return inner_->Create(path, attribute);
-    }
     int Close(PkgFile file) override;
     int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
-    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
-        return inner_->Write(file, buffer, count);
-    }
     int64_t Seek(PkgFile file, int64_t offset, int origin) override;
-    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
-    int Delete(const char* path) override { return inner_->Delete(path); }
-    bool Exists(const char* path) override { return inner_->Exists(Place(path).c_str()); }
-    void ClearReadOnly(const char* path) override { inner_->ClearReadOnly(path); }
-    bool ListFiles(const char* directory, std::vector<std::string>* names) override {
-        return inner_->ListFiles(directory, names);
-    }
-    bool FileSize(const char* path, uint64_t* size) override {
-        return inner_->FileSize(path, size);
-    }
-    bool IsRemovable(const char* path) override { return inner_->IsRemovable(Place(path).c_str()); }
-    uint32_t FreeSpace(const char* path) override { return inner_->FreeSpace(Place(path).c_str()); }
+    // The drive of IMAGE:NAME is the image's.
+    bool Exists(const char* path) override;
+    bool IsRemovable(const char* path) override;
+    uint32_t FreeSpace(const char* path) override;
     // IMAGE:NAME is the full path of the image with the name after it.
     bool FullPath(const char* given, std::string* full) override;
-    bool StringText(unsigned id, std::string* text) override {
-        return inner_->StringText(id, text);
-    }
-    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                    const char* caption, unsigned style) override {
-        return inner_->ShowMessage(owner, message, text, caption, style);
-    }
-    void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
-    uint32_t Now() override { return inner_->Now(); }
 
 private:
     // The file a path is on: the image of IMAGE:NAME, else the path.
     std::string Place(const char* path);
 
-    PkgHost* inner_;
     ImageTexts texts_;
     std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
 };

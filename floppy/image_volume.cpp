@@ -176,23 +176,33 @@ ImageReadingHost::~ImageReadingHost() {
 
 std::string ImageReadingHost::Place(const char* path) {
     std::string image, name;
-    return SplitImageOperand(inner_, path, &image, &name) ? image : std::string(path);
+    return SplitImageOperand(inner(), path, &image, &name) ? image : std::string(path);
+}
+
+bool ImageReadingHost::Exists(const char* path) { return inner()->Exists(Place(path).c_str()); }
+
+bool ImageReadingHost::IsRemovable(const char* path) {
+    return inner()->IsRemovable(Place(path).c_str());
+}
+
+uint32_t ImageReadingHost::FreeSpace(const char* path) {
+    return inner()->FreeSpace(Place(path).c_str());
 }
 
 PkgFile ImageReadingHost::Open(const char* path, unsigned mode) {
     std::string image, name;
-    if (mode != PKG_OF_READ || !SplitImageOperand(inner_, path, &image, &name))
-        return inner_->Open(path, mode);
+    if (mode != PKG_OF_READ || !SplitImageOperand(inner(), path, &image, &name))
+        return inner()->Open(path, mode);
     ImageVolume volume;
     std::string error;
-    if (!volume.Open(inner_, image, name, std::string(), &error, texts_)) return PKG_FILE_ERROR;
+    if (!volume.Open(inner(), image, name, std::string(), &error, texts_)) return PKG_FILE_ERROR;
     images_[volume.handle()] = volume;
     return volume.handle();
 }
 
 int ImageReadingHost::Close(PkgFile file) {
     const auto image = images_.find(file);
-    if (image == images_.end()) return inner_->Close(file);
+    if (image == images_.end()) return inner()->Close(file);
     image->second.Close();
     images_.erase(image);
     return 0;
@@ -201,20 +211,20 @@ int ImageReadingHost::Close(PkgFile file) {
 int32_t ImageReadingHost::Read(PkgFile file, void* buffer, uint32_t count) {
     const auto image = images_.find(file);
     return image != images_.end() ? image->second.Read(buffer, count)
-                                  : inner_->Read(file, buffer, count);
+                                  : inner()->Read(file, buffer, count);
 }
 
 int64_t ImageReadingHost::Seek(PkgFile file, int64_t offset, int origin) {
     const auto image = images_.find(file);
     return image != images_.end() ? image->second.Seek(offset, origin)
-                                  : inner_->Seek(file, offset, origin);
+                                  : inner()->Seek(file, offset, origin);
 }
 
 bool ImageReadingHost::FullPath(const char* given, std::string* full) {
     std::string image, name;
-    if (!SplitImageOperand(inner_, given, &image, &name) || name.empty())
-        return inner_->FullPath(given, full);
-    if (!inner_->FullPath(image.c_str(), full)) return false;
+    if (!SplitImageOperand(inner(), given, &image, &name) || name.empty())
+        return inner()->FullPath(given, full);
+    if (!inner()->FullPath(image.c_str(), full)) return false;
     *full += ":" + name;
     return true;
 }

@@ -1,6 +1,7 @@
-// What reading and creating share: the context's accessors, the entry
-// operations that act by the context's mode, and closing.
+// What reading and creating share: the context made, its accessors, and
+// closing.
 #include "package/internal.h"
+#include "package/write_queue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +34,12 @@ PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint
 
 bool PkgClose(PkgContext* c) {
     if (c == nullptr) return true;
+    const bool written = PkgFlush(c);
+    delete c->writeQueue;
     if (c->fileHandle != PKG_NO_FILE) PkgCloseFile(c, false);
     std::free(c->headerBlock);
     std::free(c);
-    return true;
+    return written;
 }
 
 void PkgSetProgressCallback(PkgContext* c, PkgProgressFn callback, void* data) {
@@ -55,15 +58,6 @@ bool PkgGetHeaderBlock(PkgContext* c, void* buffer, uint16_t largest) {
     const uint16_t n = c->headerBlockSize < largest ? c->headerBlockSize : largest;
     std::memcpy(buffer, c->headerBlock, n);
     return n > 0;
-}
-
-bool PkgBeginEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
-    return c->mode == PKG_MODE_READ ? PkgBeginReadEntry(c, entryId)
-                                    : PkgBeginWriteEntry(c, entryId, compressed);
-}
-
-bool PkgEndEntry(PkgContext* c) {
-    return c->mode == PKG_MODE_READ ? PkgEndReadEntry(c) : PkgEndWriteEntry(c);
 }
 
 unsigned PkgGetVolumeIndex(const PkgContext* c) { return c->volumeNumber; }

@@ -2,6 +2,7 @@
 // written chunk by chunk (imploded, or stored where implode does not pay), and
 // records and pieces that move to the next disk when one is full.
 #include "package/internal.h"
+#include "package/write_queue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -89,9 +90,20 @@ bool PkgCreateVolume(PkgContext* c) {
     }
 }
 
+namespace {
+
+// An entry's own record, written now or, when chunks are imploded on other
+// threads, after what waits before it.
+bool WriteInTurn(PkgContext* c, const PkgRecord& record, uint32_t size) {
+    return c->writeQueue != nullptr ? c->writeQueue->AddRecord(c, record, size)
+                                    : PkgWriteRecord(c, record, size, nullptr);
+}
+
+}  // namespace
+
 bool PkgBeginWriteEntry(PkgContext* c, uint32_t entryId, uint16_t compressed) {
     const PkgEntryHeader entry{0, entryId, compressed, PKG_CHUNK_SIZE};
-    if (!PkgWriteRecord(c, PkgMakeEntryHeader(entry), PKG_LONG_RECORD_SIZE, nullptr)) return false;
+    if (!WriteInTurn(c, PkgMakeEntryHeader(entry), PKG_LONG_RECORD_SIZE)) return false;
     c->currentEntry = entry;
     return true;
 }
@@ -114,32 +126,34 @@ bool PkgWriteRecord(PkgContext* c, const PkgRecord& record, uint32_t size, int64
     }
 }
 
+PkgChunkForm PkgFormChunk(PkgImploder* imploder, const PkgEntryHeader& entry, const uint8_t* data,
+                          uint32_t n) {
+    if (entry.compressed == 0) return PkgChunkForm{PKG_IDS_OK, data, n, 0};
+    if (!imploder->Reserve(entry.chunkSize)) return PkgChunkForm{PKG_IDS_NO_MEMORY, data, n, 0};
+    const unsigned errorId = imploder->Implode(data, n);
+    if (errorId != PKG_IDS_OK) return PkgChunkForm{errorId, data, n, 0};
+    // Compared with the chunk size, not the chunk's own length: a short
+    // chunk that grows a little stays imploded.
+    if (imploder->length() > entry.chunkSize)
+        return PkgChunkForm{PKG_IDS_OK, data, n, PKG_CHUNK_STORED};
+    return PkgChunkForm{PKG_IDS_OK, imploder->output(), imploder->length(), 0};
+}
+
+bool PkgPutChunk(PkgContext* c, const PkgEntryHeader& entry, const PkgChunkForm& form) {
+    if (form.errorId != PKG_IDS_OK) {
+        PkgContextMessage(c, form.errorId, PKG_MB_ICONHAND);
+        return false;
+    }
+    return PkgWriteRecord(c, PkgMakeChunkHeader(entry, form.length, form.flags),
+                          PKG_SHORT_RECORD_SIZE, nullptr) &&
+           PkgWriteData(c, form.bytes, form.length);
+}
+
 namespace {
 
-// Writes one chunk of the current entry: imploded, or stored where implode
-// does not pay.
+// Writes one chunk of the current entry.
 bool WriteChunk(PkgContext* c, PkgImploder* imploder, const uint8_t* data, uint32_t n) {
-    const uint8_t* stored = data;
-    uint32_t length = n;
-    uint16_t flags = 0;
-    if (c->currentEntry.compressed != 0) {
-        const unsigned errorId = imploder->Implode(data, n);
-        if (errorId != PKG_IDS_OK) {
-            PkgContextMessage(c, errorId, PKG_MB_ICONHAND);
-            return false;
-        }
-        // Compared with the chunk size, not the chunk's own length: a short
-        // chunk that grows a little stays imploded.
-        if (imploder->length() > c->currentEntry.chunkSize) {
-            flags |= PKG_CHUNK_STORED;
-        } else {
-            stored = imploder->output();
-            length = imploder->length();
-        }
-    }
-    return PkgWriteRecord(c, PkgMakeChunkHeader(c->currentEntry, length, flags),
-                          PKG_SHORT_RECORD_SIZE, nullptr) &&
-           PkgWriteData(c, stored, length);
+    return PkgPutChunk(c, c->currentEntry, PkgFormChunk(imploder, c->currentEntry, data, n));
 }
 
 // The imploder of an entry being written, when its chunks are imploded;
@@ -150,9 +164,39 @@ bool ReserveFor(PkgContext* c, PkgImploder* imploder) {
     return PkgReportNoMemory(c);
 }
 
+// PkgWriteEntryData with the chunks imploded on the queue's threads.
+bool QueueEntryData(PkgContext* c, PkgReadFn callback, void* app) {
+    PkgWriteQueue& queue = *c->writeQueue;
+    const uint16_t chunkSize = c->currentEntry.chunkSize;
+    for (;;) {
+        uint8_t* buffer = queue.ChunkBuffer(c, chunkSize);
+        if (buffer == nullptr) return false;
+        const int got = callback(app, reinterpret_cast<char*>(buffer), chunkSize);
+        if (got == 0) return true;
+        if (got < 0 || got > int(chunkSize)) return false;
+        queue.AddChunk(c->currentEntry, uint32_t(got));
+    }
+}
+
+struct Memory {
+    const uint8_t* bytes;
+    uint32_t left;
+};
+
+int ReadMemory(void* app, char* buffer, unsigned largest) {
+    auto* m = static_cast<Memory*>(app);
+    const uint32_t n = m->left < largest ? m->left : largest;
+    if (n == 0) return 0;  // an empty entry's bytes may be no pointer at all
+    std::memcpy(buffer, m->bytes, n);
+    m->bytes += n;
+    m->left -= n;
+    return int(n);
+}
+
 }  // namespace
 
 bool PkgWriteEntryData(PkgContext* c, PkgReadFn callback, void* app) {
+    if (c->writeQueue != nullptr) return QueueEntryData(c, callback, app);
     const uint16_t chunkSize = c->currentEntry.chunkSize;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunkSize ? chunkSize : 1]);
     if (!buffer) return PkgReportNoMemory(c);
@@ -217,13 +261,29 @@ int32_t PkgWritePiece(PkgContext* c, const uint8_t* bytes, uint32_t count) {
 }
 
 bool PkgEndWriteEntry(PkgContext* c) {
-    return PkgWriteRecord(c, PkgMakeEntryEnd(c->currentEntry), PKG_SHORT_RECORD_SIZE, nullptr);
+    return WriteInTurn(c, PkgMakeEntryEnd(c->currentEntry), PKG_SHORT_RECORD_SIZE);
 }
+
+unsigned PkgSetWriteThreads(PkgContext* c, unsigned threads) {
+    // What waits is written before the queue that holds it goes.
+    if (c->mode == PKG_MODE_CREATE && PkgFlush(c)) {
+        delete c->writeQueue;
+        c->writeQueue = threads > 1 ? PkgWriteQueue::Start(threads).release() : nullptr;
+    }
+    return c->writeQueue != nullptr ? c->writeQueue->threads() : 1;
+}
+
+bool PkgFlush(PkgContext* c) { return c->writeQueue == nullptr || c->writeQueue->Flush(c); }
 
 bool PkgAddEntry(PkgContext* c, uint32_t entryId, uint16_t compressed, const void* data,
                  uint32_t length) {
+    if (!PkgBeginWriteEntry(c, entryId, compressed)) return false;
+    if (c->writeQueue != nullptr) {
+        // The chunks wait in the queue in copies of their own.
+        Memory memory{static_cast<const uint8_t*>(data), length};
+        return PkgWriteEntryData(c, ReadMemory, &memory) && PkgEndWriteEntry(c);
+    }
     // The chunks are imploded straight from the caller's bytes.
-    if (!PkgBeginEntry(c, entryId, compressed)) return false;
     PkgImploder imploder;
     if (!ReserveFor(c, &imploder)) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -232,5 +292,5 @@ bool PkgAddEntry(PkgContext* c, uint32_t entryId, uint16_t compressed, const voi
         const uint32_t n = length - at < chunkSize ? length - at : chunkSize;
         if (!WriteChunk(c, &imploder, bytes + at, n)) return false;
     }
-    return PkgEndEntry(c);
+    return PkgEndWriteEntry(c);
 }

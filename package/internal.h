@@ -52,9 +52,21 @@ bool PkgFindWantedEntry(PkgContext* context, PkgWantedFn wanted, void* app, PkgE
 // Passes over the rest of the entry being read, up to and with its end.
 bool PkgSkipEntryChunks(PkgContext* context);
 bool PkgSkipData(PkgContext* context, uint32_t storedLength, PkgRecord* after, bool* held);
+// The pieces of one chunk may add up to its stored length at most, and no
+// chunk can be longer than a 16-bit length says: anything else is corrupt,
+// whether the bytes are read, passed over or located.
+inline bool PkgPieceFits(uint32_t sum, uint32_t piece, uint32_t storedLength) {
+    return storedLength <= PKG_MAX_CHUNK && piece <= storedLength - sum;
+}
 // Reads the stored bytes of the chunk whose header has just been read into
 // buffer, which holds at least storedLength bytes; the number read or -1.
 int32_t PkgReadData(PkgContext* context, uint8_t* buffer, uint32_t storedLength);
+// Inside an entry, the record after a chunk (or after the entry header):
+// a chunk header (its stored length no longer than a chunk can be), or the
+// entry end, which is to be read again by PkgEndEntry (the reading stands
+// before it, at a record of the entry); else corrupt (said) or unreadable.
+enum class PkgNextInEntry { kChunk, kEnd, kFailed };
+PkgNextInEntry PkgReadNextChunk(PkgContext* context, PkgRecord* record);
 bool PkgBeginReadEntry(PkgContext* context, uint32_t entryId);
 bool PkgEndReadEntry(PkgContext* context);
 
@@ -67,6 +79,22 @@ bool PkgWriteData(PkgContext* context, const uint8_t* bytes, uint32_t length);
 int32_t PkgWritePiece(PkgContext* context, const uint8_t* bytes, uint32_t count);
 bool PkgBeginWriteEntry(PkgContext* context, uint32_t entryId, uint16_t compressed);
 bool PkgEndWriteEntry(PkgContext* context);
+
+class PkgImploder;
+// The form a chunk is written in: its bytes imploded, or stored where
+// implode does not pay (PKG_CHUNK_STORED), or the message to show instead.
+struct PkgChunkForm {
+    unsigned errorId;  // PKG_IDS_OK, or why the chunk has no form
+    const uint8_t* bytes;
+    uint32_t length;
+    uint16_t flags;
+};
+// The form of a chunk of `entry`'s: it touches no context, so that any
+// thread may make it. The imploded bytes are the imploder's.
+PkgChunkForm PkgFormChunk(PkgImploder* imploder, const PkgEntryHeader& entry, const uint8_t* data,
+                          uint32_t length);
+// Writes a chunk of `entry` in its form (or shows its message: false).
+bool PkgPutChunk(PkgContext* context, const PkgEntryHeader& entry, const PkgChunkForm& form);
 
 // --- The kit calls (kit.cpp) -----------------------------------------------
 

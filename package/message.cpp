@@ -70,6 +70,13 @@ PkgMessageInfo PkgDescribeMessage(unsigned id) {
     return PkgMessageInfo{id, PKG_MSG_ERROR, 0, PKG_OP_OPEN};
 }
 
+int PkgUnansweredMessage(const PkgMessageInfo& message, unsigned style) {
+    const unsigned buttons = style & PKG_MB_TYPEMASK;
+    if (buttons == PKG_MB_OKCANCEL) return PKG_IDCANCEL;
+    if (buttons == PKG_MB_YESNO) return message.kind == PKG_MSG_ABORT ? PKG_IDYES : PKG_IDNO;
+    return PKG_IDOK;
+}
+
 int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style,
                ...) {
     va_list values;

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct PkgMessageInfo {
 };
 // The kind and operation of message `id` as the library shows it (disk 0).
 PkgMessageInfo PkgDescribeMessage(unsigned id);
+// The answer to a message that nobody is there to answer: Cancel to a
+// request, No to a question, Yes to whether to give up (so that a disk
+// nobody gives ends the reading).
+int PkgUnansweredMessage(const PkgMessageInfo& message, unsigned style);
 
 // ---------------------------------------------------------------------------
 // The package format's numbers.
@@ -186,6 +191,63 @@ public:
     virtual uint32_t Now() = 0;
 };
 
+// A host over another that hands every operation to it, for a host that
+// changes a few of them (reading floppy images in place, finding a
+// package's volumes, a test's faults): it overrides those alone. It owns
+// the inner host when given one to own; otherwise the inner host outlives it.
+class PkgForwardingHost : public PkgHost {
+public:
+    explicit PkgForwardingHost(PkgHost* inner) : inner_(inner) {}
+    explicit PkgForwardingHost(std::unique_ptr<PkgHost> inner)
+        : owned_(std::move(inner)), inner_(owned_.get()) {}
+
+    PkgFile Open(const char* path, unsigned mode) override { return inner_->Open(path, mode); }
+    PkgFile Create(const char* path, unsigned attribute) override {
+        return inner_->Create(path, attribute);
+    }
+    int Close(PkgFile file) override { return inner_->Close(file); }
+    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
+        return inner_->Read(file, buffer, count);
+    }
+    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
+        return inner_->Write(file, buffer, count);
+    }
+    int64_t Seek(PkgFile file, int64_t offset, int origin) override {
+        return inner_->Seek(file, offset, origin);
+    }
+    int Truncate(PkgFile file) override { return inner_->Truncate(file); }
+    int Delete(const char* path) override { return inner_->Delete(path); }
+    bool Exists(const char* path) override { return inner_->Exists(path); }
+    void ClearReadOnly(const char* path) override { inner_->ClearReadOnly(path); }
+    bool ListFiles(const char* directory, std::vector<std::string>* names) override {
+        return inner_->ListFiles(directory, names);
+    }
+    bool FileSize(const char* path, uint64_t* size) override {
+        return inner_->FileSize(path, size);
+    }
+    bool IsRemovable(const char* path) override { return inner_->IsRemovable(path); }
+    uint32_t FreeSpace(const char* path) override { return inner_->FreeSpace(path); }
+    bool FullPath(const char* given, std::string* full) override {
+        return inner_->FullPath(given, full);
+    }
+    bool StringText(unsigned id, std::string* text) override {
+        return inner_->StringText(id, text);
+    }
+    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                    const char* caption, unsigned style) override {
+        return inner_->ShowMessage(owner, message, text, caption, style);
+    }
+    void RepaintOwner(PkgWindow owner) override { inner_->RepaintOwner(owner); }
+    uint32_t Now() override { return inner_->Now(); }
+
+protected:
+    PkgHost* inner() const { return inner_; }
+
+private:
+    std::unique_ptr<PkgHost> owned_;
+    PkgHost* inner_;
+};
+
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -287,6 +349,7 @@ uint32_t PkgDiskRoom(uint32_t capacity, int64_t used);
 // The context: one per open package, from PkgOpen or PkgCreate to PkgClose.
 
 struct PkgContext;
+class PkgWriteQueue;
 
 // Progress callback: code PKG_PROGRESS_WORKING with four zero values while the
 // library skips entries; nonzero stops the search for an entry (no message).
@@ -303,7 +366,8 @@ using PkgReadFn = int (*)(void* app, char* buffer, unsigned largest);
 // entry being read stands, as its header is read: the volume (0 for the
 // first), the offset of its chunk header in that volume file, and the
 // bytes it holds in the package (its pieces may go on into the next volume).
-using PkgChunkPlaceFn = void (*)(void* app, uint16_t volume, int64_t offset, uint32_t storedLength);
+using PkgChunkReadPlaceFn = void (*)(void* app, uint16_t volume, int64_t offset,
+                                     uint32_t storedLength);
 
 // Hosts read a context only through the accessors below.
 struct PkgContext {
@@ -325,10 +389,13 @@ struct PkgContext {
     // Reading: where the stream stands, and the salvage state (below).
     uint8_t readState;  // PKG_READ_AT_ENTRY, PKG_READ_IN_ENTRY or PKG_READ_LOST
     bool salvage;
-    bool volumeSkipped;                  // salvage: a later volume was taken for the one wanted
-    bool volumesEnded;                   // no further volume could be had
-    uint32_t lastRecordSize;             // of the record read last on the open volume (0: none yet)
-    PkgChunkPlaceFn chunkPlaceCallback;  // see PkgSetChunkPlaceCallback; null: none
+    bool volumeSkipped;       // salvage: a later volume was taken for the one wanted
+    bool volumesEnded;        // no further volume could be had
+    uint32_t lastRecordSize;  // of the record read last on the open volume (0: none yet)
+    // Creating: what waits to be written while other threads implode its
+    // chunks (PkgSetWriteThreads); owned, null when each chunk is imploded in turn.
+    PkgWriteQueue* writeQueue;
+    PkgChunkReadPlaceFn chunkPlaceCallback;  // see PkgSetChunkPlaceCallback; null: none
     void* chunkPlaceData;
 };
 
@@ -397,13 +464,15 @@ bool PkgOpenVolume(PkgContext* context);
 
 PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                     uint32_t signature2);
-bool PkgClose(PkgContext* context);  // a null context is ignored
+// A null context is ignored. Creating: false when what waited to be written
+// could not be (said).
+bool PkgClose(PkgContext* context);
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
 // Tells `callback` where each chunk read from now on stands (for a fixity
 // report: the byte runs of a file); null stops it. Called on the thread
 // that reads, in the order of the chunks.
-void PkgSetChunkPlaceCallback(PkgContext* context, PkgChunkPlaceFn callback, void* data);
+void PkgSetChunkPlaceCallback(PkgContext* context, PkgChunkReadPlaceFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
 // The volume that the next Open or Create of the context's path is for (0 for
 // disk 1); while volume k is open, k + 1. It moves only when a volume has been
@@ -482,5 +551,13 @@ PkgContext* PkgCreate(PkgHost* host, PkgWindow owner, const char* path, uint32_t
 bool PkgWriteEntryData(PkgContext* context, PkgReadFn callback, void* app);
 bool PkgAddEntry(PkgContext* context, uint32_t entryId, uint16_t compressed, const void* data,
                  uint32_t length);
+// Creating with chunks imploded on up to `threads` threads (1, the default:
+// each in turn on the caller's); the number the system started, or 1. The
+// package is the same bytes either way. The records are still written on
+// the caller's thread, in their order, but later than they are given: a
+// failed write (said, as ever) fails a later call, PkgFlush or PkgClose.
+unsigned PkgSetWriteThreads(PkgContext* context, unsigned threads);
+// Writes everything that waits to be written; false when a write failed.
+bool PkgFlush(PkgContext* context);
 
 #endif  // TAV_PACKAGE_PACKAGE_H

@@ -143,13 +143,6 @@ bool PkgSkipEntryChunks(PkgContext* c) {
     }
 }
 
-// The pieces of one chunk may add up to its stored length at most, and no
-// chunk can be longer than a 16-bit length says: anything else is corrupt,
-// whether the bytes are read or passed over.
-static bool PieceFits(uint32_t sum, uint32_t piece, uint32_t storedLength) {
-    return storedLength <= PKG_MAX_CHUNK && piece <= storedLength - sum;
-}
-
 bool PkgSkipData(PkgContext* c, uint32_t storedLength, PkgRecord* after, bool* held) {
     // The data start comes with the record after it, a piece or the end;
     // the data's end with the record after it, the next chunk's header or
@@ -173,7 +166,7 @@ bool PkgSkipData(PkgContext* c, uint32_t storedLength, PkgRecord* after, bool* h
         if (*held && !GiveBack(c, PKG_LONG_RECORD_SIZE, PKG_SHORT_RECORD_SIZE, held)) return false;
         if (type != PKG_REC_DATA_PIECE) return PkgReportCorrupt(c);
         const uint32_t piece = PkgDataLength(r);
-        if (!PieceFits(sum, piece, storedLength)) return PkgReportCorrupt(c);
+        if (!PkgPieceFits(sum, piece, storedLength)) return PkgReportCorrupt(c);
         sum += piece;
         // Moving past a volume's end is found by the next record read.
         if (PkgSeek(c, int32_t(piece), PKG_SEEK_CUR, true) == -1) return false;
@@ -197,7 +190,7 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
             return c->salvage && sum != storedLength ? CorruptData(c) : int32_t(sum);
         if (type != PKG_REC_DATA_PIECE) return CorruptData(c);
         const uint32_t piece = PkgDataLength(r);
-        if (!PieceFits(sum, piece, storedLength)) return CorruptData(c);
+        if (!PkgPieceFits(sum, piece, storedLength)) return CorruptData(c);
         // On a fixed drive the end of the volume is looked past first.
         const int32_t got = PkgRead(c, buffer + sum, piece, c->removable);
         if (got >= 0 && uint32_t(got) == piece) {
@@ -215,7 +208,7 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
     }
 }
 
-void PkgSetChunkPlaceCallback(PkgContext* c, PkgChunkPlaceFn callback, void* data) {
+void PkgSetChunkPlaceCallback(PkgContext* c, PkgChunkReadPlaceFn callback, void* data) {
     c->chunkPlaceCallback = callback;
     c->chunkPlaceData = data;
 }
@@ -227,6 +220,23 @@ bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
     return true;
 }
 
+PkgNextInEntry PkgReadNextChunk(PkgContext* c, PkgRecord* r) {
+    if (!PkgReadRecord(c, r, PKG_SHORT_RECORD_SIZE)) return PkgNextInEntry::kFailed;
+    const uint16_t type = PkgRecordType(*r);
+    if (type == PKG_REC_ENTRY_END) {
+        // Step back so that PkgEndEntry reads the entry end again.
+        if (PkgSeek(c, -int32_t(PKG_SHORT_RECORD_SIZE), PKG_SEEK_CUR, true) == -1)
+            return PkgNextInEntry::kFailed;
+        c->readState = PKG_READ_IN_ENTRY;
+        return PkgNextInEntry::kEnd;
+    }
+    if (type != PKG_REC_CHUNK_HEADER || PkgChunkStoredLength(*r) > PKG_MAX_CHUNK) {
+        PkgReportCorrupt(c);
+        return PkgNextInEntry::kFailed;
+    }
+    return PkgNextInEntry::kChunk;
+}
+
 bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
     ChunkBuffer buffer;
     if (!buffer.Reserve(c->currentEntry.chunkSize)) return PkgReportNoMemory(c);
@@ -234,19 +244,10 @@ bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
     c->readState = PKG_READ_LOST;
     for (;;) {
         PkgRecord r;
-        if (!PkgReadRecord(c, &r, PKG_SHORT_RECORD_SIZE)) return false;
-        const uint16_t type = PkgRecordType(r);
-        if (type == PKG_REC_ENTRY_END) {
-            // Step back so that PkgEndEntry reads the entry end again.
-            if (PkgSeek(c, -int32_t(PKG_SHORT_RECORD_SIZE), PKG_SEEK_CUR, true) == -1) return false;
-            c->readState = PKG_READ_IN_ENTRY;
-            return true;
-        }
-        if (type != PKG_REC_CHUNK_HEADER) return PkgReportCorrupt(c);
-
+        const PkgNextInEntry next = PkgReadNextChunk(c, &r);
+        if (next != PkgNextInEntry::kChunk) return next == PkgNextInEntry::kEnd;
         const uint32_t storedLength = PkgChunkStoredLength(r);
         const uint16_t flags = PkgChunkFlags(r);
-        if (storedLength > PKG_MAX_CHUNK) return PkgReportCorrupt(c);
         if (c->chunkPlaceCallback != nullptr) {
             const int64_t at = PkgSeek(c, 0, PKG_SEEK_CUR, false);
             if (at >= int64_t(PKG_SHORT_RECORD_SIZE))
@@ -342,8 +343,8 @@ int AppendChunk(void* app, const char* data, unsigned length) {
 
 void* PkgReadEntry(PkgContext* c, uint32_t entryId, uint32_t* length) {
     EntryBlock block{c, nullptr, 0};
-    const bool ok =
-        PkgBeginEntry(c, entryId, 1) && PkgReadEntryData(c, AppendChunk, &block) && PkgEndEntry(c);
+    const bool ok = PkgBeginReadEntry(c, entryId) && PkgReadEntryData(c, AppendChunk, &block) &&
+                    PkgEndReadEntry(c);
     if (!ok) {
         std::free(block.bytes);
         return nullptr;

@@ -48,7 +48,7 @@ public:
     int ExitInstance() override;
 
     // The preloaded resources in their order; null for one not found.
-    HGLOBAL preloaded(int index) const { return preloaded_[index]; }
+    HGLOBAL preloaded(int index) const;
 
 private:
     void PreloadResources();

@@ -76,6 +76,8 @@ void UnpackApp::PreloadResources() {
     }
 }
 
+HGLOBAL UnpackApp::preloaded(int index) const { return preloaded_[index]; }
+
 int UnpackApp::ExitInstance() {
     ReleaseLookProcs();
     for (HGLOBAL& resource : preloaded_) {

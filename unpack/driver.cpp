@@ -1,29 +1,25 @@
 // The unpack driver: one run that unpacks every file of a package into a
-// destination directory, with its progress in kilobytes, the overwrite
-// policy, the dates of the file list, and the user's abort.
+// destination directory, a front end of the engine's unpack run
+// (engine/unpack.h), with its progress in kilobytes on the meter, the
+// overwrite question, the dates of the file list, and the user's abort.
 //
-// Stand-ins for the run time and MS-DOS: Win32 takes paths in the Windows
-// character set, so the OEM forms are not made; _lcreat is CreateFile with
-// its access and sharing, for a new file only (one that stands is replaced
-// by a new one beside it: see engine/output_file.h), _hwrite remains (on a thread of
-// its own, behind the driver: see ExtractFiles); a new file is made where
-// none stands (ahead of the driver, on a thread of its own: see MakeAhead),
-// and only where that fails is a file's existence asked of its attributes;
-// the read-only attribute is cleared with SetFileAttributes, and the date and
-// time are set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
+// Paths are in the Windows character set, as the package gives them. Each
+// new file is made in its place, ahead of the driver on a thread of its own
+// (MakeAhead), with the access and sharing of the run time's _lcreat: the
+// destination grows with every file, and under Wine making a file reads the
+// whole directory. Only where none could be made is a file's existence
+// asked of its attributes; one that stands is replaced by a new one beside
+// it (see engine/output_file.h). The date and time are the file list's
+// local time, set with DosDateTimeToFileTime, LocalFileTimeToFileTime and
 // SetFileTime. Every file call runs under the quiet error mode.
-#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
-#include "look/look.h"
-#include "engine/entry_write.h"
-#include "engine/file_behind.h"
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
+#include "engine/unpack.h"
 #include "floppy/floppy.h"
+#include "look/look.h"
 #include "unpack/internal.h"
 
 namespace {
@@ -58,42 +54,9 @@ void Advance(UnpackJob* job, uint32_t kilobytes) {
     PumpMessages(job);
 }
 
-// Whether a file stands at the path where none could be made (`taken`: for
-// a name stands there): the Win32 form of OpenFile with OF_EXIST and then
-// with OF_SHARE_DENY_NONE, in one call that a file open elsewhere does not
-// deceive. A link that Wine follows to nothing has no attributes, but it
-// takes the name: it is a file that stands there, asked about and then
-// replaced, never written through. A directory is no file: creating one
-// there fails as it should.
-bool FileExists(const char* path, bool taken) {
-    QuietErrorMode quiet;
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return taken;
-    return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// _hwrite, for the thread that writes behind the driver: under the quiet
-// error mode of its own thread. The run time's errno says nothing of it.
-long WriteQuietly(int file, const char* data, size_t length) {
-    QuietErrorMode quiet;
-    errno = 0;
-    return _hwrite(file, data, static_cast<long>(length));
-}
-
 // The files made ahead of the one being written: the later ones of a large
 // destination take longer to make (see MakeAhead) than one takes to write.
 constexpr uint32_t kMadeAhead = 2;
-
-// The output path of a plain name of the list: false when the destination
-// and the name together do not fit a path.
-bool BuildOutputPath(const char* destination, const char* name, char (&path)[PKG_PATH_SIZE]) {
-    std::string joined = destination;
-    if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += '\\';
-    joined += name;
-    if (joined.size() >= PKG_PATH_SIZE) return false;
-    std::memcpy(path, joined.c_str(), joined.size() + 1);
-    return true;
-}
 
 void SetFileDate(HFILE file, uint16_t date, uint16_t time) {
     FILETIME local, universal;
@@ -114,110 +77,51 @@ bool RetryWrite(UnpackJob* job, const char* path) {
            IDOK;
 }
 
-// A file whose data is all read and handed to the writer, as FileBehind
-// completes it: dated, closed and put in place once its last blocks are
-// written. A file whose blocks could not all be written stays as a new file
-// cut short does, or leaves the old one as it was.
-class ReleasedFile : public FileBehind::File {
+// What the driver answers the run: the status window's Cancel, the meter
+// moved on for each block written and each file kept, status line 2, the
+// overwrite question, a failed write, and each file's date.
+class DriverObserver : public UnpackObserver {
 public:
-    ReleasedFile(UnpackJob* job, std::unique_ptr<OutputFile> output, const PkgFileItem& item)
-        : job_(job), output_(std::move(output)), item_(item) {
-        std::memcpy(path_, job->outputPath, sizeof path_);
-    }
-    bool Retry() override { return RetryWrite(job_, path_); }
-    bool Complete(bool written) override {
-        if (!written) return false;
-        {
-            QuietErrorMode quiet;
-            SetFileDate(output_->file(), item_.date, item_.time);
-        }
-        if (output_->Commit(-1)) return true;
-        PkgContextMessage(job_->context, PKG_IDS_CREATE, MB_ICONHAND, path_);
-        return false;
-    }
-
-private:
-    UnpackJob* job_;
-    std::unique_ptr<OutputFile> output_;
-    PkgFileItem item_;
-    char path_[PKG_PATH_SIZE];
-};
-
-// The driver's side of a file's chunks: the status window's Cancel, and the
-// meter moved on for each block written.
-class DriverObserver : public EntryWrite::Observer {
-public:
-    explicit DriverObserver(UnpackJob* job) : job_(job) {}
+    DriverObserver(UnpackJob* job, const std::vector<PkgFileItem>& files)
+        : job_(job), files_(files) {}
     bool Stopped() override { return IsCancelled(job_); }
-    void Written(unsigned length) override { Advance(job_, PkgKilobytes(length)); }
+    void Progress(unsigned length) override { Advance(job_, PkgKilobytes(length)); }
+    // The run's paths fit (UnpackOptions::longestPath).
+    void Placed(uint32_t, const std::string& path) override {
+        std::memcpy(job_->outputPath, path.c_str(), path.size() + 1);
+        job_->pathLineBehind = true;
+    }
+    Overwrite AskOverwrite(const std::string& path) override {
+        SetMeter(job_, PMM_SETPOS, job_->doneKB);
+        ShowOutputPath(job_);
+        const int answer = ::AskOverwrite(job_->statusWindow, path.c_str());
+        if (answer == -1) return Overwrite::kStop;
+        job_->overwriteAnswer = static_cast<int16_t>(answer);
+        switch (answer) {
+        case UNPACK_OVERWRITE_YES: return Overwrite::kYes;
+        case UNPACK_OVERWRITE_YES_TO_ALL: return Overwrite::kYesToAll;
+        case UNPACK_OVERWRITE_NO_TO_ALL: return Overwrite::kNoToAll;
+        default: return Overwrite::kNo;
+        }
+    }
+    bool RetryWrite(const std::string& path) override { return ::RetryWrite(job_, path.c_str()); }
+    std::time_t Modified(const PkgFileItem& item, int file) override {
+        QuietErrorMode quiet;
+        SetFileDate(file, item.date, item.time);
+        return -1;
+    }
+    bool Data(uint32_t, const char* data, unsigned length) override {
+        return WriteOutputBlock(job_, data, length) >= 0;
+    }
+    void Outcome(const FileOutcome& outcome) override {
+        if (outcome.became == Became::kSkipped)
+            Advance(job_, PkgKilobytes(files_[outcome.index].size));
+    }
 
 private:
     UnpackJob* job_;
+    const std::vector<PkgFileItem>& files_;
 };
-
-// Writes one file of the list, and releases it on success (see
-// ReleasedFile); false when the run ends (the user was told).
-bool WriteListedFile(UnpackJob* job, ChunkExpander& expander, std::unique_ptr<OutputFile> output,
-                     uint32_t index, const PkgFileItem& item, bool replacing,
-                     FileBehind& released) {
-    if (!PkgBeginEntry(job->context, PkgFileEntryId(index), 1)) {
-        output->Discard();
-        released.Finish();
-        return false;
-    }
-    // A read-only attribute of a file to be replaced goes with the old file
-    // when the new one takes its place; a new file has none. Either is made
-    // new: what stands at the path now is not the driver's to write.
-    if (output->file() < 0 && !output->Make(job->outputPath, replacing)) {
-        if (released.Finish())
-            PkgContextMessage(job->context, PKG_IDS_CREATE, MB_ICONHAND, job->outputPath);
-        return false;
-    }
-    job->outputFile = output->file();
-    output->Begin();
-    // The file before is completed while the last chunks of this one are
-    // expanded: its last blocks were handed over a whole file ago. Should it
-    // fail, the run ends there. Until then this file's first blocks go to the
-    // writer behind the last ones of the file before (see EntryWrite).
-    DriverObserver observer(job);
-    EntryWrite entry(*output, released, observer, item.size);
-    job->entry = &entry;
-    const bool read = expander.Read(
-        job->context,
-        [job](const char* data, unsigned length) {
-            return WriteOutputBlock(job, data, length) >= 0;
-        },
-        [&entry] { entry.FinishBehind(); });
-    job->entry = nullptr;
-    bool beforeFailed = entry.beforeFailed();
-    const bool refused = entry.refused();  // by the writer: the user was told
-    // Chunks that expand, but not to the listed size, come from a damaged
-    // package: the file is not complete, and the run says so and ends.
-    const bool corrupt = !refused && (entry.data().past() || (read && !entry.data().Complete()));
-    if (!beforeFailed && !refused && !corrupt && read && PkgEndEntry(job->context) &&
-        !IsCancelled(job)) {
-        output->End();
-        released.Take(std::make_unique<ReleasedFile>(job, std::move(output), item));
-        return true;
-    }
-    // Before anything more is said: the file before is whole (or its failure
-    // said), and then the blocks of this one handed over are written, so that
-    // a new file keeps what came before the failure. A write that failed once
-    // is not asked about again, nor one after an abort.
-    bool quiet = refused || beforeFailed || IsCancelled(job);
-    if (!released.Finish(quiet)) beforeFailed = quiet = true;
-    const char* path = job->outputPath;
-    const bool written = quiet ? job->writer->Finish([] { return false; })
-                               : job->writer->Finish([job, path] { return RetryWrite(job, path); });
-    // When the file before failed, the run ends there: nothing of this file
-    // stays.
-    if (beforeFailed) {
-        output->Discard();
-    } else if (written && corrupt) {
-        PkgContextMessage(job->context, PKG_IDS_CORRUPT, MB_ICONHAND, job->outputPath);
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -253,12 +157,12 @@ void SetStatusText(HWND dialog, int control, UINT stringId) {
         SetDlgItemTextA(dialog, control, text);
 }
 
-int WriteOutputBlock(void* app, const char* data, unsigned length) {
-    // The block is written behind the driver, unless the run is cancelled or
-    // the block goes past the listed size (see EntryWrite). What a short write
-    // leaves is written on a retry, never the block again.
-    auto* job = static_cast<UnpackJob*>(app);
-    return job->entry->Take(data, length) ? static_cast<int>(length) : -1;
+int WriteOutputBlock(void*, const char*, unsigned length) {
+    // The block has passed the run's checks (Cancel, the listed size: see
+    // EntryWrite) and is taken whole: the engine writes it behind the
+    // driver, and a short write leaves the rest to a retry, never the block
+    // again. Cancel is looked at once a block, by the run.
+    return static_cast<int>(length);
 }
 
 int32_t UnpackProgress(PkgContext* context, uint16_t code, uint16_t, uint16_t, uint16_t, uint16_t) {
@@ -283,70 +187,33 @@ void* ReadFileList(UnpackJob* job, uint32_t* length) {
 
 bool ExtractFiles(UnpackJob* job, const std::vector<PkgFileItem>& files, const char* destination) {
     // Reading the package, expanding its chunks and writing the files each
-    // take about as long as the others: on the helper threads they overlap.
-    // The driver's thread still does all that the user sees, in order: the
-    // meter, every question and message, each file made, dated and closed.
-    MakeAhead maker;
-    const unsigned spare = ChunkExpander::SpareProcessors();
-    HelperThreads helpers(spare);
-    ChunkExpander expander(helpers, spare != 0);
-    WriteBehind writer(helpers, WriteQuietly);
-    job->writer = &writer;
-    FileBehind released(writer);
+    // take about as long as the others: on the engine's helper threads they
+    // overlap. The driver's thread still does all that the user sees, in
+    // order: the meter, every question and message, each file made, dated
+    // and closed.
+    EntryReader reader;
+    reader.Attach(job->context);
     for (const PkgFileItem& f : files) job->totalKB += PkgKilobytes(f.size);
     SetStatusText(job->statusWindow, UNPACK_STATUS_LINE1, PKG_IDS_UNPACKAGING);
     SetMeter(job, PMM_SETPOS, 0);
     SetMeter(job, PMM_SETRANGE, job->totalKB);
 
-    for (uint32_t i = 0; i < files.size(); ++i) {
-        const PkgFileItem& item = files[i];
-        if (!PkgIsPlainName(item.name) ||
-            !BuildOutputPath(destination, item.name, job->outputPath)) {
-            if (released.Finish())
-                PkgContextMessage(job->context, PKG_IDS_BAD_NAME, MB_ICONHAND, item.name);
-            return false;
-        }
-        job->pathLineBehind = true;
-
-        const std::string path = job->outputPath;
-        auto output = std::make_unique<OutputFile>(
-            writer, [job, path] { return RetryWrite(job, path.c_str()); }, NewFile::kInPlace);
-        // The file is made in its place when none stands there; one call both
-        // asks and makes (see CreateNewFile).
-        bool taken = false;
-        const int made = maker.Take(i, path, &taken);
-        if (made >= 0) output->Adopt(made, path);
-        const bool exists = made < 0 && FileExists(job->outputPath, taken);
-        bool write = true;
-        if (exists && job->overwriteAnswer == UNPACK_OVERWRITE_NO_TO_ALL) {
-            write = false;
-        } else if (exists && job->overwriteAnswer != UNPACK_OVERWRITE_YES_TO_ALL) {
-            if (!released.Finish()) return false;
-            SetMeter(job, PMM_SETPOS, job->doneKB);
-            ShowOutputPath(job);
-            const int answer = AskOverwrite(job->statusWindow, job->outputPath);
-            if (answer == -1) return false;
-            job->overwriteAnswer = static_cast<int16_t>(answer);
-            write = answer == UNPACK_OVERWRITE_YES || answer == UNPACK_OVERWRITE_YES_TO_ALL;
-        }
-        if (!write) {
-            Advance(job, PkgKilobytes(item.size));
-            continue;
-        }
-        // The next files are made while this one is written, once this one
-        // stands: a next file of the same name is then found to exist.
-        for (uint32_t n = i + 1; n < files.size() && n <= i + kMadeAhead; ++n) {
-            char next[PKG_PATH_SIZE];
-            if (!maker.Asked(n) && PkgIsPlainName(files[n].name) &&
-                BuildOutputPath(destination, files[n].name, next))
-                maker.Make(n, next);
-        }
-        const bool more =
-            WriteListedFile(job, expander, std::move(output), i, item, exists, released);
-        job->outputFile = HFILE_ERROR;
-        if (!more) return false;
-    }
-    if (!released.Finish()) return false;
+    UnpackOptions options;
+    // A name goes after a backslash, unless the destination ends in a
+    // separator.
+    options.destination = destination;
+    if (options.destination.empty() ||
+        (options.destination.back() != '\\' && options.destination.back() != '/'))
+        options.destination += '\\';
+    options.overwrite = Overwrite::kAsk;
+    options.newFile = NewFile::kInPlace;
+    options.madeAhead = kMadeAhead;
+    options.longestPath = PKG_PATH_SIZE - 1;
+    std::vector<uint32_t> every(files.size());
+    std::iota(every.begin(), every.end(), 0u);
+    DriverObserver observer(job, files);
+    Unpack run(reader, files, every, options, observer);
+    if (!run.Run().ok) return false;
     SetMeter(job, PMM_SETPOS, job->totalKB);
     ShowOutputPath(job);
     PumpMessages(job);
@@ -358,7 +225,6 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
     UnpackJob job = {};
     DriverHost host(&job);
     job.ownerWindow = owner;
-    job.outputFile = HFILE_ERROR;
     if (!CreateDestinationDirectory(&host, owner, destination)) return FALSE;
     if (!CreateStatusWindow(&job)) return FALSE;
     job.meter = GetDlgItem(job.statusWindow, UNPACK_METER);

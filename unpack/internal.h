@@ -1,13 +1,9 @@
 // What the modules of the unpacking windows share among themselves only.
 #pragma once
 
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
 #include "package/hosts/win32/win32_host.h"
 #include "unpack/unpack.h"
 
-#include <memory>
-#include <thread>
 #include <vector>
 
 // Set once by InitUnpackWindows.

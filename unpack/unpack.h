@@ -26,9 +26,6 @@ BOOL UnpackPackage(HWND owner, const char* packagePath, const char* destination)
 // message shown): true on success; on failure the user has been told.
 BOOL ReadPackageSummary(HWND owner, const char* packagePath, PackageSummary* summary);
 
-class EntryWrite;
-class WriteBehind;
-
 // The state of one unpacking run, cleared to zero at its start.
 struct UnpackJob {
     HWND ownerWindow;         // started the run; disabled during it
@@ -38,7 +35,6 @@ struct UnpackJob {
     uint32_t totalKB;         // the run's total, every started kilobyte whole
     uint32_t doneKB;          // counted as done so far
     int16_t overwriteAnswer;  // the last AskOverwrite answer; 0 before the first
-    HFILE outputFile;         // the file being written
     char outputPath[128];     // its full path, in the Windows character set
     DWORD pumpedAt;           // GetTickCount when messages were last handled between blocks
     // The status window's meter, Cancel button and status line 2, found once
@@ -47,13 +43,6 @@ struct UnpackJob {
     HWND meter;
     HWND cancelButton;
     HWND pathLine;
-    // The chunks of the file being written on their way to it, within what
-    // the file list gives it: data that runs past that is a damaged package,
-    // never a file reported whole.
-    EntryWrite* entry;
-    // Writes the files' blocks on a thread of its own, behind the driver,
-    // while the driver reads and expands the next ones.
-    WriteBehind* writer;
     bool pathLineBehind;  // status line 2 does not show outputPath yet
     PkgHost* host;        // the package library's host of the run: its messages
 };

@@ -42,17 +42,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavbench::Run;
+using tavbench::ReadAll;
 using tavbench::RunTavpkg;
 
 constexpr int kCopies = 70;
 constexpr size_t kChunk = 16384;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The package, made once by tavpkg create from links to the corpus files,
 // and the corpus's chunks imploded.
@@ -68,16 +62,8 @@ struct Setup {
 
     Setup() {
         std::vector<std::string> args = {"create", (dir / "big.pkg").string()};
+        bytes = tavbench::LinkCorpusCopies(dir / "in", kCopies, &args, &names);
         const std::vector<fs::path> corpus = tavbench::CorpusFiles();
-        for (int copy = 0; copy < kCopies; ++copy)
-            for (size_t f = 0; f < corpus.size(); ++f) {
-                char name[32];
-                std::snprintf(name, sizeof name, "F%02d_%02u.DAT", copy, unsigned(f));
-                fs::create_symlink(corpus[f], dir / "in" / name);
-                names.push_back(name);
-                args.push_back((dir / "in" / name).string());
-                bytes += fs::file_size(corpus[f]);
-            }
         package = dir / "big.pkg";
         if (RunTavpkg(args).status != 0) std::fprintf(stderr, "tavpkg create failed\n");
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
@@ -44,6 +46,14 @@ inline Run RunTavpkg(const std::vector<std::string>& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took.count(), cpu, usage.ru_maxrss};
 }
 
+// A file's bytes.
+inline std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // The benchmark corpus's files, in name order.
 inline std::vector<std::filesystem::path> CorpusFiles() {
     std::vector<std::filesystem::path> corpus;
@@ -51,6 +61,26 @@ inline std::vector<std::filesystem::path> CorpusFiles() {
         if (e.is_regular_file() && e.path().extension() != ".sha256") corpus.push_back(e.path());
     std::sort(corpus.begin(), corpus.end());
     return corpus;
+}
+
+// Links to the corpus's files, `copies` times over, in `in`, named
+// F<copy>_<file>.DAT: their paths added to `args` (tavpkg create's), their
+// names to `names`; the bytes they hold.
+inline uint64_t LinkCorpusCopies(const std::filesystem::path& in, int copies,
+                                 std::vector<std::string>* args,
+                                 std::vector<std::string>* names) {
+    uint64_t bytes = 0;
+    const std::vector<std::filesystem::path> corpus = CorpusFiles();
+    for (int copy = 0; copy < copies; ++copy)
+        for (size_t f = 0; f < corpus.size(); ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "F%02d_%02u.DAT", copy, unsigned(f));
+            std::filesystem::create_symlink(corpus[f], in / name);
+            names->push_back(name);
+            args->push_back((in / name).string());
+            bytes += std::filesystem::file_size(corpus[f]);
+        }
+    return bytes;
 }
 
 // A benchmark's scratch directories, removed at its end: `dir` (with

@@ -3,7 +3,7 @@
 // codec alone, in the same run; and creating that package with PkgAddEntry,
 // against imploding the same chunks with the codec's whole-buffer form alone,
 // the two measured by turns in each iteration (the goal: a ratio of at least
-// 0.9). The package is made once with the library
+// 0.9), and on several threads against one. The package is made once with the library
 // and kept beside the benchmark. Memory: the library's live heap while it
 // reads, sampled in the data callback, for packages of 5 and 50 MB.
 #include "dcl/dcl.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -239,14 +240,52 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Creating the package (into memory-backed files where there are some, so
-// that the figure is the library's and not the disk's), against the codec's
-// implodeBuffer on the same chunks with one work buffer.
+// A package to create, in memory-backed files where there are some, so that
+// the figure is the library's and not the disk's.
+std::string CreatedPath() {
+    return (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm/") : std::string()) +
+           "package-bench-create-" + std::to_string(getpid()) + ".pkg";
+}
+
+double ProcessorSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Spent {
+    double seconds;
+    double processorSeconds;
+    size_t peakHeap;  // the library's live heap, between entries, above what was in use before
+};
+
+// Creating the package of `order` at `path` with chunks imploded on
+// `threads` threads, then removing it.
+Spent CreateOnce(const Order& order, const std::string& path, unsigned threads) {
+    const size_t heapAtStart = mallinfo2().uordblks;
+    size_t peakHeap = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const double processorStart = ProcessorSeconds();
+    PkgContext* c =
+        PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
+    if (c == nullptr || PkgSetWriteThreads(c, threads) != threads) std::abort();
+    for (uint32_t i = 0; i < order.files.size(); ++i) {
+        if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
+                         uint32_t(order.files[i]->size())))
+            std::abort();
+        peakHeap = std::max(peakHeap, mallinfo2().uordblks - heapAtStart);
+    }
+    if (!PkgClose(c)) std::abort();
+    const Spent spent{Seconds(start), ProcessorSeconds() - processorStart, peakHeap};
+    std::remove(path.c_str());
+    return spent;
+}
+
+// Creating the package against the codec's implodeBuffer on the same chunks
+// with one work buffer.
 void BM_PkgCreate(benchmark::State& state) {
     const Order order = OrderOf(50);
-    const std::string path =
-        (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm/") : std::string()) +
-        "package-bench-create-" + std::to_string(getpid()) + ".pkg";
+    const std::string path = CreatedPath();
     std::vector<char> work(dcl::kImplodeWorkSize);
     std::vector<uint8_t> out(dcl::implodeBound(PKG_CHUNK_SIZE));
     double createTime = 0, implodeTime = 0;
@@ -264,16 +303,7 @@ void BM_PkgCreate(benchmark::State& state) {
         benchmark::DoNotOptimize(produced);
         const double implodeOnce = Seconds(start);
 
-        start = std::chrono::steady_clock::now();
-        PkgContext* c =
-            PkgCreate(&Host(), nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, nullptr, 0);
-        for (uint32_t i = 0; c != nullptr && i < order.files.size(); ++i)
-            if (!PkgAddEntry(c, PkgFileEntryId(i), 1, order.files[i]->data(),
-                             uint32_t(order.files[i]->size())))
-                std::abort();
-        if (c == nullptr || !PkgClose(c)) std::abort();
-        const double createOnce = Seconds(start);
-        std::remove(path.c_str());
+        const double createOnce = CreateOnce(order, path, 1).seconds;
 
         state.SetIterationTime(createOnce);
         implodeTime += implodeOnce;
@@ -287,6 +317,38 @@ void BM_PkgCreate(benchmark::State& state) {
     state.counters["ratio"] = implodeTime / createTime;
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+
+// Creating the package with chunks imploded on state.range(0) threads,
+// against one thread, by turns in each iteration: how many times faster
+// (the goal on 8 processors, taskset -c 0-7: 5 at least) and how many times
+// the processor time (1.15 at most), and the most heap it held. Run it
+// pinned to as many processors as threads, where no other load competes.
+void BM_PkgCreateThreads(benchmark::State& state) {
+    const Order order = OrderOf(50);
+    const std::string path = CreatedPath();
+    const unsigned threads = unsigned(state.range(0));
+    std::vector<double> speedups, cpuRatios;
+    double oneTime = 0, manyTime = 0;
+    size_t peakHeap = 0;
+    for (auto _ : state) {
+        const Spent one = CreateOnce(order, path, 1);
+        const Spent many = CreateOnce(order, path, threads);
+        state.SetIterationTime(many.seconds);
+        oneTime += one.seconds;
+        manyTime += many.seconds;
+        speedups.push_back(one.seconds / many.seconds);
+        cpuRatios.push_back(many.processorSeconds / one.processorSeconds);
+        peakHeap = std::max(peakHeap, many.peakHeap);
+    }
+    const double bytes = double(order.bytes) * double(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["one_thread_MB_per_s"] = bytes / oneTime / 1e6;
+    std::sort(speedups.begin(), speedups.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["speedup_median"] = speedups[speedups.size() / 2];
+    state.counters["cpu_ratio_median"] = cpuRatios[cpuRatios.size() / 2];
+    state.counters["peak_heap_MB"] = double(peakHeap) / (1 << 20);
 }
 
 // Peak live heap while reading, above what was in use before: the same for
@@ -306,6 +368,11 @@ BENCHMARK(BM_ExplodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExplodeBufferOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PkgReadEntryData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PkgCreate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PkgCreateThreads)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPeakHeap)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -107,7 +107,7 @@ const std::vector<CommandSpec>& Commands() {
           {"--json", false}, {"--encoding", true}, TAV_FIXITY_OPTIONS},
          1, true},
         {"create", RunCreate,
-         "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force]",
+         "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force] [-j N]",
          "make a package of the files, in the order given (a directory's own, by name)",
          "  --short-names      give a file whose name is no MS-DOS short name (8.3)\n"
          "                     one that is, printed: libLLVM-17.so as LIBLLV~1.SO\n"
@@ -118,9 +118,13 @@ const std::vector<CommandSpec>& Commands() {
          "                     PKG's directory gets disk1/, disk2/, ... each with\n"
          "                     one volume named like PKG\n"
          "  --stored           store the files without compressing them\n"
-         "  --force            replace an existing package without asking\n",
+         "  --force            replace an existing package without asking\n"
+         "  -j N               implode on N threads (default: as many as the\n"
+         "                     processors it may use); the package is the same\n"
+         "                     bytes on any number\n"
+         "SOURCE_DATE_EPOCH, when set, is the package's time stamp\n",
          {{"--short-names", false}, {"--disk-size", true}, {"--stored", false},
-          {"--force", false}},
+          {"--force", false}, {"-j", true}},
          2, true},
         {"implode", RunImplode, "implode [--ascii] [--dict 1024|2048|4096]",
          "compress standard input to standard output as one implode stream",
@@ -129,6 +133,26 @@ const std::vector<CommandSpec>& Commands() {
          {{"--ascii", false}, {"--dict", true}}, 0, false},
         {"explode", RunExplode, "explode",
          "expand one implode stream from standard input to standard output", "", {}, 0, false},
+        {"mount", RunMount,
+         "mount PKG [VOLUME|IMAGE...] MOUNTPOINT [--lowercase] [--salvage] [-f]\n"
+         "               [-o OPTIONS] [--encoding NAME]",
+         "show the files of a package, read-only, in a directory (FUSE)",
+         "  --lowercase   show the names in lower case; a name that is then the\n"
+         "                same as one before it is not shown (said)\n"
+         "  --salvage     mount a package with a missing disk or damage: the whole\n"
+         "                files, and what is good of the others as NAME.partial\n"
+         "  -f            stay in the foreground until unmounted (default: return\n"
+         "                once the mount stands, serving it in the background)\n"
+         "  -o OPTIONS    mount options for FUSE, as mount(8) takes them\n"
+         "                (allow_other, say)\n"
+         "Names that extract refuses are not shown (said). Nothing can be written.\n"
+         "SIGTERM unmounts. A file whose volume has gone gives I/O errors.\n"
+         TAV_ENCODING_HELP,
+         {{"--lowercase", false}, {"--salvage", false}, {"-f", false}, {"-o", true},
+          {"--encoding", true}},
+         2, true},
+        {"unmount", RunUnmount, "unmount MOUNTPOINT",
+         "end a mount of tavpkg mount (as fusermount3 -u does)", "", {}, 1, true},
         {"scan", RunScan, "scan FILE... [--json] [--extract DIR]",
          "find the package volumes inside any files: blobs, disk dumps, floppy images",
          "  --json          one JSON object: volumes (file, offset, disk, timestamp,\n"

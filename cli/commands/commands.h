@@ -17,6 +17,9 @@ int RunExtract(const Arguments& args);
 int RunCreate(const Arguments& args);
 int RunImplode(const Arguments& args);
 int RunExplode(const Arguments& args);
+// A package as a read-only file system (FUSE), on POSIX systems.
+int RunMount(const Arguments& args);
+int RunUnmount(const Arguments& args);
 // The archives' commands: package volumes found inside any file.
 int RunScan(const Arguments& args);
 

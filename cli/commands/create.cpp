@@ -4,71 +4,74 @@
 // i * 65536 + 2, imploded unless --stored. With --disk-size the
 // package spans disks, each a directory beside PKG. A directory given
 // gives its own files; --short-names gives a file whose name does not fit
-// a short name that does.
+// a short name that does. SOURCE_DATE_EPOCH, when set, is the package's
+// time stamp, so that two runs over the same files make the same bytes.
 #include "cli/commands/commands.h"
 #include "cli/commands/directory.h"
+#include "cli/commands/disk_size.h"
 #include "cli/commands/dos_name.h"
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 #include "cli/terminal/progress.h"
+#include "cli/media/creating_host.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
+#include "platform/processors/processors.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr uint32_t kSmallestDisk = 1024;
+// -j takes no more: each thread holds its own work buffer.
+constexpr unsigned kMostThreads = 64;
 
 struct Source {
     std::string path;
     PkgFileItem item;  // the name in code page 1252
 };
 
-// The floppies people name, by the space a freshly formatted disk of each
-// kind offers its files (MS-DOS's layout, as mkfs.fat makes it): a volume
-// of that size fits on the disk it was made for.
-struct Floppy {
-    const char* name;
-    uint32_t bytes;
-};
-constexpr Floppy kFloppies[] = {
-    {"360K", 362496},   {"720K", 730112},   {"1200K", 1213952}, {"1.2M", 1213952},
-    {"1440K", 1457664}, {"1.44M", 1457664}, {"2880K", 2931712}, {"2.88M", 2931712},
-};
-
-// A named floppy ("1.44M", "1440K", "1440KB", in any case), a number of
-// kilobytes ("10K") or a number of bytes.
-bool ParseDiskSize(std::string text, uint32_t* bytes) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, "KB") == 0) text.pop_back();
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, "MB") == 0) text.pop_back();
-    for (const Floppy& f : kFloppies) {
-        if (text == f.name) {
-            *bytes = f.bytes;
-            return true;
-        }
-    }
-    const bool kilo = !text.empty() && text.back() == 'K';
-    if (kilo) text.pop_back();
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+// The package's time stamp from SOURCE_DATE_EPOCH, the reproducible-builds
+// convention (seconds since 1970 in decimal digits): true with *seconds
+// when it is set to such a number that the header's 32 bits hold; true with
+// *set false when it is not set or empty; false when it holds anything else.
+bool SourceDateEpoch(bool* set, uint32_t* seconds) {
+    const char* value = std::getenv("SOURCE_DATE_EPOCH");
+    *set = value != nullptr && *value != '\0';
+    if (!*set) return true;
+    const std::string text(value);
+    if (text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
     const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
-    const unsigned long long value = kilo ? n * 1024 : n;
-    if (errno != 0 || value < kSmallestDisk || value > UINT32_MAX) return false;
-    *bytes = uint32_t(value);
+    if (errno != 0 || n > UINT32_MAX) return false;
+    *seconds = uint32_t(n);
     return true;
 }
 
+// The volume host, with a clock that stands still at the time stamp given.
+class StampedHost : public CreatingHost {
+public:
+    using CreatingHost::CreatingHost;
+    void SetTimeStamp(uint32_t seconds) {
+        fixed_ = true;
+        seconds_ = seconds;
+    }
+    uint32_t Now() override { return fixed_ ? seconds_ : CreatingHost::Now(); }
+
+private:
+    bool fixed_ = false;
+    uint32_t seconds_ = 0;
+};
+
 struct Reading {
     PkgContext* context;
-    VolumeHost* host;
+    CreatingHost* host;
     const Source* source;
     std::FILE* file;
     uint32_t bytes;
@@ -92,7 +95,7 @@ int ReadSource(void* app, char* buffer, unsigned largest) {
     return int(n);
 }
 
-bool PackFile(PkgContext* context, VolumeHost& host, uint32_t index, const Source& source,
+bool PackFile(PkgContext* context, CreatingHost& host, uint32_t index, const Source& source,
               uint16_t compressed, Progress& progress) {
     std::FILE* file = std::fopen(source.path.c_str(), "rb");
     if (file == nullptr) {
@@ -136,7 +139,7 @@ bool SaidNameRefused(PkgHost& host, const std::string& path, std::string* text) 
 }
 
 // The system's `error` for a file that cannot be looked at, after the message.
-bool Unopened(VolumeHost& host, const std::string& path, int error) {
+bool Unopened(CreatingHost& host, const std::string& path, int error) {
     host.NoteFailure(error);
     PkgMessage(&host, nullptr, PKG_IDS_PACKAGE, PKG_IDS_OPEN, PKG_MB_ICONHAND, path.c_str());
     return false;
@@ -144,7 +147,7 @@ bool Unopened(VolumeHost& host, const std::string& path, int error) {
 
 // Whether a file of a directory is an older package of the path being made
 // (`package`, a full path).
-bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& package) {
+bool IsThePackage(CreatingHost& host, const std::string& file, const std::string& package) {
     std::string full;
     if (!host.FullPath(file.c_str(), &full)) return false;
 #ifdef _WIN32
@@ -158,7 +161,7 @@ bool IsThePackage(VolumeHost& host, const std::string& file, const std::string& 
 // in the order of their names, passing over (and naming) what else it holds,
 // for a package holds no directories and no links, nor itself. A link given
 // as an operand is followed.
-bool Gather(const std::string& path, bool shortNames, const std::string& package, VolumeHost& host,
+bool Gather(const std::string& path, bool shortNames, const std::string& package, CreatingHost& host,
             std::vector<Source>* sources) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -241,6 +244,24 @@ int RunCreate(const Arguments& args) {
         return UsageError(args,
                           "--disk-size takes 360K, 720K, 1.2M, 1.44M, 2.88M, a number "
                           "of kilobytes (10K) or of bytes (at least 1024)");
+    unsigned threads = UsableProcessors();
+    if (args.Has("-j")) {
+        const std::string text = args.Value("-j");
+        const bool number = !text.empty() && text.size() <= 3 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const unsigned long n = number ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+        if (n < 1 || n > kMostThreads)
+            return UsageError(
+                args, "-j takes a number of threads from 1 to " + std::to_string(kMostThreads));
+        threads = unsigned(n);
+    }
+    bool stamped = false;
+    uint32_t timeStamp = 0;
+    if (!SourceDateEpoch(&stamped, &timeStamp)) {
+        PrintMessage("SOURCE_DATE_EPOCH is to be a number of seconds since 1970, at most " +
+                     std::to_string(UINT32_MAX));
+        return kExitUsage;
+    }
     const uint16_t compressed = args.Has("--stored") ? 0 : 1;
     const std::string package = args.operands[0];
     const std::vector<std::string> paths(args.operands.begin() + 1, args.operands.end());
@@ -248,7 +269,8 @@ int RunCreate(const Arguments& args) {
     InstallInterruptHandler();
     TerminalPrompter prompter(CanAsk());
     VolumeMap volumes;
-    VolumeHost host(&prompter, &volumes, diskSize);
+    StampedHost host(&prompter, &volumes, diskSize);
+    if (stamped) host.SetTimeStamp(timeStamp);
     host.SetForce(args.Has("--force"));
     prompter.SetVolumes(&volumes);
 
@@ -281,6 +303,7 @@ int RunCreate(const Arguments& args) {
                                     block, sizeof block);
     if (context == nullptr) return kExitFailed;
     volumes.Attach(context);
+    PkgSetWriteThreads(context, threads);
     Progress progress(requiredKB > UINT32_MAX ? UINT32_MAX : uint32_t(requiredKB),
                       StatusLineWanted());
     progress.Add(0);
@@ -288,6 +311,7 @@ int RunCreate(const Arguments& args) {
         PkgAddEntry(context, PKG_FILE_LIST_ENTRY, compressed, list.data(), uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size() && !Interrupted(); ++i)
         ok = PackFile(context, host, i, sources[i], compressed, progress);
+    ok = PkgFlush(context) && ok;
     const unsigned disks = PkgGetVolumeIndex(context);
     ok = PkgClose(context) && ok && !Interrupted() && host.FinishCreated();
     ClearStatusLine();

@@ -1,6 +1,6 @@
 #include "cli/commands/dos_name.h"
 
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "package/package.h"
 
 #include <algorithm>

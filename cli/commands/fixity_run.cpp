@@ -1,7 +1,7 @@
 #include "cli/commands/fixity_run.h"
 
-#include "cli/commands/dos_time.h"
-#include "cli/media/system_host.h"
+#include "engine/dos_time.h"
+#include "package/hosts/system_host.h"
 #include "cli/terminal/console.h"
 
 #include <algorithm>

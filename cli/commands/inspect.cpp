@@ -2,11 +2,11 @@
 // reads every entry to the end, to count the volumes it spans, and shows
 // what it read when the reading stops before the end.
 #include "cli/commands/commands.h"
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 #include "cli/terminal/json.h"
 #include "cli/commands/name_pattern.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cinttypes>
 #include <cstdio>

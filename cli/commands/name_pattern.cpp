@@ -1,5 +1,6 @@
 #include "cli/commands/name_pattern.h"
 
+#include "package/hosts/system_host.h"
 #include "cli/terminal/console.h"
 
 #include <cstdint>
@@ -144,6 +145,12 @@ bool FoldedMatches(const std::vector<uint32_t>& p, const std::vector<uint32_t>& 
 }  // namespace
 
 std::string LowerCaseName(const std::string& name) { return Encode(Folded(name)); }
+
+bool IsPlainName(const char* name) {
+    const std::string converted = FromPackageText(name);
+    return PkgIsPlainName(name) && PkgIsPlainName(converted) &&
+           ToPackageText(converted.c_str()) == name;
+}
 
 NameFilter::NameFilter(std::vector<std::string> patterns)
     : patterns_(std::move(patterns)), matched_(patterns_.size(), false) {

@@ -15,6 +15,12 @@
 // The name with every capital letter that has a small one made small.
 std::string LowerCaseName(const std::string& name);
 
+// A plain name of the list (code page 1252), plain too as the system spells
+// it (a code page may give a byte of a name the meaning of a separator),
+// whose every character is one of the package's code page, so that it
+// converts both ways: the names that extract writes and mount shows.
+bool IsPlainName(const char* name);
+
 // The patterns of --filter: a name is taken when any of them matches it (all
 // names when there are none). Remembers which patterns matched a name. In a
 // pattern `*` stands for any run of characters (none too), `?` for one

@@ -4,10 +4,6 @@
 
 #include <cstdio>
 
-std::string PartialName(const std::string& path, unsigned n) {
-    return path + (n == 1 ? "" : "." + std::to_string(n)) + ".partial";
-}
-
 void SalvageReport::Note(const std::string& shown, Fate fate, uint64_t bytes, uint32_t size,
                          const std::string& why) {
     files_.push_back({shown, fate, bytes, size, why});

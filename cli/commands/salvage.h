@@ -13,10 +13,6 @@
 
 enum class Fate { kWhole, kPartial, kLost };
 
-// The name a file written in part is given: its own plus ".partial", or
-// for a second choice n, its own plus ".n.partial".
-std::string PartialName(const std::string& path, unsigned n = 1);
-
 class SalvageReport {
 public:
     // `shown`: the file's name or the path it was written to; `why`: for a

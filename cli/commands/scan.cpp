@@ -2,9 +2,9 @@
 // line each or one JSON object, and with --extract each carved into a
 // volume file of its own, so that those of one package are read as a set.
 #include "cli/commands/commands.h"
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 #include "cli/commands/volume_scan.h"
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "cli/terminal/console.h"
 #include "cli/terminal/json.h"
 #include "engine/output_file.h"

@@ -1,30 +1,24 @@
-// test and extract: the unpack run for a terminal. Every file of the list is
-// read and expanded; extract writes each to the destination, with the
-// overwrite question, the names checked, the dates restored, the progress
-// bar and Ctrl-C as a confirmed Cancel.
+// test and extract: the unpack run for a terminal, a front end of the
+// engine's (engine/unpack.h). Every file taken is read and expanded; extract
+// writes each to the destination, with the overwrite question, the names
+// checked, the dates restored, the progress bar and Ctrl-C as a confirmed
+// Cancel; test reads them; extract --pipe passes their bytes to standard
+// output.
 #include "cli/commands/commands.h"
-#include "cli/commands/dos_time.h"
 #include "cli/commands/fixity_run.h"
-#include "cli/terminal/json.h"
 #include "cli/commands/name_pattern.h"
-#include "engine/output_file.h"
-#include "cli/terminal/progress.h"
 #include "cli/commands/salvage.h"
 #include "cli/media/session.h"
-#include "cli/media/system_host.h"
-#include "engine/entry_write.h"
-#include "engine/file_behind.h"
-#include "engine/listed_data.h"
-#include "engine/pipeline.h"
+#include "package/hosts/system_host.h"
+#include "cli/terminal/json.h"
+#include "cli/terminal/progress.h"
+#include "engine/unpack.h"
 
 #include <cstdio>
-#include <ctime>
-#include <functional>
-#include <memory>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace {
-
 void PrintLine(const std::string& line) {
     ClearStatusLine();
     std::printf("%s\n", Printable(line).c_str());
@@ -72,72 +66,6 @@ void SayDamaged(const std::vector<Damaged>& damaged, bool pointToSalvage) {
         PrintMessage("--salvage goes on past the damage and keeps what is good of each file");
 }
 
-// What reading the data of a file of the list came to.
-struct DataRead {
-    bool read = false;       // the library read the entry's chunks to its end, and the end
-    ListedData data;         // the bytes passed on, against the listed size
-    bool allChunks = false;  // every chunk came and was taken (even if the end is damaged)
-    // Salvage: all of the file, whether or not its entry's end is there.
-    bool Whole() const { return allChunks && data.Complete(); }
-};
-
-// Reads the data of the entry begun, handing each chunk to `pass`, as far as
-// the size the list gives the file: data past it is corrupt whatever
-// follows, so the chunk that goes past it is not passed on.
-DataRead ReadListedData(ReadSession& session, uint32_t size, const ChunkSink& pass) {
-    DataRead r;
-    r.data.Start(size);
-    r.read = session.ReadData(
-        [&](const char* data, unsigned length) {
-            if (Interrupted() || !r.data.Fits(length) || !pass(data, length)) return false;
-            r.data.Passed(length);
-            return true;
-        },
-        &r.allChunks);
-    return r;
-}
-
-// Salvage: why a file is lost whose entry was begun, or never found.
-const char* const kNothingRead = "nothing of it could be had";
-const char* const kNotFound = "not found past the damage";
-
-// Salvage: the fate of a file whose data was read.
-Fate FateOf(const DataRead& r) {
-    return r.Whole() ? Fate::kWhole : r.data.bytes() > 0 ? Fate::kPartial : Fate::kLost;
-}
-
-// Salvage: after the file at taken[k] whose reading went wrong, the position
-// in `taken` of the next file that the package still holds (taken.size()
-// when it ends first). The files passed over, from taken[lostFrom] on, are
-// handed to `lost`.
-size_t NextAfterDamage(ReadSession& session, const std::vector<uint32_t>& taken, size_t k,
-                       size_t lostFrom, const std::vector<PkgFileItem>& files,
-                       const std::function<void(const PkgFileItem&)>& lost) {
-    const size_t next = session.SalvageNext(k);
-    for (size_t j = lostFrom; j < next; ++j) lost(files[taken[j]]);
-    return next;
-}
-
-// True when the data read add up to the listed size; else the file is said
-// corrupt (unless the library said why already) and noted as damaged, under
-// the name shown, with what is left under it.
-bool WholeData(ReadSession& session, const DataRead& r, const std::string& shown, uint32_t size,
-               Left left, std::vector<Damaged>* damaged) {
-    if (r.read && r.data.Complete()) return true;
-    if (r.read || r.data.past())
-        PkgContextMessage(session.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, shown.c_str());
-    damaged->push_back({shown, r.data.bytes(), size, left});
-    return false;
-}
-
-// Whether the files read take the reading to the package's end, where every
-// volume given should have been used: files after the last one read are
-// never reached (passed over by --filter, kept by --overwrite=never).
-constexpr uint32_t kNoneRead = UINT32_MAX;
-bool ReadsToTheEnd(const std::vector<PkgFileItem>& files, uint32_t lastRead) {
-    return files.empty() || (lastRead != kNoneRead && lastRead + 1 == files.size());
-}
-
 // One file's record for --json: its name, size and what became of it.
 JsonObject FileRecord(const PkgFileItem& item, const char* status) {
     return JsonObject()
@@ -146,30 +74,17 @@ JsonObject FileRecord(const PkgFileItem& item, const char* status) {
         .Add("status", status);
 }
 
-// A plain name of the list, plain too as the system spells it (a code page
-// may give a byte of a name the meaning of a separator), whose every
-// character is one of the package's code page, so that it converts both ways.
-bool IsPlainName(const char* name) {
-    const std::string converted = FromPackageText(name);
-    return PkgIsPlainName(name) && PkgIsPlainName(converted) &&
-           ToPackageText(converted.c_str()) == name;
-}
-
-// What the overwrite question answers, as its four buttons do.
-// The policy of the run is kAsk, kYesToAll or kNoToAll.
-enum class Overwrite { kAsk, kYes, kNo, kYesToAll, kNoToAll, kFailed };
-
 Overwrite AskOverwrite(TerminalPrompter& prompter, const std::string& path) {
     PrintMessage(StringTableText(PKG_IDS_FILE_EXISTS, path.c_str()));
     if (!prompter.interactive()) {
         PrintMessage("no terminal to answer: give --overwrite=always or --overwrite=never");
-        return Overwrite::kFailed;
+        return Overwrite::kStop;
     }
     for (;;) {
         std::fputs("[y]es, [n]o, ye[s] to all, n[o] to all (Enter: no): ", stderr);
         std::fflush(stderr);
         std::string a;
-        if (!ReadAnswer(&a)) return Overwrite::kFailed;
+        if (!ReadAnswer(&a)) return Overwrite::kStop;
         if (a.empty() || a == "n" || a == "no") return Overwrite::kNo;
         if (a == "y" || a == "yes") return Overwrite::kYes;
         if (a == "s" || a == "all") return Overwrite::kYesToAll;
@@ -205,293 +120,11 @@ struct Counts {
     uint64_t writtenKB = 0;
 };
 
-// A place as the file system tells places apart: on Windows in any case.
-std::string PlaceKey(const std::string& path) {
-    return CaseTellsPlacesApart() ? path : LowerCaseName(path);
-}
-
-// Salvage: how ExtractFile places a file written in part, and what it found.
-struct Salvaging {
-    bool replacePartial;  // an existing NAME.partial is replaced (--overwrite=always)
-    SalvageReport* report;
-    // The places (PlaceKey) of the run's files: those of the files of the
-    // list taken and of the partial files written. No partial file takes
-    // one of them.
-    std::set<std::string>* places;
-    bool begun = false;  // the file's entry was found
-    DataRead data;
-    std::string written;  // where the file went: its path, its partial path or ""
-    uint64_t kept = 0;    // the bytes of a partial file
-};
-
-// "Unable to create file %s." for a file that could not be made or put in
-// place, with the system's reason.
-void SayNotCreated(ReadSession& session, const std::string& path) {
-    session.NoteFailure(LastSystemError());
-    PkgContextMessage(session.context(), PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
-}
-
-// Salvage: where the part of the file at `path` goes, beside its name: its
-// name plus ".partial", or where that is one of the run's places, the first
-// NAME.n.partial that is free, said; "" when it is not kept (an existing
-// NAME.partial that is not to be replaced). *replacing: something stands
-// there.
-std::string PartialPlace(const std::string& path, const Salvaging& salvage, bool* replacing) {
-    const std::string partial = PartialName(path);
-    *replacing = false;
-    if (salvage.places->count(PlaceKey(partial)) == 0) {
-        *replacing = PathExists(partial);
-        if (!*replacing || salvage.replacePartial) return partial;
-        PrintMessage(partial + " exists: the part of the file read is not kept");
-        return std::string();
-    }
-    for (unsigned n = 2;; ++n) {
-        const std::string free = PartialName(path, n);
-        if (salvage.places->count(PlaceKey(free)) == 0 && !PathExists(free)) {
-            PrintMessage(partial + " is a file of this run: the part of " + path +
-                         " read is kept as " + free);
-            return free;
-        }
-    }
-}
-
-// Salvage: the part of a damaged file that is good, or with `stopped` the
-// part written before the run stopped (Ctrl-C, a write that failed), goes
-// beside its name (see PartialPlace), never over a file of the run or of its
-// name; false when the run ends (the user was told).
-bool KeepPartial(ReadSession& session, OutputFile& output, const PkgFileItem& item,
-                 const std::string& path, Salvaging* salvage, bool stopped) {
-    if (!stopped && !output.Flush()) stopped = true;
-    output.StopWriting();
-    const uint64_t bytes = output.Length();
-    bool replacing = false;
-    const std::string place = bytes == 0 ? std::string() : PartialPlace(path, *salvage, &replacing);
-    std::string why = bytes == 0 ? kNothingRead : PartialName(path) + " exists";
-    if (!place.empty()) {
-        output.PlaceAt(place, replacing);
-        if (output.Commit(DosToLocalTime(item.date, item.time))) {
-            salvage->places->insert(PlaceKey(place));
-            salvage->report->Note(place, Fate::kPartial, bytes, item.size);
-            salvage->written = place;
-            salvage->kept = bytes;
-            // A cancelled run ends with no summary.
-            if (Interrupted())
-                PrintMessage(place + " keeps the " + std::to_string(bytes) + " of " +
-                             std::to_string(item.size) + " bytes written before the run stopped");
-            return !stopped;
-        }
-        SayNotCreated(session, place);
-        why = place + " could not be made";
-    }
-    output.Abandon();
-    salvage->report->Note(path, Fate::kLost, 0, item.size, why);
-    return !stopped;
-}
-
-// The file read last, whose last bytes are still being written while the
-// next file is read and expanded (see FileBehind): it takes its name once
-// they are written and it is dated, and the run is told whether it did.
-// The session's BeforeMessage finishes it before any message, so that a
-// failed write's question comes before anything said of the next file.
-class ExtractedFile : public FileBehind::File {
-public:
-    // Told whether the file was written and put in place.
-    using Done = std::function<void(bool written)>;
-
-    ExtractedFile(std::unique_ptr<OutputFile> output, ReadSession& session, std::string path,
-                  std::time_t modified, Done done)
-        : output_(std::move(output)),
-          session_(session),
-          path_(std::move(path)),
-          modified_(modified),
-          done_(std::move(done)) {}
-    bool Retry() override { return output_->Retry(); }
-    bool Complete(bool written) override {
-        if (written && !output_->Commit(modified_)) {
-            SayNotCreated(session_, path_);
-            written = false;
-        }
-        done_(written);
-        return written;
-    }
-
-private:
-    std::unique_ptr<OutputFile> output_;
-    ReadSession& session_;
-    std::string path_;
-    std::time_t modified_;
-    Done done_;
-};
-
-// The terminal's side of a file's chunks: Ctrl-C, and the progress bar.
-class TerminalObserver : public EntryWrite::Observer {
-public:
-    explicit TerminalObserver(Progress& progress) : progress_(progress) {}
-    bool Stopped() override { return Interrupted(); }
-    void Written(unsigned length) override { progress_.Add(Kilobytes(length)); }
-
-private:
-    Progress& progress_;
-};
-
-// Writes one file of the list; false when the run ends (the user was told).
-// A whole file is left to `behind` to finish, which tells `done` (see
-// FileBehind). A file whose data is damaged goes into *damaged, and ends the
-// run unless salvaging: then the file is written as far as it is good (see
-// KeepPartial), finished here, and *salvage says what was found.
-bool ExtractFile(ReadSession& session, WriteBehind& writer, FileBehind& behind, uint32_t index,
-                 const PkgFileItem& item, const std::string& path, bool replacing,
-                 Progress& progress, std::vector<Damaged>* damaged, Salvaging* salvage,
-                 ExtractedFile::Done done, FixityRecorder& fixity) {
-    PkgContext* context = session.context();
-    if (IsDirectory(path, false)) {
-        PkgContextMessage(context, PKG_IDS_CREATE, PKG_MB_ICONHAND, path.c_str());
-        PrintMessage(path + ": a directory of that name stands there");
-        return false;
-    }
-    // The package is read as from a removable drive: a failed write may be
-    // tried again once the user has made room.
-    auto file = std::make_unique<OutputFile>(writer, [&session, context, path] {
-        // Asked on the thread whose write fell short, straight after it.
-        session.NoteFailure(LastSystemError());
-        return PkgContextMessage(context, PKG_IDS_WRITE_RETRY, PKG_MB_ICONHAND | PKG_MB_OKCANCEL,
-                                 path.c_str()) == PKG_IDOK;
-    });
-    OutputFile& output = *file;
-    if (!session.BeginFile(index)) return salvage != nullptr;
-    if (salvage != nullptr) salvage->begun = true;
-    if (!output.Open(path, replacing)) {
-        SayNotCreated(session, path);
-        return false;
-    }
-    // The file behind is finished before this file's bytes would wait for
-    // the writer, which would then ask about that file's failed write as
-    // this one's (see EntryWrite).
-    TerminalObserver observer(progress);
-    EntryWrite entry(output, behind, observer, item.size);
-    DataRead r;
-    r.read = session.ReadData(
-        [&entry, &fixity](const char* data, unsigned length) {
-            if (!entry.Take(data, length)) return false;
-            fixity.Chunk(data, length);
-            return true;
-        },
-        &r.allChunks);
-    fixity.DataRead(index);
-    r.data = entry.data();
-    const bool writeFailed = entry.beforeFailed() || entry.refused();
-    // Also when this file's reading stopped before its data: the file
-    // behind is finished before this one is abandoned, which would drop what
-    // is left to write. Begun after a file that failed, this one never was,
-    // for the user.
-    if (!behind.Finish()) return false;
-    // Stopped or damaged, the file does not take its name: what stood there
-    // stays as it was.
-    const bool stopped = Interrupted() || writeFailed;
-    if (salvage != nullptr) {
-        salvage->data = r;
-        if (stopped || !r.Whole())
-            return KeepPartial(session, output, item, path, salvage, stopped);
-    } else if (stopped || !WholeData(session, r, path, item.size,
-                                     replacing ? Left::kOldFile : Left::kNothing, damaged)) {
-        return false;
-    }
-    if (salvage == nullptr) {
-        file->End();
-        behind.Take(std::make_unique<ExtractedFile>(
-            std::move(file), session, path, DosToLocalTime(item.date, item.time), std::move(done)));
-        return true;
-    }
-    if (!output.Flush()) return KeepPartial(session, output, item, path, salvage, true);
-    if (!output.Commit(DosToLocalTime(item.date, item.time))) {
-        SayNotCreated(session, path);
-        return false;
-    }
-    salvage->report->Note(path, Fate::kWhole, r.data.bytes(), item.size);
-    salvage->written = path;
-    return true;
-}
-
-// test --salvage: every file taken read as far as it is good, and the run
-// goes on past damage to the next file the package still holds. The status,
-// once the run is done.
-int SalvageTest(ReadSession& session, const std::vector<PkgFileItem>& files,
-                const std::vector<uint32_t>& taken, bool quiet, bool json, FixityRecorder& fixity) {
-    session.SetSalvageFiles(taken);
-    SalvageReport report;
-    std::vector<JsonObject> records;
-    // With -q the summary alone names each file that is not whole, and why.
-    const auto note = [&](const PkgFileItem& item, Fate fate, uint64_t bytes, const char* why) {
-        const std::string name = FromPackageText(item.name);
-        report.Note(name, fate, bytes, item.size, why);
-        static const char* const kStatus[] = {"ok", "partial", "lost"};
-        fixity.Outcome(item, name, kStatus[int(fate)]);
-        records.push_back(
-            fixity.AddDigests(FileRecord(item, kStatus[int(fate)]).Add("bytes", bytes), item));
-        if (!json && !quiet)
-            PrintLine(name + ": " + (fate == Fate::kWhole ? "OK" : "FAILED") +
-                      fixity.DigestText(item));
-    };
-    const auto lost = [&](const PkgFileItem& item) { note(item, Fate::kLost, 0, kNotFound); };
-    for (size_t k = 0; k < taken.size() && !Interrupted();) {
-        const PkgFileItem& item = files[taken[k]];
-        if (!session.BeginFile(taken[k])) {
-            k = NextAfterDamage(session, taken, k, k, files, lost);
-            continue;
-        }
-        const DataRead r =
-            ReadListedData(session, item.size, [&fixity](const char* data, unsigned length) {
-                fixity.Chunk(data, length);
-                return true;
-            });
-        fixity.DataRead(taken[k]);
-        if (Interrupted()) break;
-        note(item, FateOf(r), r.data.bytes(), kNothingRead);
-        k = r.read ? k + 1 : NextAfterDamage(session, taken, k, k + 1, files, lost);
-    }
-    if (Interrupted()) return Cancelled(session);
-    if (json)
-        JsonObject().Add("files", records).Flag("complete", !report.AnythingLost()).Print();
-    else if (!quiet || report.AnythingLost())
-        report.Print(quiet);
-    return report.AnythingLost() ? kExitFailed : kExitOk;
-}
-
 // Standard output for the bytes of the files, several chunks a write.
 void SetBinaryOutput() {
     SetBinaryMode(stdout);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
-// extract --pipe: the file's bytes to standard output, after those of the
-// files before it; false when the run ends (the user was told).
-bool PipeFile(ReadSession& session, uint32_t index, const PkgFileItem& item,
-              std::vector<Damaged>* damaged) {
-    PkgContext* context = session.context();
-    if (!session.BeginFile(index)) return false;
-    bool writeFailed = false;
-    const DataRead r = ReadListedData(session, item.size, [&](const char* data, unsigned length) {
-        if (std::fwrite(data, 1, length, stdout) == length) return true;
-        writeFailed = true;
-        return false;
-    });
-    if (!writeFailed && std::fflush(stdout) != 0) writeFailed = true;
-    if (writeFailed) {
-        session.NoteFailure(LastSystemError());
-        PkgContextMessage(context, PKG_IDS_WRITE, PKG_MB_ICONHAND, "standard output");
-        return false;
-    }
-    return !Interrupted() && WholeData(session, r, FromPackageText(item.name), item.size,
-                                       Left::kBytesPassed, damaged);
-}
-
-// The place of a file of the list, or "" when its name is not plain: its
-// name (with --lowercase in lower case) in the destination.
-std::string PlaceOf(const std::string& destination, const PkgFileItem& item, bool lowercase) {
-    if (!IsPlainName(item.name)) return std::string();
-    const std::string shown = FromPackageText(item.name);
-    return PkgPathIn(destination, lowercase ? LowerCaseName(shown) : shown);
 }
 
 // A file of the list lost, as the summary names it: the place it would have
@@ -506,27 +139,177 @@ void NoteLost(SalvageReport& report, const std::string& place, const PkgFileItem
         report.Note(place, Fate::kLost, 0, item.size, why);
 }
 
-// The place a file of the list is written to, or "" when its name is
-// refused (said): a name that leaves the destination, or with --lowercase
-// one that is the lower case of a name met before in this run (one file
-// would replace the other).
-std::string OutputPath(ReadSession& session, const std::string& destination,
-                       const PkgFileItem& item, bool lowercase, std::set<std::string>* lowered) {
-    const std::string shown = FromPackageText(item.name);
-    const std::string place = PlaceOf(destination, item, lowercase);
-    if (place.empty()) {
-        PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, shown.c_str());
-        return std::string();
+
+// What the run does with each file: extract writes it, test reads it, and
+// extract --pipe passes its bytes to standard output.
+enum class Mode { kExtract, kTest, kPipe };
+
+// The terminal's side of the run: Ctrl-C, the progress bar, the names as
+// the system spells them, the overwrite question, each file's line and
+// record, the damaged files and the salvage summary; the fixity records
+// of each file's bytes and outcome.
+class TerminalObserver : public UnpackObserver {
+public:
+    TerminalObserver(ReadSession& session, const std::vector<PkgFileItem>& files, Mode mode,
+                     bool quiet, bool json, class Progress* progress, FixityRecorder& fixity)
+        : session_(session),
+          files_(files),
+          fixity_(fixity),
+          mode_(mode),
+          quiet_(quiet),
+          json_(json),
+          lines_(mode == Mode::kExtract && !quiet && !json),
+          progress_(progress) {}
+
+    bool Stopped() override { return Interrupted(); }
+    void Progress(unsigned bytes) override {
+        if (progress_ != nullptr) progress_->Add(Kilobytes(bytes));
     }
-    if (!lowercase) return place;
-    const std::string name = LowerCaseName(shown);
-    if (!lowered->insert(name).second) {
-        PkgContextMessage(session.context(), PKG_IDS_BAD_NAME, PKG_MB_ICONHAND, name.c_str());
-        PrintMessage("(" + Printable(shown) + " is " + Printable(name) +
-                     " in lower case, and a file of that name came before it)");
-        return std::string();
+    // A name whose every character is one of the package's code page, so
+    // that it converts both ways.
+    bool NameOf(const char* listed, std::string* name) override {
+        *name = FromPackageText(listed);
+        return ToPackageText(name->c_str()) == listed;
     }
-    return place;
+    std::string LowerCase(const std::string& name) override { return LowerCaseName(name); }
+    bool Announces() const override { return lines_; }
+    void Beginning(uint32_t, const std::string& path) override {
+        if (lines_) PrintLine(" writing: " + path);
+    }
+    Overwrite AskOverwrite(const std::string& path) override {
+        return ::AskOverwrite(session_.prompter(), path);
+    }
+    // The package is read as from a removable drive: a failed write may be
+    // tried again once the user has made room. Asked straight after it.
+    bool RetryWrite(const std::string& path) override {
+        session_.NoteFailure(LastSystemError());
+        return PkgContextMessage(session_.context(), PKG_IDS_WRITE_RETRY,
+                                 PKG_MB_ICONHAND | PKG_MB_OKCANCEL, path.c_str()) == PKG_IDOK;
+    }
+    void SystemFailed() override { session_.NoteFailure(LastSystemError()); }
+    void Say(const std::string& text) override { PrintMessage(Printable(text)); }
+    bool Data(uint32_t, const char* data, unsigned length) override {
+        fixity_.Chunk(data, length);
+        if (mode_ != Mode::kPipe || std::fwrite(data, 1, length, stdout) == length) return true;
+        return PipeFailed();
+    }
+    bool DataEnd(uint32_t index) override {
+        fixity_.DataRead(index);
+        return mode_ != Mode::kPipe || std::fflush(stdout) == 0 || PipeFailed();
+    }
+    void Outcome(const FileOutcome& o) override;
+
+    const Counts& counts() const { return counts_; }
+    const std::vector<Damaged>& damaged() const { return damaged_; }
+    std::vector<JsonObject>& records() { return records_; }
+    SalvageReport& report() { return report_; }
+
+private:
+    bool PipeFailed() {
+        session_.NoteFailure(LastSystemError());
+        PkgContextMessage(session_.context(), PKG_IDS_WRITE, PKG_MB_ICONHAND, "standard output");
+        return false;
+    }
+    // A file extracted: its fixity, its digests' line, and its record for
+    // --json, with its path (a name refused has none).
+    void Note(const PkgFileItem& item, const std::string& path, const char* status) {
+        fixity_.Outcome(item, path, status);
+        if (lines_ && fixity_.wanted() && std::string(status) != "skipped")
+            PrintLine("  " + path + ":" + fixity_.DigestText(item));
+        if (json_)
+            records_.push_back(fixity_.AddDigests(
+                path.empty() ? FileRecord(item, status)
+                             : FileRecord(item, status).Add("path", path),
+                item));
+    }
+    void Tested(const FileOutcome& o, const PkgFileItem& item);
+
+    ReadSession& session_;
+    const std::vector<PkgFileItem>& files_;
+    FixityRecorder& fixity_;
+    const Mode mode_;
+    const bool quiet_;
+    const bool json_;
+    // Extract's lines on standard output: each file written or skipped.
+    const bool lines_;
+    class Progress* progress_;
+    Counts counts_;
+    std::vector<Damaged> damaged_;
+    std::vector<JsonObject> records_;
+    SalvageReport report_;
+};
+
+void TerminalObserver::Tested(const FileOutcome& o, const PkgFileItem& item) {
+    const std::string name = FromPackageText(item.name);
+    const bool ok = o.became == Became::kWhole;
+    if (session_.salvage()) {
+        // With -q the summary alone names each file that is not whole, and why.
+        static const char* const kStatus[] = {"ok", "partial", "lost"};
+        const Fate fate = ok ? Fate::kWhole : o.became == Became::kPartial ? Fate::kPartial
+                                                                          : Fate::kLost;
+        report_.Note(name, fate, o.bytes, item.size, o.why);
+        fixity_.Outcome(item, name, kStatus[int(fate)]);
+        records_.push_back(fixity_.AddDigests(
+            FileRecord(item, kStatus[int(fate)]).Add("bytes", o.bytes), item));
+    } else {
+        if (o.damaged) damaged_.push_back({name, o.bytes, item.size, Left::kBytesPassed});
+        fixity_.Outcome(item, name, ok ? "ok" : "failed");
+        records_.push_back(fixity_.AddDigests(FileRecord(item, ok ? "ok" : "failed"), item));
+    }
+    // Salvaging, -q leaves the lines to the summary.
+    if (!json_ && (!quiet_ || (!ok && !session_.salvage())))
+        PrintLine(name + ": " + (ok ? "OK" : "FAILED") + fixity_.DigestText(item));
+}
+
+void TerminalObserver::Outcome(const FileOutcome& o) {
+    const PkgFileItem& item = files_[o.index];
+    if (mode_ == Mode::kPipe) {
+        if (o.damaged)
+            damaged_.push_back({FromPackageText(item.name), o.bytes, item.size, Left::kBytesPassed});
+        return;
+    }
+    if (mode_ == Mode::kTest) return Tested(o, item);
+    const bool salvage = session_.salvage();
+    switch (o.became) {
+    case Became::kWhole:
+        if (salvage) report_.Note(o.path, Fate::kWhole, o.bytes, item.size);
+        Note(item, o.path, "written");
+        ++counts_.written;
+        counts_.writtenKB += Kilobytes(item.size);
+        break;
+    case Became::kSkipped:
+        ++counts_.skipped;
+        Note(item, o.path, "skipped");
+        Progress(item.size);
+        if (lines_) PrintLine(" skipped: " + o.path);
+        break;
+    case Became::kPartial:
+        report_.Note(o.path, Fate::kPartial, o.bytes, item.size);
+        Note(item, o.path, "partial");
+        ++counts_.partial;
+        counts_.writtenKB += Kilobytes(uint32_t(o.bytes));
+        break;
+    case Became::kLost:
+        NoteLost(report_, o.path, item, o.why);
+        Note(item, o.path, "lost");
+        ++counts_.failed;
+        break;
+    case Became::kRefused:
+        ++counts_.failed;
+        // Salvaging, the file is lost and the run goes on; refused, the
+        // name is said alone, never as a path.
+        Note(item, o.path, salvage ? "lost" : "failed");
+        if (salvage)
+            report_.Note(FromPackageText(item.name), Fate::kLost, 0, item.size, o.why);
+        break;
+    case Became::kFailed:
+        ++counts_.failed;
+        Note(item, o.path, salvage ? "lost" : "failed");
+        if (o.damaged)
+            damaged_.push_back(
+                {o.path, o.bytes, item.size, o.replacing ? Left::kOldFile : Left::kNothing});
+        break;
+    }
 }
 
 }  // namespace
@@ -546,42 +329,32 @@ int RunTest(const Arguments& args) {
     fixity.Attach(session.context(), files);
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
+    TerminalObserver observer(session, files, Mode::kTest, quiet, json, nullptr, fixity);
+    UnpackOptions options;
+    options.write = false;
+    options.salvage = session.salvage();
+    Unpack run(session.reader(), files, taken, options, observer);
+    const UnpackResult result = run.Run();
+    if (Interrupted()) return Cancelled(session);
+    const bool recorded = fixity.Write(".", args);
     if (session.salvage()) {
-        const int status = SalvageTest(session, files, taken, quiet, json, fixity);
-        const bool recorded = Interrupted() || fixity.Write(".", args);
+        const SalvageReport& report = observer.report();
+        if (json)
+            JsonObject()
+                .Add("files", observer.records())
+                .Flag("complete", !report.AnythingLost())
+                .Print();
+        else if (!quiet || report.AnythingLost())
+            report.Print(quiet);
+        const int status = report.AnythingLost() ? kExitFailed : kExitOk;
         return filter.SayUnmatched() && recorded ? status : kExitFailed;
     }
-    // The first failure ends the test, as it ends an extraction: after a
-    // failure of the library the package's position is lost. Files not
-    // taken are passed over, their chunks neither read nor expanded.
-    std::vector<Damaged> damaged;
-    std::vector<JsonObject> records;
-    uint32_t lastRead = kNoneRead;
-    bool ok = true;
-    for (size_t k = 0; k < taken.size() && ok && !Interrupted(); ++k) {
-        const PkgFileItem& item = files[taken[k]];
-        lastRead = taken[k];
-        const std::string name = FromPackageText(item.name);
-        const auto any = [&fixity](const char* data, unsigned length) {
-            fixity.Chunk(data, length);
-            return true;
-        };
-        const DataRead r =
-            session.BeginFile(taken[k]) ? ReadListedData(session, item.size, any) : DataRead();
-        fixity.DataRead(taken[k]);
-        if (Interrupted()) break;
-        ok = WholeData(session, r, name, item.size, Left::kBytesPassed, &damaged);
-        fixity.Outcome(item, name, ok ? "ok" : "failed");
-        records.push_back(fixity.AddDigests(FileRecord(item, ok ? "ok" : "failed"), item));
-        if (!json && (!quiet || !ok))
-            PrintLine(name + ": " + (ok ? "OK" : "FAILED") + fixity.DigestText(item));
-    }
-    if (Interrupted()) return Cancelled(session);
-    SayDamaged(damaged, true);
-    const bool recorded = fixity.Write(".", args);
+    const bool ok = result.ok;
+    SayDamaged(observer.damaged(), true);
     const bool matched = filter.SayUnmatched();
-    const bool everyVolume = !ok || !ReadsToTheEnd(files, lastRead) || session.EveryVolumeRead();
-    if (json) JsonObject().Add("files", records).Flag("complete", ok && everyVolume).Print();
+    const bool everyVolume = !ok || !result.readsToTheEnd || session.EveryVolumeRead();
+    if (json)
+        JsonObject().Add("files", observer.records()).Flag("complete", ok && everyVolume).Print();
     if (!ok) {
         if (!quiet && !json) PrintLine("Testing stopped at an error.");
         return kExitFailed;
@@ -637,152 +410,41 @@ int RunExtract(const Arguments& args) {
     for (uint32_t i : taken) totalKB += Kilobytes(files[i].size);
     // Standard output holds the file lines and the summary, or the JSON, or
     // with --pipe the bytes alone.
-    const bool lines = !quiet && !json && !pipe;
     Progress progress(totalKB, !quiet && !pipe && StatusLineWanted());
     progress.Add(0);
     if (pipe) SetBinaryOutput();
 
-    Counts counts;
-    std::vector<Damaged> damaged;
-    std::vector<JsonObject> records;
-    WriteBehind writer(session.helpers(), WriteOutput);
-    FileBehind behind(writer);
-    const auto note = [&](const PkgFileItem& item, const std::string& path, const char* status) {
-        fixity.Outcome(item, path, status);
-        if (lines && fixity.wanted() && std::string(status) != "skipped")
-            PrintLine("  " + path + ":" + fixity.DigestText(item));
-        // A name refused has no path.
-        if (json)
-            records.push_back(fixity.AddDigests(path.empty()
-                                                    ? FileRecord(item, status)
-                                                    : FileRecord(item, status).Add("path", path),
-                                                item));
-    };
-    // A file extracted, whole or failed.
-    const auto record = [&](const PkgFileItem& item, const std::string& path, bool whole) {
-        note(item, path, whole ? "written" : "failed");
-        if (!whole) {
-            ++counts.failed;
-            return;
-        }
-        ++counts.written;
-        counts.writtenKB += Kilobytes(item.size);
-    };
-    SalvageReport report;
-    session.SetSalvageFiles(taken);
-    // Passed over, a file's name was never checked: one that names no file
-    // in the destination names no path.
-    const auto lost = [&](const PkgFileItem& item) {
-        const std::string place = PlaceOf(destination, item, lowercase);
-        NoteLost(report, place, item, kNotFound);
-        note(item, place, "lost");
-        ++counts.failed;
-    };
-    std::set<std::string> places;
-    if (session.salvage())
-        for (uint32_t i : taken) {
-            const std::string place = PlaceOf(destination, files[i], lowercase);
-            if (!place.empty()) places.insert(PlaceKey(place));
-        }
-    std::set<std::string> lowered;
-    uint32_t lastRead = kNoneRead;
-    bool ok = true;
-    session.SetBeforeMessage([&behind] { return behind.Finish(); });
-    for (size_t k = 0; k < taken.size() && ok && !Interrupted();) {
-        const uint32_t i = taken[k];
-        const PkgFileItem& item = files[i];
-        size_t next = k + 1;  // salvaging, the file found after damage
-        if (pipe) {
-            lastRead = i;
-            ok = PipeFile(session, i, item, &damaged);
-            k = next;
-            continue;
-        }
-        const std::string path = OutputPath(session, destination, item, lowercase, &lowered);
-        const bool exists = !path.empty() && PathExists(path);
-        // Only a file read at once, of which nothing is said before its data,
-        // is read while the one before is still being written: whatever the
-        // run says or notes of a file comes after what became of that one.
-        const bool atOnce = !path.empty() && !lines && (!exists || policy == Overwrite::kYesToAll);
-        if (!atOnce && !behind.Finish()) {
-            ok = false;
-            break;
-        }
-        if (path.empty()) {
-            ++counts.failed;
-            // Salvaging, the file is lost and the run goes on.
-            ok = session.salvage();
-            note(item, path, ok ? "lost" : "failed");
-            // Refused, the name is said alone, never as a path.
-            if (ok)
-                report.Note(FromPackageText(item.name), Fate::kLost, 0, item.size,
-                            "its name is refused");
-            k = next;
-            continue;
-        }
-        Overwrite answer = Overwrite::kYes;
-        if (exists) {
-            answer = policy == Overwrite::kAsk ? AskOverwrite(session.prompter(), path) : policy;
-            // "to all" answers stand for the rest of the run.
-            if (answer == Overwrite::kYesToAll || answer == Overwrite::kNoToAll) policy = answer;
-        }
-        if (answer == Overwrite::kFailed) {
-            ok = false;
-        } else if (answer == Overwrite::kNo || answer == Overwrite::kNoToAll) {
-            ++counts.skipped;
-            note(item, path, "skipped");
-            progress.Add(Kilobytes(item.size));
-            if (lines) PrintLine(" skipped: " + path);
-        } else {
-            if (lines) PrintLine(" writing: " + path);
-            lastRead = i;
-            Salvaging salvaging{policy == Overwrite::kYesToAll, &report, &places, false, {}, {}, 0};
-            Salvaging* salvage = session.salvage() ? &salvaging : nullptr;
-            const auto written = [&record, &item, path](bool whole) { record(item, path, whole); };
-            ok = ExtractFile(session, writer, behind, i, item, path, exists, progress, &damaged,
-                             salvage, written, fixity);
-            if (!salvage) {
-                // A whole file is recorded once finished; a file begun
-                // after one that failed, not at all.
-                if (!ok && behind.Finish()) record(item, path, false);
-            } else if (ok && salvaging.begun && salvaging.data.Whole()) {
-                record(item, path, true);
-            } else {
-                // Its entry was not read to its end: where the damage cut it
-                // off says nothing of the volumes after it.
-                lastRead = kNoneRead;
-                if (!salvaging.written.empty()) {
-                    note(item, salvaging.written, "partial");
-                    ++counts.partial;
-                    counts.writtenKB += Kilobytes(uint32_t(salvaging.kept));
-                } else if (salvaging.begun) {
-                    // A file never begun is noted once it is passed over.
-                    note(item, path, "lost");
-                    ++counts.failed;
-                }
-            }
-            if (ok && salvage && !salvaging.data.read)
-                next = NextAfterDamage(session, taken, k, salvaging.begun ? k + 1 : k, files, lost);
-        }
-        k = next;
-    }
-    // Before the run's end is said.
-    if (!behind.Finish()) ok = false;
+    TerminalObserver observer(session, files, pipe ? Mode::kPipe : Mode::kExtract, quiet, json,
+                              &progress, fixity);
+    UnpackOptions options;
+    options.destination = destination;
+    options.write = !pipe;
+    options.overwrite = policy;
+    options.lowercase = lowercase;
+    options.salvage = session.salvage();
+    Unpack run(session.reader(), files, taken, options, observer);
+    // The file behind is finished before any message, so that a failed
+    // write's question comes before anything said of the next file.
+    session.SetBeforeMessage([&run] { return run.FinishBehind(); });
+    const UnpackResult result = run.Run();
     session.SetBeforeMessage(nullptr);
     ClearStatusLine();
     if (Interrupted()) return Cancelled(session);
+    bool ok = result.ok;
     if (!fixity.Write(destination, args)) ok = false;
-    SayDamaged(damaged, !pipe);
-    if (ok && ReadsToTheEnd(files, lastRead) && !session.EveryVolumeRead()) ok = false;
+    SayDamaged(observer.damaged(), !pipe);
+    if (ok && result.readsToTheEnd && !session.EveryVolumeRead()) ok = false;
     const bool matched = filter.SayUnmatched();
+    SalvageReport& report = observer.report();
     if (session.salvage()) {
         if (!json && (!quiet || report.AnythingLost())) report.Print(quiet);
         ok = ok && !report.AnythingLost();
     }
     // What this run did, also when it failed.
+    const Counts& counts = observer.counts();
     if (json) {
         JsonObject summary;
-        summary.Add("files", records).Add("written", counts.written);
+        summary.Add("files", observer.records()).Add("written", counts.written);
         if (session.salvage()) summary.Add("partial", counts.partial);
         summary.Add("skipped", counts.skipped)
             .Add("failed", counts.failed)

@@ -1,6 +1,6 @@
 #include "cli/terminal/console.h"
 
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 #include "platform/utf8/utf8.h"
 
 #include <csignal>

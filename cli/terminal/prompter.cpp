@@ -1,8 +1,8 @@
 #include "cli/terminal/prompter.h"
 
 #include "cli/terminal/console.h"
-#include "cli/media/system_host.h"
-#include "cli/media/volume_map.h"
+#include "package/hosts/system_host.h"
+#include "volumes/volumes.h"
 
 #include <cstdio>
 
@@ -76,13 +76,6 @@ int TerminalPrompter::AskForDisk(const PkgMessageInfo& message) {
     return PKG_IDOK;
 }
 
-int UnansweredMessage(const PkgMessageInfo& message, unsigned style) {
-    const unsigned buttons = style & PKG_MB_TYPEMASK;
-    if (buttons == PKG_MB_OKCANCEL) return PKG_IDCANCEL;
-    if (buttons == PKG_MB_YESNO) return message.kind == PKG_MSG_ABORT ? PKG_IDYES : PKG_IDNO;
-    return PKG_IDOK;
-}
-
 int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const char*,
                           unsigned style) {
     // Without a terminal, or once the user has cancelled, the question
@@ -119,10 +112,16 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
     if (buttons == PKG_MB_YESNO) {
         // Asked to abort, a run that cannot ask gives up; every other
         // question without an answer is declined.
-        if (!interactive_ || Interrupted()) return UnansweredMessage(message, style);
+        if (!interactive_ || Interrupted()) return PkgUnansweredMessage(message, style);
         const bool yes = AskYesNo("", (style & PKG_MB_DEFMASK) != PKG_MB_DEFBUTTON2);
-        if (Interrupted()) return UnansweredMessage(message, style);
+        if (Interrupted()) return PkgUnansweredMessage(message, style);
         return yes ? PKG_IDYES : PKG_IDNO;
     }
     return PKG_IDOK;
+}
+
+std::unique_ptr<PkgHost> HostAnsweredBy(TerminalPrompter* prompter) {
+    return MakeSystemHost(
+        [prompter](const PkgMessageInfo& message, const char* text, const char* caption,
+                   unsigned style) { return prompter->Ask(message, text, caption, style); });
 }

@@ -5,14 +5,11 @@
 
 #include "package/package.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class VolumeMap;
-
-// The answer to a message of the library that nobody answers: Cancel to a
-// request, No to a question, Yes to whether to give up.
-int UnansweredMessage(const PkgMessageInfo& message, unsigned style);
 
 // Answers the package library's messages: on a terminal by asking; without
 // one by policy (no Retry, give up where asked to abort, "No" otherwise).
@@ -47,5 +44,8 @@ private:
     const std::vector<PkgFileItem>* files_ = nullptr;
     bool inEntry_ = false;
 };
+
+// The system's host with its messages answered by the prompter.
+std::unique_ptr<PkgHost> HostAnsweredBy(TerminalPrompter* prompter);
 
 #endif  // TAV_CLI_PROMPTER_H

@@ -585,6 +585,104 @@ TEST_F(CreateTest, TheDiskFoldersAreReadFromTheFirstAlone) {
     EXPECT_NE(missing.err.find("disk #3 is needed"), std::string::npos) << missing.err;
 }
 
+// An environment variable set for the runs of a test, as it was after.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    std::string old_;
+};
+
+// The bytes of each volume of the package made at `package`: the package
+// itself, or across disks disk1/NAME, disk2/NAME, ... beside it.
+std::vector<std::string> VolumesOf(const std::string& package, bool disks) {
+    if (!disks) return {ReadFile(package)};
+    const fs::path at(package);
+    std::vector<std::string> volumes;
+    for (unsigned k = 1;; ++k) {
+        const fs::path volume = at.parent_path() / ("disk" + std::to_string(k)) / at.filename();
+        if (!fs::exists(volume)) return volumes;
+        volumes.push_back(ReadFile(volume.string()));
+    }
+}
+
+// The chunks are imploded on several threads and written in their order:
+// the package is the same bytes on any number of them, on one disk or on
+// many (where records and pieces meet the ends of the disks).
+TEST_F(CreateTest, EveryNumberOfThreadsWritesTheSameBytes) {
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1000000000");
+    for (const char* disk : {"", "1.44M", "50000"}) {
+        std::vector<std::vector<std::string>> made;
+        for (const char* threads : {"1", "2", "3", "8"}) {
+            const std::string package = std::string("j") + threads + "d" + disk + "/corpus.pkg";
+            fs::create_directories(fs::path(Path(package)).parent_path());
+            std::vector<std::string> args = {"create",        package, TAV_CORPUS_DIR "/bench",
+                                             "--short-names", "-j",    threads};
+            if (*disk != '\0') args.insert(args.end(), {"--disk-size", disk});
+            const RunResult r = Run(args);
+            ASSERT_EQ(r.status, 0) << disk << " -j " << threads << r.err;
+            made.push_back(VolumesOf(Path(package), *disk != '\0'));
+            ASSERT_FALSE(made.back().empty());
+        }
+        for (size_t k = 1; k < made.size(); ++k)
+            EXPECT_TRUE(made[k] == made[0]) << "disks of " << disk << ", run " << k;
+    }
+}
+
+// SOURCE_DATE_EPOCH is the time stamp of every volume and changes nothing
+// else: runs with two stamps differ in those four bytes of each volume
+// alone, and the files' dates stay their own.
+TEST_F(CreateTest, SourceDateEpochIsThePackagesTimeStamp) {
+    std::vector<std::vector<std::string>> made;
+    for (const char* stamp : {"1000000000", "4000000000"}) {
+        const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", stamp);
+        const std::string package = std::string("s") + stamp + "/demo.pkg";
+        std::vector<std::string> args = CreateArgs(package);
+        args.insert(args.end(), {"--disk-size", "9999"});
+        const RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        made.push_back(VolumesOf(Path(package), true));
+        for (const std::string& volume : made.back())
+            EXPECT_EQ(Get32(volume, 14), std::strtoul(stamp, nullptr, 10));
+    }
+    ASSERT_GT(made[0].size(), 1u);
+    ASSERT_EQ(made[0].size(), made[1].size());
+    for (size_t k = 0; k < made[0].size(); ++k) {
+        std::string other = made[1][k];
+        other.replace(14, 4, made[0][k], 14, 4);
+        EXPECT_TRUE(other == made[0][k]) << "disk " << k + 1;
+    }
+}
+
+// A SOURCE_DATE_EPOCH that is no number of seconds the header holds is
+// refused before anything is written; an empty one is none.
+TEST_F(CreateTest, ASourceDateEpochThatIsNoTimeStampIsRefused) {
+    for (const char* stamp : {"12a", "-1", " 5", "4294967296", "99999999999999999999999"}) {
+        const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", stamp);
+        const RunResult r = Run(CreateArgs("demo.pkg"));
+        EXPECT_EQ(r.status, 2) << stamp;
+        EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH is to be a number of seconds"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(Path("demo.pkg"))) << stamp;
+    }
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "");
+    EXPECT_EQ(Run(CreateArgs("demo.pkg")).status, 0);
+}
+
 // The raw filters against StormLib, the other implementation of the format.
 TEST_F(CreateTest, ImplodeAndExplodeFilterStreams) {
     const std::string data = SampleText(70000) + Noise(3000);

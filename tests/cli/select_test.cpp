@@ -198,7 +198,13 @@ TEST_F(SelectTest, PipeWritesTheBytesAlone) {
     EXPECT_EQ(bad.out, "one" + SampleText(40000, 5).substr(0, 32768));
     EXPECT_NE(bad.err.find("BIG.DAT is incomplete: 32768 of 40000 bytes"), std::string::npos)
         << bad.err;
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"bad.pkg", "demo.pkg"}));
+    // A file whose entry the package lacks is said as test says it.
+    PutVolumes("short.pkg", Package({{"FIRST", 0, 0, 3}, {"GONE", 0, 0, 5}}, {"one"}));
+    const RunResult gone = Run({"extract", "short.pkg", "--pipe"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, "one");
+    EXPECT_NE(gone.err.find("GONE is incomplete: 0 of 5 bytes"), std::string::npos) << gone.err;
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"bad.pkg", "demo.pkg", "short.pkg"}));
 }
 
 // --lowercase: the names as written in lower case; a name that is then one

@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"create", "x.pkg", "a", "--disk-size", "12"}, 2, "--disk-size takes"},
         UsageCase{{"create", "x.pkg", "a", "--disk-size=1.3M"}, 2, "--disk-size takes"},
         UsageCase{{"create", "x.pkg", "a", "--disk-size=1440KiB"}, 2, "--disk-size takes"},
+        UsageCase{{"create", "x.pkg", "a", "-j", "0"}, 2, "-j takes a number of threads from 1"},
+        UsageCase{{"create", "x.pkg", "a", "-j", "65"}, 2, "-j takes a number of threads from 1"},
+        UsageCase{{"create", "x.pkg", "a", "-j", "2x"}, 2, "-j takes a number of threads from 1"},
         UsageCase{{"implode", "--dict", "512"}, 2, "--dict takes 1024, 2048 or 4096"},
         // A code page that the system does not convert, or whose ASCII is not
         // ASCII, for each command that reads names.

@@ -57,6 +57,7 @@ struct ChunkedIo {
     std::size_t pos = 0;
     unsigned chunk;
     std::string out;
+    unsigned largestWrite = 0;
 
     static unsigned read(char* buf, unsigned* size, void* param) {
         auto* p = static_cast<ChunkedIo*>(param);
@@ -66,7 +67,9 @@ struct ChunkedIo {
         return static_cast<unsigned>(n);
     }
     static void write(char* buf, unsigned* size, void* param) {
-        static_cast<ChunkedIo*>(param)->out.append(buf, *size);
+        auto* p = static_cast<ChunkedIo*>(param);
+        p->out.append(buf, *size);
+        p->largestWrite = std::max(p->largestWrite, *size);
     }
 };
 

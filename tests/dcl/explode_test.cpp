@@ -169,6 +169,18 @@ TEST(Explode, RandomBytesEndInAResult) {
     }
 }
 
+// The callback form hands its writer pieces of 2048 bytes at most, which
+// a writer that copies them copies quickly wherever its buffer lies.
+TEST(Explode, WritesPiecesOf2048BytesAtMost) {
+    const std::string data = makeData(Kind::kText, 100000, 5);
+    const std::string stream = implodeString(data, dcl::kBinary, 4096);
+    ChunkedIo io(stream, 4096);
+    std::vector<char> work(dcl::kExplodeWorkSize);
+    ASSERT_EQ(dcl::explode(ChunkedIo::read, ChunkedIo::write, work.data(), &io), dcl::kOk);
+    EXPECT_EQ(io.out, data);
+    EXPECT_EQ(io.largestWrite, 2048u);
+}
+
 // The buffer form stops at the capacity it is given.
 TEST(Explode, CapacityIsNeverExceeded) {
     const std::string data = makeData(Kind::kText, 5000, 3);

@@ -338,6 +338,23 @@ TEST_F(CreateTest, FixedDiskThatFillsReportsOnce) {
     PkgClose(c);
 }
 
+// With chunks imploded on other threads the writes come later than the
+// calls that give them: the one that fails is said once, and fails the
+// calls after it and the close.
+TEST_F(CreateTest, OnThreadsAFailedWriteIsSaidOnceAndFailsTheClose) {
+    host.Insert('C', TestHost::NewDisk(2000));
+    PkgContext* c = PkgCreate(&host, nullptr, kFixedPath, 1992, 0, nullptr, 0);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(4u, PkgSetWriteThreads(c, 4));
+    const Bytes data = TextBytes(50000);
+    const bool added = PkgAddEntry(c, 1, 1, data.data(), uint32_t(data.size())) &&
+                       PkgAddEntry(c, 2, 1, data.data(), uint32_t(data.size()));
+    EXPECT_FALSE(added && PkgFlush(c));
+    EXPECT_FALSE(PkgAddEntry(c, 3, 1, data.data(), uint32_t(data.size())));
+    EXPECT_FALSE(PkgClose(c));
+    EXPECT_EQ(std::vector<unsigned>{PKG_IDS_WRITE}, host.MessageIds());
+}
+
 TEST_F(CreateTest, FailedPieceWriteOnAFloppyAsksAndRepeats) {
     PkgContext* c = CreateOnFloppies(UINT32_MAX);
     ASSERT_NE(nullptr, c);
@@ -366,12 +383,19 @@ struct RoundTripCase {
     const char* name;
     uint32_t capacity;
     uint16_t compressed;
+    unsigned threads = 1;  // that implode (PkgSetWriteThreads)
 };
 
 const RoundTripCase kRoundTrips[] = {
     {"Disks1500", 1500, 1},    {"Disks4000", 4000, 1},
     {"Disks20000", 20000, 1},  {"Disks4000Uncompressed", 4000, 0},
     {"OneFloppy", 1457664, 1},
+};
+// The same with the chunks imploded on other threads.
+const RoundTripCase kRoundTripsOnThreads[] = {
+    {"Disks1500", 1500, 1, 3},
+    {"Disks20000", 20000, 1, 8},
+    {"Disks4000Uncompressed", 4000, 0, 2},
 };
 
 class RoundTripTest : public CreateTest, public ::testing::WithParamInterface<RoundTripCase> {};
@@ -387,6 +411,7 @@ TEST_P(RoundTripTest, WhatIsWrittenReadsBack) {
     retryWrites = true;
     PkgContext* c = CreateOnFloppies(GetParam().capacity);
     ASSERT_NE(nullptr, c);
+    ASSERT_EQ(GetParam().threads, PkgSetWriteThreads(c, GetParam().threads));
     ASSERT_TRUE(PkgAddEntry(c, 1, GetParam().compressed, list.data(), uint32_t(list.size())));
     std::vector<std::pair<uint32_t, size_t>> entries{{1, list.size()}};
     for (size_t i = 0; i < files.size(); ++i) {
@@ -395,7 +420,7 @@ TEST_P(RoundTripTest, WhatIsWrittenReadsBack) {
             << i << ": " << (host.messages.empty() ? "" : host.messages.back().text);
         entries.push_back({PkgFileEntryId(uint32_t(i)), files[i].size()});
     }
-    PkgClose(c);
+    ASSERT_TRUE(PkgClose(c));
     const size_t volumes = VolumesOn(kFloppyPath).size();
     host.messages.clear();
 
@@ -407,6 +432,8 @@ TEST_P(RoundTripTest, WhatIsWrittenReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Threads, RoundTripTest, ::testing::ValuesIn(kRoundTripsOnThreads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

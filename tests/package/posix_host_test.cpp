@@ -83,11 +83,18 @@ TEST(PosixHostTest, TextsConvertInEveryCodePageBothWays) {
                                               "UTF-8"));
 }
 
-class Prompter : public PosixPrompter {
+// The prompters below, as a host's answer.
+template <typename P>
+MessageAnswer AnswerBy(P* prompter) {
+    return [prompter](const PkgMessageInfo& m, const char* text, const char* caption,
+                      unsigned style) { return prompter->Ask(m, text, caption, style); };
+}
+
+class Prompter {
 public:
     std::function<int(const PkgMessageInfo&)> answer;
     std::vector<unsigned> asked;
-    int Ask(const PkgMessageInfo& message, const char*, const char*, unsigned) override {
+    int Ask(const PkgMessageInfo& message, const char*, const char*, unsigned) {
         asked.push_back(message.id);
         return answer(message);
     }
@@ -103,7 +110,7 @@ TEST(PosixHostTest, PackageSpansDisksOfAFixedCapacity) {
     PosixHostOptions options;
     options.removable = true;
     options.diskCapacity = 6000;
-    PosixHost host(&prompter, options);
+    PosixHost host(AnswerBy(&prompter), options);
 
     // Creating: a new disk is a fresh file; the full one is moved aside.
     prompter.answer = [&](const PkgMessageInfo& m) {
@@ -167,9 +174,9 @@ VolumesBeside ThreeVolumesAndADecoy(uint32_t seed) {
 }
 
 // A prompter that keeps what it is told and answers Cancel.
-struct Told : PosixPrompter {
+struct Told {
     std::vector<unsigned> told;
-    int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
+    int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) {
         told.push_back(m.id);
         return PKG_IDCANCEL;
     }
@@ -212,7 +219,7 @@ TEST(PosixHostTest, OnAFixedDriveTheNextVolumeIsFoundBesideTheOne) {
         put(folder / "0decoy", made.decoy);
         put(folder / "0short", Bytes(10, 1));
         Told prompter;
-        PosixHost host(&prompter);
+        PosixHost host(AnswerBy(&prompter));
         const std::string first = (dir / k.files[0]).string();
         PkgContext* c = PkgOpen(&host, nullptr, first.c_str(), 1992, 0);
         ASSERT_NE(nullptr, c);
@@ -260,7 +267,7 @@ TEST(PosixHostTest, OnAFixedDriveFloppyImagesAreReadAsTheirDisks) {
         for (size_t v = 0; v < volumes.size(); ++v) put(dir / k.files[v], volumes[v]);
         put((dir / k.files[0]).parent_path() / "0decoy.img", made.decoy);
         Told prompter;
-        PosixHost system(&prompter);
+        PosixHost system(AnswerBy(&prompter));
         ImageReadingHost host(&system);
         const std::string first = (dir / k.opened).string();
         PkgContext* c = PkgOpen(&host, nullptr, first.c_str(), 1992, 0);

@@ -4,7 +4,7 @@
 // program does, file after file; every file's fate is checked, and what is
 // recovered of a file is always the start of its data, never other bytes.
 #include "package/records.h"
-#include "package/hosts/posix/posix_host.h"
+#include "package/hosts/system_host.h"
 #include "tests/package/fixture.h"
 #include "tests/support/test_writer.h"
 
@@ -314,14 +314,13 @@ TEST(SalvageFarTest, EntriesPastTwoAndFourGiBAreFound) {
     EXPECT_LT(int64_t(st.st_blocks) * 512, st.st_size / 8) << "the volume is not sparse";
 
     // Asked for another disk, the user gives up.
-    struct GivingUp : PosixPrompter {
+    struct {
         std::vector<unsigned> asked;
-        int Ask(const PkgMessageInfo& m, const char*, const char*, unsigned) override {
-            asked.push_back(m.id);
-            return m.id == PKG_IDS_ABORT ? PKG_IDYES : PKG_IDCANCEL;
-        }
     } prompter;
-    PosixHost host(&prompter);
+    SystemHost host([&prompter](const PkgMessageInfo& m, const char*, const char*, unsigned) {
+        prompter.asked.push_back(m.id);
+        return m.id == PKG_IDS_ABORT ? PKG_IDYES : PKG_IDCANCEL;
+    });
     PkgContext* c = PkgOpen(&host, nullptr, path.c_str(), 1992, 0);
     ASSERT_NE(nullptr, c);
     PkgSetSalvage(c, true);

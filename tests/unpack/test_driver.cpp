@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/output_file.h"
 #include "tests/look/test_dialog_support.h"
 #include "tests/package/fixture.h"
 #include "tests/person/person.h"

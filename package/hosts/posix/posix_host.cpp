@@ -107,10 +107,21 @@ static int32_t ReadAt(PkgFile file, char* out, uint32_t count, int64_t at) {
     }
 }
 
-PosixHost::PosixHost(PosixPrompter* prompter, PosixHostOptions options)
-    : prompter_(prompter), options_(options), reads_(ReadAt) {}
+struct SystemHost::Native {
+    PosixHostOptions options;
+};
 
-PkgFile PosixHost::Open(const char* path, unsigned mode) {
+SystemHost::SystemHost(MessageAnswer answer)
+    : answer_(std::move(answer)), native_(std::make_unique<Native>()), reads_(ReadAt) {}
+
+SystemHost::~SystemHost() = default;
+
+PosixHost::PosixHost(MessageAnswer answer, PosixHostOptions options)
+    : SystemHost(std::move(answer)) {
+    native().options = options;
+}
+
+PkgFile SystemHost::Open(const char* path, unsigned mode) {
     const int flags = mode == PKG_OF_WRITE       ? O_WRONLY
                       : mode == PKG_OF_READWRITE ? O_RDWR
                                                  : O_RDONLY;
@@ -128,11 +139,11 @@ PkgFile PosixHost::Open(const char* path, unsigned mode) {
     return Handle(fd);
 }
 
-PkgFile PosixHost::Create(const char* path, unsigned) {
+PkgFile SystemHost::Create(const char* path, unsigned) {
     return Handle(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
-int PosixHost::Close(PkgFile file) {
+int SystemHost::Close(PkgFile file) {
     reads_.Drop(file);
     return ::close(Fd(file)) == 0 ? 0 : -1;
 }
@@ -151,19 +162,19 @@ static int32_t ReadFully(int fd, char* out, uint32_t count) {
     return int32_t(done);
 }
 
-int32_t PosixHost::Read(PkgFile file, void* buffer, uint32_t count) {
+int32_t SystemHost::Read(PkgFile file, void* buffer, uint32_t count) {
     if (count > INT32_MAX) return -1;
     if (reads_.Holds(file)) return reads_.Read(file, buffer, count);
     return ReadFully(Fd(file), static_cast<char*>(buffer), count);
 }
 
-int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
+int32_t SystemHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     if (count > INT32_MAX) return -1;
-    if (options_.diskCapacity != 0) {
+    if (native_->options.diskCapacity != 0) {
         // A disk of the given size: nothing is stored past its end.
         const off_t at = ::lseek(Fd(file), 0, SEEK_CUR);
         if (at < 0) return -1;
-        count = std::min(count, PkgDiskRoom(options_.diskCapacity, at));
+        count = std::min(count, PkgDiskRoom(native_->options.diskCapacity, at));
     }
     uint32_t done = 0;
     while (done < count) {
@@ -175,7 +186,7 @@ int32_t PosixHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
-int64_t PosixHost::Seek(PkgFile file, int64_t offset, int origin) {
+int64_t SystemHost::Seek(PkgFile file, int64_t offset, int origin) {
     // The read buffer takes the library's origins as they are.
     static_assert(BufferedReads::kFromStart == PKG_SEEK_SET &&
                   BufferedReads::kFromHere == PKG_SEEK_CUR);
@@ -184,25 +195,25 @@ int64_t PosixHost::Seek(PkgFile file, int64_t offset, int origin) {
     return at < 0 ? -1 : int64_t(at);
 }
 
-int PosixHost::Truncate(PkgFile file) {
+int SystemHost::Truncate(PkgFile file) {
     const off_t at = ::lseek(Fd(file), 0, SEEK_CUR);
     return at >= 0 && ::ftruncate(Fd(file), at) == 0 ? 0 : -1;
 }
 
-int PosixHost::Delete(const char* path) { return ::unlink(path) == 0 ? 0 : -1; }
+int SystemHost::Delete(const char* path) { return ::unlink(path) == 0 ? 0 : -1; }
 
-bool PosixHost::Exists(const char* path) {
+bool SystemHost::Exists(const char* path) {
     struct stat st;
     return ::stat(path, &st) == 0;
 }
 
-void PosixHost::ClearReadOnly(const char* path) {
+void SystemHost::ClearReadOnly(const char* path) {
     struct stat st;
     if (::stat(path, &st) == 0 && (st.st_mode & S_IWUSR) == 0)
         ::chmod(path, (st.st_mode & 07777) | S_IWUSR);
 }
 
-bool PosixHost::ListFiles(const char* directory, std::vector<std::string>* names) {
+bool SystemHost::ListFiles(const char* directory, std::vector<std::string>* names) {
     DIR* d = ::opendir(directory);
     if (d == nullptr) return false;
     while (const dirent* e = ::readdir(d)) {
@@ -214,19 +225,19 @@ bool PosixHost::ListFiles(const char* directory, std::vector<std::string>* names
     return true;
 }
 
-bool PosixHost::FileSize(const char* path, uint64_t* size) {
+bool SystemHost::FileSize(const char* path, uint64_t* size) {
     struct stat st;
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     *size = uint64_t(st.st_size);
     return true;
 }
 
-bool PosixHost::IsRemovable(const char*) { return options_.removable; }
+bool SystemHost::IsRemovable(const char*) { return native_->options.removable; }
 
-uint32_t PosixHost::FreeSpace(const char* path) {
-    if (options_.diskCapacity != 0) {
+uint32_t SystemHost::FreeSpace(const char* path) {
+    if (native_->options.diskCapacity != 0) {
         struct stat st;
-        return PkgDiskRoom(options_.diskCapacity, ::stat(path, &st) == 0 ? st.st_size : 0);
+        return PkgDiskRoom(native_->options.diskCapacity, ::stat(path, &st) == 0 ? st.st_size : 0);
     }
     struct statvfs vfs;
     if (::statvfs(PkgDirectoryOf(path).c_str(), &vfs) != 0) return 0;
@@ -235,7 +246,7 @@ uint32_t PosixHost::FreeSpace(const char* path) {
 
 // Makes the given path absolute and drops "." and ".." components, as parsing
 // a name does: the file itself need not exist.
-bool PosixHost::FullPath(const char* given, std::string* full) {
+bool SystemHost::FullPath(const char* given, std::string* full) {
     std::string path(given);
     if (path.empty() || path.back() == '/') return false;
     if (path[0] != '/') {
@@ -262,21 +273,21 @@ bool PosixHost::FullPath(const char* given, std::string* full) {
     return true;
 }
 
-bool PosixHost::StringText(unsigned id, std::string* text) {
+bool SystemHost::StringText(unsigned id, std::string* text) {
     const char* s = TavStringText(id);
     if (s == nullptr) return false;
     *text = PosixFromPackageText(s);
     return true;
 }
 
-int PosixHost::ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text,
-                           const char* caption, unsigned style) {
-    return prompter_ != nullptr ? prompter_->Ask(message, text, caption, style) : PKG_IDCANCEL;
+int SystemHost::ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text,
+                            const char* caption, unsigned style) {
+    return answer_ ? answer_(message, text, caption, style) : PkgUnansweredMessage(message, style);
 }
 
-void PosixHost::RepaintOwner(PkgWindow) {}
+void SystemHost::RepaintOwner(PkgWindow) {}
 
-uint32_t PosixHost::Now() { return uint32_t(std::time(nullptr)); }
+uint32_t SystemHost::Now() { return uint32_t(std::time(nullptr)); }
 
 // U+0080 to U+009F, which ISO-8859 code pages give their bytes 0x80 to 0x9F,
 // are C2 80 to C2 9F in UTF-8.

@@ -118,30 +118,41 @@ unsigned Win32CodePageOf(const std::string& name) {
     return codePage != 0 && IsValidCodePage(codePage) ? codePage : 0;
 }
 
-Win32Host::Win32Host(HINSTANCE strings)
-    : strings_(strings ? strings : GetModuleHandleA(nullptr)),
-      showMessage_(MessageBoxA),
-      reads_(ReadAt) {}
+struct SystemHost::Native {
+    HINSTANCE strings = GetModuleHandleA(nullptr);
+    Win32Host::MessageBoxFn showMessage = MessageBoxA;
+};
 
-PkgFile Win32Host::Open(const char* path, unsigned mode) {
+SystemHost::SystemHost(MessageAnswer answer)
+    : answer_(std::move(answer)), native_(std::make_unique<Native>()), reads_(ReadAt) {}
+
+SystemHost::~SystemHost() = default;
+
+Win32Host::Win32Host(HINSTANCE strings) {
+    if (strings != nullptr) native().strings = strings;
+}
+
+void Win32Host::SetMessageBox(MessageBoxFn show) { native().showMessage = show; }
+
+PkgFile SystemHost::Open(const char* path, unsigned mode) {
     QuietErrorMode quiet;
     const PkgFile file = Result(_lopen(path, int(mode)));
     if (file != PKG_FILE_ERROR && mode == PKG_OF_READ) reads_.Add(file);
     return file;
 }
 
-PkgFile Win32Host::Create(const char* path, unsigned attribute) {
+PkgFile SystemHost::Create(const char* path, unsigned attribute) {
     QuietErrorMode quiet;
     return Result(_lcreat(path, int(attribute)));
 }
 
-int Win32Host::Close(PkgFile file) {
+int SystemHost::Close(PkgFile file) {
     QuietErrorMode quiet;
     reads_.Drop(file);
     return _lclose(Hfile(file)) == HFILE_ERROR ? -1 : 0;
 }
 
-int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
+int32_t SystemHost::Read(PkgFile file, void* buffer, uint32_t count) {
     if (count > INT32_MAX) return -1;
     if (reads_.Holds(file)) return reads_.Read(file, buffer, count);
     QuietErrorMode quiet;
@@ -150,7 +161,7 @@ int32_t Win32Host::Read(PkgFile file, void* buffer, uint32_t count) {
 
 // A full disk gives a short count, as MS-DOS's write does, rather than the
 // -1 of _hwrite: the package writer tells a full disk from a failure by it.
-int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
+int32_t SystemHost::Write(PkgFile file, const void* buffer, uint32_t count) {
     QuietErrorMode quiet;
     if (count > INT32_MAX) return -1;
     // A write that takes part of the bytes is followed by one for the rest,
@@ -173,7 +184,7 @@ int32_t Win32Host::Write(PkgFile file, const void* buffer, uint32_t count) {
 }
 
 // _llseek's positions are 32 bits: a volume past 2 GiB needs the wider call.
-int64_t Win32Host::Seek(PkgFile file, int64_t offset, int origin) {
+int64_t SystemHost::Seek(PkgFile file, int64_t offset, int origin) {
     // The read buffer takes the library's origins as they are.
     static_assert(BufferedReads::kFromStart == PKG_SEEK_SET &&
                   BufferedReads::kFromHere == PKG_SEEK_CUR);
@@ -188,18 +199,18 @@ int64_t Win32Host::Seek(PkgFile file, int64_t offset, int origin) {
 }
 
 // A zero-byte write no longer cuts a file in Win32; SetEndOfFile does.
-int Win32Host::Truncate(PkgFile file) {
+int SystemHost::Truncate(PkgFile file) {
     QuietErrorMode quiet;
     return SetEndOfFile(HANDLE(intptr_t(file))) ? 0 : -1;
 }
 
-int Win32Host::Delete(const char* path) {
+int SystemHost::Delete(const char* path) {
     QuietErrorMode quiet;
     OFSTRUCT of;
     return OpenFile(path, &of, OF_DELETE) == HFILE_ERROR ? -1 : 0;
 }
 
-bool Win32Host::ListFiles(const char* directory, std::vector<std::string>* names) {
+bool SystemHost::ListFiles(const char* directory, std::vector<std::string>* names) {
     QuietErrorMode quiet;
     WIN32_FIND_DATAA found;
     const HANDLE find = FindFirstFileA(PkgPathIn(directory, "*").c_str(), &found);
@@ -212,7 +223,7 @@ bool Win32Host::ListFiles(const char* directory, std::vector<std::string>* names
     return true;
 }
 
-bool Win32Host::FileSize(const char* path, uint64_t* size) {
+bool SystemHost::FileSize(const char* path, uint64_t* size) {
     QuietErrorMode quiet;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
@@ -222,26 +233,26 @@ bool Win32Host::FileSize(const char* path, uint64_t* size) {
     return true;
 }
 
-bool Win32Host::Exists(const char* path) {
+bool SystemHost::Exists(const char* path) {
     QuietErrorMode quiet;
     OFSTRUCT of;
     return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR;
 }
 
 // Win32 takes the path in the Windows character set; no OEM form is needed.
-void Win32Host::ClearReadOnly(const char* path) {
+void SystemHost::ClearReadOnly(const char* path) {
     QuietErrorMode quiet;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
 
-bool Win32Host::IsRemovable(const char* path) {
+bool SystemHost::IsRemovable(const char* path) {
     const std::string root = RootOf(path);
     return !root.empty() && GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
 }
 
-uint32_t Win32Host::FreeSpace(const char* path) {
+uint32_t SystemHost::FreeSpace(const char* path) {
     QuietErrorMode quiet;
     const std::string root = RootOf(path);
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
@@ -256,7 +267,7 @@ uint32_t Win32Host::FreeSpace(const char* path) {
 // What OpenFile with OF_PARSE does, without its 128-byte buffer (which would
 // cut a long path short): the full path of the name, refused when the name
 // holds a character that no file name may hold.
-bool Win32Host::FullPath(const char* given, std::string* full) {
+bool SystemHost::FullPath(const char* given, std::string* full) {
     if (given[0] == '\0' || std::strpbrk(given, "*?\"<>|") != nullptr) return false;
     for (const char* p = given; *p; ++p)
         if (static_cast<unsigned char>(*p) < 32) return false;
@@ -268,24 +279,24 @@ bool Win32Host::FullPath(const char* given, std::string* full) {
     return true;
 }
 
-bool Win32Host::StringText(unsigned id, std::string* text) {
+bool SystemHost::StringText(unsigned id, std::string* text) {
     char buffer[512];
-    const int n = LoadStringA(strings_, id, buffer, sizeof buffer);
+    const int n = LoadStringA(native_->strings, id, buffer, sizeof buffer);
     if (n <= 0) return false;
     text->assign(buffer, size_t(n));
     return true;
 }
 
-int Win32Host::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                           const char* caption, unsigned style) {
+int SystemHost::ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
+                            const char* caption, unsigned style) {
     if (answer_) return answer_(message, text, caption, style);
-    return showMessage_(HWND(owner), text, caption, style);
+    return native_->showMessage(HWND(owner), text, caption, style);
 }
 
-void Win32Host::RepaintOwner(PkgWindow owner) { UpdateWindow(HWND(owner)); }
+void SystemHost::RepaintOwner(PkgWindow owner) { UpdateWindow(HWND(owner)); }
 
 // The clock after the run time has read the time-zone setting.
-uint32_t Win32Host::Now() {
+uint32_t SystemHost::Now() {
     _tzset();
     return uint32_t(std::time(nullptr));
 }

@@ -1,17 +1,14 @@
-// The Win32 host of the package library: the real file, drive and string
-// calls, each file operation under an error mode that keeps the system's own
-// critical-error boxes away, and messages through one message-box function:
+// The Win32 calls of the system host (package/hosts/system_host.h): each
+// file operation under an error mode that keeps the system's own
+// critical-error boxes away, and messages through one message-box function,
 // the system's MessageBoxA unless the program sets its own (the Windows
-// program gives the look's).
+// program gives the look's); and the conversion of a package's texts.
 #ifndef TAV_PACKAGE_HOSTS_WIN32_HOST_H
 #define TAV_PACKAGE_HOSTS_WIN32_HOST_H
 
-#include "package/package.h"
-#include "platform/read_buffer/read_buffer.h"
+#include "package/hosts/system_host.h"
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -40,48 +37,18 @@ private:
     DWORD previous_ = 0;
 };
 
-class Win32Host : public PkgHost {
+// The system host with the program's string table and message box.
+class Win32Host : public SystemHost {
 public:
     // The message box: owner, text, caption, style -> the button pressed.
     using MessageBoxFn = int (*)(HWND owner, const char* text, const char* caption, UINT style);
-    // Answers in place of any box (tests, the command line), told what the
-    // message is as well.
-    using Answerer = std::function<int(const PkgMessageInfo& message, const char* text,
-                                       const char* caption, unsigned style)>;
 
     // Strings come from the string table of `strings` (the program's module
     // when null).
     explicit Win32Host(HINSTANCE strings = nullptr);
 
-    void SetMessageBox(MessageBoxFn show) { showMessage_ = show; }
-    void SetAnswerer(Answerer answer) { answer_ = std::move(answer); }
-
-    PkgFile Open(const char* path, unsigned mode) override;
-    PkgFile Create(const char* path, unsigned attribute) override;
-    int Close(PkgFile file) override;
-    int32_t Read(PkgFile file, void* buffer, uint32_t count) override;
-    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override;
-    int64_t Seek(PkgFile file, int64_t offset, int origin) override;
-    int Truncate(PkgFile file) override;
-    int Delete(const char* path) override;
-    bool Exists(const char* path) override;
-    void ClearReadOnly(const char* path) override;
-    bool ListFiles(const char* directory, std::vector<std::string>* names) override;
-    bool FileSize(const char* path, uint64_t* size) override;
-    bool IsRemovable(const char* path) override;
-    uint32_t FreeSpace(const char* path) override;
-    bool FullPath(const char* given, std::string* full) override;
-    bool StringText(unsigned id, std::string* text) override;
-    int ShowMessage(PkgWindow owner, const PkgMessageInfo& message, const char* text,
-                    const char* caption, unsigned style) override;
-    void RepaintOwner(PkgWindow owner) override;
-    uint32_t Now() override;
-
-private:
-    HINSTANCE strings_;
-    MessageBoxFn showMessage_;
-    Answerer answer_;
-    BufferedReads reads_;  // the volume files opened for reading
+    // The box shown where no answerer answers (MessageBoxA unless set).
+    void SetMessageBox(MessageBoxFn show);
 };
 
 // Text of a package in code page `codePage` as the Windows character set

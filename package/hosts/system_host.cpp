@@ -1,13 +1,19 @@
-#include "cli/media/system_host.h"
+#include "package/hosts/system_host.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
 
-int AnswerCancel(const PkgMessageInfo&, const char*, const char*, unsigned) { return PKG_IDCANCEL; }
+int AnswerNobody(const PkgMessageInfo& message, const char*, const char*, unsigned style) {
+    return PkgUnansweredMessage(message, style);
+}
 
 }  // namespace
+
+std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
+    return std::make_unique<SystemHost>(answer ? std::move(answer) : MessageAnswer(AnswerNobody));
+}
 
 std::string StringTableText(unsigned id, ...) {
     std::string format;
@@ -23,12 +29,6 @@ std::string StringTableText(unsigned id, ...) {
 
 #ifdef _WIN32
 #include "package/hosts/win32/win32_host.h"
-
-std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
-    auto host = std::make_unique<Win32Host>();
-    host->SetAnswerer(answer ? std::move(answer) : MessageAnswer(AnswerCancel));
-    return host;
-}
 
 namespace {
 
@@ -69,38 +69,6 @@ std::string SystemErrorText(int error) {
 
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-// The POSIX host's prompter, handing on to the program's answer.
-class Prompter : public PosixPrompter {
-public:
-    explicit Prompter(MessageAnswer answer)
-        : answer_(answer ? std::move(answer) : MessageAnswer(AnswerCancel)) {}
-    int Ask(const PkgMessageInfo& message, const char* text, const char* caption,
-            unsigned style) override {
-        return answer_(message, text, caption, style);
-    }
-
-private:
-    MessageAnswer answer_;
-};
-
-// The host with the prompter it owns.
-class Host : public PosixHost {
-public:
-    explicit Host(std::unique_ptr<Prompter> prompter)
-        : PosixHost(prompter.get()), prompter_(std::move(prompter)) {}
-
-private:
-    std::unique_ptr<Prompter> prompter_;
-};
-
-}  // namespace
-
-std::unique_ptr<PkgHost> MakeSystemHost(MessageAnswer answer) {
-    return std::make_unique<Host>(std::make_unique<Prompter>(std::move(answer)));
-}
 
 namespace {
 

@@ -1,7 +1,7 @@
 // MS-DOS file dates and times (the file list's), and the local time they
 // stand for: MS-DOS kept the local time of the machine, without a zone.
-#ifndef TAV_CLI_DOS_TIME_H
-#define TAV_CLI_DOS_TIME_H
+#ifndef TAV_ENGINE_DOS_TIME_H
+#define TAV_ENGINE_DOS_TIME_H
 
 #include <cstdint>
 #include <ctime>
@@ -18,4 +18,4 @@ std::string DosTimeText(uint16_t date, uint16_t time, char separator);
 // A package's time stamp (seconds since 1970) as "YYYY-MM-DD HH:MM:SS UTC".
 std::string UtcText(uint32_t seconds);
 
-#endif  // TAV_CLI_DOS_TIME_H
+#endif  // TAV_ENGINE_DOS_TIME_H

@@ -1,6 +1,5 @@
-#include "cli/media/volume_map.h"
-
-#include "cli/terminal/console.h"
+// Which file holds each disk's volume.
+#include "volumes/volumes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +21,7 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
     for (size_t i = 0; i < given.size(); ++i) {
         if (readHeader(given[i], &headers[i])) continue;
         if (!salvage) return false;
-        PrintMessage(given[i] + " is left out");
+        Note(given[i] + " is left out");
         usable[i] = false;
     }
     constexpr size_t kNone = SIZE_MAX;
@@ -34,34 +33,34 @@ bool VolumeMap::SetReading(const std::string& package, const std::vector<std::st
         if (byNumber[number] != kNone) {
             const size_t before = byNumber[number];
             if (headers[i].timeStamp == headers[before].timeStamp) {
-                PrintMessage(given[before] + " and " + given[i] + " are both disk #" +
-                             std::to_string(number + 1) + " of a package");
+                Note(given[before] + " and " + given[i] + " are both disk #" +
+                     std::to_string(number + 1) + " of a package");
                 return false;
             }
             // Of two disks of that number, the one whose time stamp is not
             // the package's (the first file given) is another package's.
             const bool laterIsOther = headers[i].timeStamp != headers[0].timeStamp;
             const size_t other = laterIsOther ? i : before;
-            PrintMessage(given[other] + " is a volume of another package than " + given[0] +
-                         " (their time stamps differ)");
+            Note(given[other] + " is a volume of another package than " + given[0] +
+                 " (their time stamps differ)");
             if (!salvage) return false;
-            PrintMessage(given[other] + " is left out");
+            Note(given[other] + " is left out");
             if (laterIsOther) continue;
         }
         byNumber[number] = i;
     }
     if (byNumber.empty() || byNumber[0] == kNone) {
-        PrintMessage("no volume file of disk #1 is given");
+        Note("no volume file of disk #1 is given");
         return false;
     }
     const size_t first = byNumber[0];
     std::vector<std::string> files;
     for (size_t i : byNumber) {
         if (i != kNone && headers[i].timeStamp != headers[first].timeStamp) {
-            PrintMessage(given[i] + " is a volume of another package than " + given[first] +
-                         " (their time stamps differ)");
+            Note(given[i] + " is a volume of another package than " + given[first] +
+                 " (their time stamps differ)");
             if (!salvage) return false;
-            PrintMessage(given[i] + " is left out");
+            Note(given[i] + " is left out");
             i = kNone;
         }
         files.push_back(i == kNone ? std::string() : paths_[i]);
@@ -129,6 +128,10 @@ void VolumeMap::SetPath(unsigned index, const std::string& path) {
     if (index >= paths_.size()) paths_.resize(index + 1);
     paths_[index] = path;
 }
+
+std::string VolumeMap::CurrentFile() const { return PathFor(current_); }
+
+void VolumeMap::Opened() { current_ = WantedIndex(); }
 
 std::string VolumeMap::WantedFileNote() const {
     const std::string file = PathFor(WantedIndex());

@@ -1,4 +1,4 @@
-#include "cli/commands/dos_time.h"
+#include "engine/dos_time.h"
 
 #include <cstdio>
 

@@ -1,0 +1,140 @@
+// The module's script side, after emscripten's loader: TavWeb.unpacker()
+// gives an Unpacker over a new instance of the module (in Node, and in the
+// page's worker), and in a worker the page's requests are answered through
+// one (see page.js).
+
+// The folder of the module's file system where the files given stand.
+const tavFolder = '/in';
+
+// A name for each file given that no other has, in any case, and that is
+// short whatever the user's is (the library's paths are at most 127 bytes):
+// its number, with the extension it has (by which an image is known), and an
+// underscore, so that no name begins another ("f1_" and "f12_").
+function tavOwnNames(names) {
+  return names.map((name, k) => {
+    const extension = /\.[A-Za-z0-9]{1,4}$/.exec(name);
+    return `f${k + 1}_${extension ? extension[0] : ''}`;
+  });
+}
+
+class Unpacker {
+  constructor(module) {
+    this.module = module;
+    this.given = new Map();  // own name -> the name the user gave
+    this.files = [];         // the list opened last
+  }
+
+  // Opens the package among the files given ({name, bytes}, in any order):
+  // { opened, first (the file given that holds disk 1), files: [{name,
+  // size, date, time, plain}], messages,
+  // missingDisk }: date and time as MS-DOS gives them, plain when the name
+  // names a file and no place on every system.
+  open(files) {
+    const FS = this.module.FS;
+    try { for (const name of FS.readdir(tavFolder)) if (name !== '.' && name !== '..') FS.unlink(`${tavFolder}/${name}`); }
+    catch (e) { FS.mkdir(tavFolder); }
+    const own = tavOwnNames(files.map((f) => f.name));
+    this.given.clear();
+    files.forEach((f, i) => {
+      FS.writeFile(`${tavFolder}/${own[i]}`, f.bytes);
+      this.given.set(own[i], f.name);
+    });
+    const opened = this.module.ccall('tav_open', 'number', ['string'], [own.join('\n')]) === 1;
+    const list = [];
+    const count = this.module._tav_file_count();
+    for (let i = 0; i < count; ++i) {
+      const stamp = this.module._tav_file_stamp(i) >>> 0;
+      list.push({
+        name: this.module.UTF8ToString(this.module._tav_file_name(i)),
+        size: this.module._tav_file_size(i) >>> 0,
+        date: stamp >>> 16,
+        time: stamp & 0xFFFF,
+        plain: this.module._tav_file_plain(i) === 1,
+      });
+    }
+    const first = this.module.UTF8ToString(this.module._tav_package()).slice(tavFolder.length + 1);
+    this.files = list;
+    return {
+      opened, files: list, first: this.given.get(first) || '',
+      messages: this.messages(), missingDisk: this.module._tav_missing_disk(),
+    };
+  }
+
+  // Reads the files at `indexes` (of the list, in its order): onChunk(index,
+  // bytes) for each chunk of data (a view that is good until it returns),
+  // onFileEnd(index, whole, crc) after each file, with the CRC-32 of the
+  // bytes passed on. { whole, messages }.
+  read(indexes, onChunk, onFileEnd) {
+    const m = this.module;
+    m.onChunk = onChunk;
+    m.onFileEnd = onFileEnd;
+    const at = m._malloc(4 * Math.max(indexes.length, 1));
+    m.HEAPU32.set(indexes, at >>> 2);
+    const whole = m._tav_read(at, indexes.length) === 1;
+    m._free(at);
+    return { whole, messages: this.messages() };
+  }
+
+  // What the library said, a message a line, the files named as the user
+  // named them.
+  messages() {
+    const text = this.module.UTF8ToString(this.module._tav_messages());
+    return text.split('\n').filter((line) => line !== '').map((line) => {
+      for (const [own, name] of this.given) line = line.split(`${tavFolder}/${own}`).join(name);
+      return line;
+    });
+  }
+}
+
+// In Node the module is read from beside this script: the loader of this
+// emscripten would fetch() it, which Node's fetch cannot do for a path.
+TavWeb.unpacker = async (options = {}) => {
+  if (typeof process === 'object' && process.versions && process.versions.node && !options.wasmBinary)
+    options = { ...options, wasmBinary: require('fs').readFileSync(`${__dirname}/tavweb.wasm`) };
+  return new Unpacker(await TavWeb(options));
+};
+
+// In the page's worker, so that the page stays alive while a package is
+// read: {open: [{name, bytes}]} is answered {listed}, and {read: indexes}
+// with {progress: bytes} as the data comes, {file: index, bytes, crc,
+// whole} for each file (its bytes as far as they came, and their CRC-32)
+// and {done: {whole, messages}} at the end.
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  const ready = TavWeb.unpacker();
+  self.onmessage = async (event) => {
+    const unpacker = await ready;
+    const request = event.data;
+    if (request.open) {
+      self.postMessage({ listed: unpacker.open(request.open) });
+      return;
+    }
+    // Each file's bytes in one block, handed over whole: of its listed size
+    // once that many have come (a damaged list may give any size; the
+    // library passes on none past it), grown as they come till then.
+    let file = new Uint8Array(0), at = 0, done = 0, said = 0;
+    const result = unpacker.read(request.read, (index, bytes) => {
+      if (at + bytes.length > file.length) {
+        const grown = new Uint8Array(Math.min(unpacker.files[index].size, Math.max(2 * file.length, at + bytes.length, 1 << 20)));
+        grown.set(file.subarray(0, at));
+        file = grown;
+      }
+      file.set(bytes, at);
+      at += bytes.length;
+      done += bytes.length;
+      // Often enough for a moving meter, seldom enough to cost nothing.
+      if (done - said >= 1 << 20) {
+        said = done;
+        self.postMessage({ progress: done });
+      }
+    }, (index, whole, crc) => {
+      const bytes = file.subarray(0, at);
+      self.postMessage({ file: index, bytes, crc, whole }, [bytes.buffer]);
+      file = new Uint8Array(0);
+      at = 0;
+    });
+    self.postMessage({ progress: done });
+    self.postMessage({ done: result });
+  };
+}
+
+if (typeof module === 'object' && module.exports) module.exports = TavWeb;
