@@ -97,7 +97,7 @@ test('the page lists the sample and gives its files', { skip }, async (t) => {
     ['a size past the data', [huge], 'File README.TXT is corrupt.  Unpackaging has been cancelled.'],
     ['a damaged package', [damaged, f.sample.volumes[1]], 'File sample.pkg is corrupt.  Unpackaging has been cancelled.'],
     ['a disk missing', [f.sample.volumes[0]], 'Disk #2 is needed: give its volume file or floppy image with the others.'],
-    ['no package', [text], 'File notes.txt is not a valid Tavrin package file.'],
+    ['no package', [text], 'File notes.txt is not a valid Tavrin package presentation file.'],
   ];
   for (const [what, files, said] of failures) {
     await t.test(`${what} shows its message`, async () => {
