@@ -149,31 +149,38 @@ namespace {
 // lower case as tavpkg's.
 class Run : public UnpackObserver {
 public:
-    Run(Package::Session& session, const std::string& codePage,
-        const std::vector<FileInfo>& files, std::vector<uint32_t> taken, DataSink data = nullptr)
-        : session_(session), codePage_(codePage), files_(files), taken_(std::move(taken)),
-          data_(std::move(data)) {
-        for (uint32_t index : taken_)
-            outcomes_.push_back({files[index].name, "lost", "not reached", 0, std::string()});
+    Run(Package::Session& session, const std::string& codePage, const std::vector<FileInfo>& files,
+        std::vector<uint32_t> taken, DataSink data = nullptr)
+        : session_(session),
+          codePage_(codePage),
+          files_(files),
+          taken_(std::move(taken)),
+          data_(std::move(data)),
+          outcomeOf_(files.size(), SIZE_MAX) {
+        for (uint32_t index : taken_) {
+            outcomeOf_[index] = outcomes_.size();
+            outcomes_.push_back({files[index].name, "lost", std::string(), 0, std::string()});
+        }
     }
 
     // The outcomes of the files taken, in their order; a Failure when the
     // run ended at a disk that is missing, unless salvaging.
     std::vector<tavrin::Outcome> Go(const UnpackOptions& options) {
         session_.heard.Clear();
-        const UnpackResult result =
-            [&] {
-                EntryReader reader;
-                reader.Attach(session_.set.context());
-                reader.SetSalvage(options.salvage);
-                if (options.salvage) reader.SetSalvageFiles(taken_);
-                return Unpack(reader, session_.items, taken_, options, *this).Run();
-            }();
+        const UnpackResult result = [&] {
+            EntryReader reader;
+            reader.Attach(session_.set.context());
+            reader.SetSalvage(options.salvage);
+            if (options.salvage) reader.SetSalvageFiles(taken_);
+            return Unpack(reader, session_.items, taken_, options, *this).Run();
+        }();
         if (!result.ok && !options.salvage && session_.set.missingDisk() != 0)
             session_.Fail("disk #" + std::to_string(session_.set.missingDisk()) + " is missing");
+        // The files after the one that ended the run.
         for (tavrin::Outcome& o : outcomes_)
-            if (!stoppedAt_.empty() && o.reason == "not reached")
-                o.reason = "the reading stopped at " + stoppedAt_;
+            if (o.state == "lost" && o.reason.empty())
+                o.reason =
+                    stoppedAt_.empty() ? "not reached" : "the reading stopped at " + stoppedAt_;
         return outcomes_;
     }
 
@@ -187,11 +194,13 @@ public:
         return !data_ || data_(data, length);
     }
     void Outcome(const FileOutcome& o) override {
-        tavrin::Outcome& out = outcomes_[size_t(
-            std::find(taken_.begin(), taken_.end(), o.index) - taken_.begin())];
+        tavrin::Outcome& out = outcomes_[outcomeOf_[o.index]];
         const std::string heard = session_.heard.words();
-        const std::string why = !heard.empty() ? heard : !o.why.empty() ? o.why
-                                                                         : "its data is damaged";
+        const std::string why = !heard.empty()   ? heard
+                                : !o.why.empty() ? o.why
+                                                 : "its data is damaged";
+        // Damage said, or nothing said of a file that came short.
+        corrupt_ = session_.heard.corrupt() || (o.damaged && heard.empty());
         out.bytes = o.bytes;
         out.path.clear();
         switch (o.became) {
@@ -221,12 +230,12 @@ public:
             out.state = "damaged";
             out.reason = why;
             stoppedAt_ = files_[o.index].name;
-            corrupt_ = session_.heard.corrupt() || heard.empty();
             break;
         }
     }
 
-    // The failed file's data was damaged (not a disk missing or a write).
+    // The data of the file told last was damaged (not a disk missing, not
+    // a write that failed).
     bool corrupt() const { return corrupt_; }
 
 private:
@@ -236,6 +245,7 @@ private:
     const std::vector<uint32_t> taken_;
     const DataSink data_;
     std::vector<tavrin::Outcome> outcomes_;
+    std::vector<size_t> outcomeOf_;  // by the list's index: its outcome's place
     std::string stoppedAt_;
     bool corrupt_ = false;
 };
@@ -279,7 +289,7 @@ void Package::Read(const FileInfo& file, const DataSink& sink) {
     options.write = false;
     options.salvage = salvage_;
     const Outcome o = run.Go(options).front();
-    if (o.state != "whole") throw Failure(file.name + ": " + o.reason, 0, run.corrupt() || o.state == "damaged");
+    if (o.state != "whole") throw Failure(file.name + ": " + o.reason, 0, run.corrupt());
 }
 
 std::vector<Outcome> Package::Test() {
@@ -374,8 +384,8 @@ public:
 
     // Makes the package; false when it was not made (Fail says why).
     PkgContext* Begin(const std::string& path, const uint8_t* block, uint32_t length) {
-        context_ = PkgCreate(this, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block,
-                             length);
+        context_ =
+            PkgCreate(this, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, length);
         if (context_ != nullptr) volumes_.Attach(context_);
         return context_;
     }
@@ -453,7 +463,6 @@ private:
     PkgFile created_ = PKG_NO_FILE;
     std::vector<std::string> written_;
 };
-
 
 struct Source {
     std::string path;
