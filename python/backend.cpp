@@ -289,7 +289,8 @@ void Package::Read(const FileInfo& file, const DataSink& sink) {
     options.write = false;
     options.salvage = salvage_;
     const Outcome o = run.Go(options).front();
-    if (o.state != "whole") throw Failure(file.name + ": " + o.reason, 0, run.corrupt());
+    if (o.state != "whole")
+        throw Failure(file.name + ": " + o.reason, s->set.missingDisk(), run.corrupt());
 }
 
 std::vector<Outcome> Package::Test() {
@@ -346,7 +347,12 @@ FileReader::FileReader(std::shared_ptr<Package::Random> random, const FileInfo& 
 FileReader::~FileReader() = default;
 
 size_t FileReader::ReadAt(uint64_t offset, char* buffer, size_t count) {
-    const int64_t n = random_->reader.ReadAt(file_.index, offset, buffer, count);
+    // The reader holds every chunk of a read expanded until it is copied: a
+    // read of a whole large file is taken a megabyte (64 chunks, enough for
+    // the reader's threads) at a time.
+    constexpr size_t kLargestRead = size_t(1) << 20;
+    const int64_t n =
+        random_->reader.ReadAt(file_.index, offset, buffer, std::min(count, kLargestRead));
     if (n >= 0) return size_t(n);
     const std::string heard = random_->session.heard.words();
     throw Failure(file_.name + ": " +
