@@ -327,11 +327,11 @@ int RunTest(const Arguments& args) {
         else if (!quiet || report.AnythingLost())
             report.Print(quiet);
         const int status = report.AnythingLost() ? kExitFailed : kExitOk;
-        return filter.SayUnmatched() ? status : kExitFailed;
+        return SayUnmatched(filter) ? status : kExitFailed;
     }
     const bool ok = result.ok;
     SayDamaged(observer.damaged(), true);
-    const bool matched = filter.SayUnmatched();
+    const bool matched = SayUnmatched(filter);
     const bool everyVolume = !ok || !result.readsToTheEnd || session.EveryVolumeRead();
     if (json)
         JsonObject().Add("files", observer.records()).Flag("complete", ok && everyVolume).Print();
@@ -409,7 +409,7 @@ int RunExtract(const Arguments& args) {
     bool ok = result.ok;
     SayDamaged(observer.damaged(), !pipe);
     if (ok && result.readsToTheEnd && !session.EveryVolumeRead()) ok = false;
-    const bool matched = filter.SayUnmatched();
+    const bool matched = SayUnmatched(filter);
     SalvageReport& report = observer.report();
     if (session.salvage()) {
         if (!json && (!quiet || report.AnythingLost())) report.Print(quiet);
