@@ -1,7 +1,6 @@
-// What reading and creating share: the context made, its accessors, and
-// closing.
+// What reading and creating share: the context made and freed, and its
+// accessors.
 #include "package/internal.h"
-#include "package/write_queue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +31,10 @@ PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint
     return c;
 }
 
-bool PkgClose(PkgContext* c) {
-    if (c == nullptr) return true;
-    const bool written = PkgFlush(c);
-    delete c->writeQueue;
+void PkgFreeContext(PkgContext* c) {
     if (c->fileHandle != PKG_NO_FILE) PkgCloseFile(c, false);
     std::free(c->headerBlock);
     std::free(c);
-    return written;
 }
 
 void PkgSetProgressCallback(PkgContext* c, PkgProgressFn callback, void* data) {

@@ -30,6 +30,10 @@ int32_t PkgCallProgress(PkgContext* context, uint16_t code);
 // the path is not a valid name (or does not fit the path field).
 PkgContext* PkgNewContext(PkgHost* host, PkgWindow owner, const char* path, uint32_t signature1,
                           uint32_t signature2, uint16_t mode);
+// Closes the volume file open and frees the context with its header block:
+// PkgClose, once the write queue's work is written and the queue gone;
+// alone, for a context that failed to open or to be created (no queue yet).
+void PkgFreeContext(PkgContext* context);
 
 // --- Reading (read.cpp) ----------------------------------------------------
 

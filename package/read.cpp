@@ -37,7 +37,7 @@ PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t s
     PkgContext* c = PkgNewContext(host, owner, path, signature1, signature2, PKG_MODE_READ);
     if (c == nullptr) return nullptr;
     if (!PkgOpenVolume(c)) {
-        PkgClose(c);
+        PkgFreeContext(c);
         return nullptr;
     }
     return c;

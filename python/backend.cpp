@@ -1,59 +1,34 @@
-// The module's one adapter to the system's libraries (see backend.h). Today
-// it stands on the package library over the POSIX host, the floppy
-// library's image host, tavpkg's volume map (which file holds each disk) and
-// the engine's chunk expander and output files. Three parts are here only
-// until the libraries hold them, each marked where it stands:
-// - Package::Session, the opening of the volumes given (any order, images,
-//   the disks beside the first, no question asked, a missing disk said with
-//   its number): the library's opening of a volume set takes its place, and
-//   the session keeps only the answers that make failures into Failures;
-// - RunFiles, the unpack loop (extract and test, overwrite, filter, lower
-//   case, salvage, each file's outcome): the engine's loop takes its place,
-//   with Package::Read as that loop over one file with a data hook;
-// - FileReader's ReachChunk, which reads a file's chunks in order from its
-//   start: the engine's random-access reader takes its place, and ReadAt
-//   becomes its call.
-// backend.h, the bindings and the tests stay as they are.
+// The module's one adapter to the system's libraries (see backend.h): the
+// volume set (volumes/volumes.h) opens a package from its volumes or floppy
+// images over the system host, the engine's unpack run (engine/unpack.h)
+// extracts, tests and reads a file whole, its random reader
+// (engine/random_read.h) reads a file at any offset, and the package
+// library creates. What is the module's own is the answering: every message
+// of the library is heard and answered as nobody there answers it, and its
+// words become the Failure that ends the call.
 #include "python/backend.h"
 
 #include "cli/commands/disk_size.h"
 #include "engine/dos_time.h"
-#include "volumes/volumes.h"
-#include "engine/listed_data.h"
-#include "engine/output_file.h"
-#include "engine/pipeline.h"
-#include "floppy/floppy.h"
+#include "engine/random_read.h"
+#include "engine/unpack.h"
 #include "package/hosts/posix/posix_host.h"
 #include "package/package.h"
+#include "platform/name_pattern/name_pattern.h"
 #include "resources/string_table.h"
+#include "volumes/volumes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fnmatch.h>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
 
-// What the volume map says of the volumes given (tavpkg prints it) becomes
-// the words of the failure of the opening that asked it.
-namespace {
-thread_local std::string* gSaid = nullptr;
-}  // namespace
-
-void PrintMessage(const std::string& text) {
-    if (gSaid == nullptr) return;
-    if (!gSaid->empty()) *gSaid += "; ";
-    *gSaid += text;
-}
-
 namespace tavrin {
 namespace {
-
-// The most of the file list that is kept: 65535 files (the count is 16 bits).
-constexpr size_t kLargestFileList = 12 + 28 * size_t(65535);
 
 // A message of the library as one text: the question that a Retry message
 // ends with is no part of a failure.
@@ -77,319 +52,206 @@ std::string CodePage(const std::string& encoding) {
 
 bool IsCorruptMessage(unsigned id) { return id == PKG_IDS_CORRUPT || id == PKG_IDS_EXPAND_ERROR; }
 
+// The words of the library's messages since the last Clear, the first of
+// them before the others, for the Failure of a call or a file's reason. The
+// random reader's threads may be heard at once.
+class Heard {
+public:
+    // The host's answer: the message kept, and the answer of nobody there
+    // unless `answer` gives one (0 for none).
+    MessageAnswer Answer(std::function<int(const PkgMessageInfo&)> answer = nullptr) {
+        return [this, answer](const PkgMessageInfo& message, const char* text, const char*,
+                              unsigned style) {
+            const int given = answer ? answer(message) : 0;
+            if (given != 0) return given;
+            Keep(message, FailureText(text));
+            return PkgUnansweredMessage(message, style);
+        };
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock_);
+        words_.clear();
+        corrupt_ = false;
+    }
+    std::string words() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return words_;
+    }
+    bool corrupt() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return corrupt_;
+    }
+
+private:
+    void Keep(const PkgMessageInfo& message, const std::string& text) {
+        // Whether to give up is a question after the failure, not its words.
+        if (message.kind == PKG_MSG_ABORT) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (IsCorruptMessage(message.id)) corrupt_ = true;
+        if (text.empty() || words_.find(text) != std::string::npos) return;
+        words_ += (words_.empty() ? "" : "; ") + text;
+    }
+
+    mutable std::mutex lock_;
+    std::string words_;
+    bool corrupt_ = false;
+};
+
 }  // namespace
 
-// One opening of a package, for reading or creating: the host stack (the
-// POSIX host, floppy images read in place, the volume map's choice of file
-// for each disk) and the answers to the library's messages, which nobody is
-// asked: the first failure's words are kept for the Failure that ends the
-// call.
-//
-// When the library opens volume sets itself (the disks given in any order,
-// no terminal, a missing disk said with its number), this class shrinks to
-// that call and the answers; when the engine holds the unpack loop,
-// RunFiles below becomes its call.
-struct Package::Session : PkgHost, PosixPrompter {
-    PosixHost posix{this};
-    ImageReadingHost images{&posix};
-    VolumeMap volumes;
-    PkgContext* context = nullptr;
-    const unsigned spare = ChunkExpander::SpareProcessors();
-    HelperThreads helpers{spare};
-    ChunkExpander expander{helpers, spare != 0};
+// One opening of a package for reading: the volume set over the system
+// host, every message heard, and the file list read. The volume set asks
+// nobody: a disk that is missing ends the reading, and missingDisk() says
+// which.
+struct Package::Session {
+    Heard heard;
+    VolumeSet set{MakeSystemHost(heard.Answer())};
+    std::vector<PkgFileItem> items;
 
-    bool salvage = false;
-    bool overwritePackage = false;
-    uint32_t diskCapacity = 0;         // creating: the disks' size, 0 for one volume
-    PkgFile created = PKG_NO_FILE;     // creating: the volume being written
-    std::vector<std::string> written;  // creating: the volume files made
-    std::string error;                 // the first failure's words since Clear
-    unsigned missingDisk = 0;
-    bool corrupt = false;
-
-    ~Session() override { PkgClose(context); }
-
-    void Clear() {
-        error.clear();
-        missingDisk = 0;
-        corrupt = false;
-    }
-    [[noreturn]] void Fail(const std::string& otherwise) {
-        throw Failure(error.empty() ? otherwise : error, missingDisk, corrupt);
+    Session(const std::vector<std::string>& volumes, bool salvage) {
+        if (!set.Open(volumes, salvage)) Fail("Unable to open file " + volumes[0] + ".");
+        uint32_t length = 0;
+        void* list = PkgReadEntry(set.context(), PKG_FILE_LIST_ENTRY, &length);
+        const bool decoded = list != nullptr && PkgDecodeFileList(list, length, &items);
+        PkgFreeBlock(list);
+        if (list != nullptr && !decoded)
+            throw Failure("File " + std::string(PkgGetPath(set.context())) + " is corrupt.", 0,
+                          true);
+        if (list == nullptr) Fail("the package's file list could not be read");
+        // Without the list there is nothing to salvage: damage to it ends
+        // the opening.
+        PkgSetSalvage(set.context(), salvage);
     }
 
-    // Reading: the volumes given, placed by their headers.
-    void OpenForReading(const std::vector<std::string>& given, bool salvaging) {
-        salvage = salvaging;
-        std::string full;
-        if (!images.FullPath(given[0].c_str(), &full)) full = given[0];
-        std::string said;
-        gSaid = &said;
-        const bool placed = volumes.SetReading(
-            full, given,
-            [this](const std::string& file, PkgVolumeHeader* header) {
-                return ReadHeader(file, header);
-            },
-            salvage);
-        gSaid = nullptr;
-        if (!placed) throw Failure(said.empty() ? "the volumes given are no package" : said);
-        context = PkgOpen(this, nullptr, given[0].c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
-        if (context == nullptr) Fail("Unable to open file " + given[0] + ".");
-        volumes.Attach(context);
-        PkgSetSalvage(context, salvage);
+    // The words heard (`otherwise` when none), the disk missing.
+    [[noreturn]] void Fail(const std::string& otherwise) const {
+        const std::string words = heard.words();
+        throw Failure(words.empty() ? otherwise : words, set.missingDisk(), heard.corrupt());
     }
+};
 
-    bool ReadHeader(const std::string& file, PkgVolumeHeader* header) {
-        const PkgFile f = images.Open(file.c_str(), PKG_OF_READ);
-        if (f == PKG_FILE_ERROR) {
-            PrintMessage("Unable to open file " + file + ".");
-            return false;
-        }
-        uint8_t raw[PKG_VOLUME_HEADER_SIZE];
-        const int32_t got = images.Read(f, raw, sizeof raw);
-        images.Close(f);
-        if (got == int32_t(sizeof raw) && PkgIsVolumeHeader(raw, sizeof raw, header)) return true;
-        PrintMessage(file + " is no volume of a package");
-        return false;
-    }
+// The package opened once more for reading at any offset: its chunks'
+// places, found once, shared by every reader of its files.
+struct Package::Random {
+    Session session;
+    RandomReader reader;
 
-    // Reading, disk `index` + 1 that was not given: the volume file or
-    // image beside the disk before it that holds it by its header.
-    bool FoundBeside(unsigned index) {
-        if (context == nullptr || index == 0 || !volumes.Known(index - 1)) return false;
-        for (const std::string& file : PkgNextVolumeCandidates(this, volumes.PathFor(index - 1))) {
-            if (PkgHoldsVolume(this, file, context->signature1, context->signature2, index,
-                               context->timeStamp)) {
-                volumes.SetPath(index, file);
-                return true;
-            }
-        }
-        return false;
+    Random(const std::vector<std::string>& volumes, bool salvage) : session(volumes, salvage) {
+        if (!reader.Index(session.set.context(), session.items))
+            session.Fail("the package could not be read to its end");
     }
-
-    // The list of files, entry 1.
-    std::vector<FileInfo> ReadList(const std::string& codePage) {
-        std::string list;
-        Clear();
-        bool ok = PkgBeginEntry(context, PKG_FILE_LIST_ENTRY, 1) &&
-                  expander.Read(context, [&](const char* data, unsigned length) {
-                      list.append(data, std::min<size_t>(length, kLargestFileList - list.size()));
-                      return true;
-                  });
-        ok = ok && PkgEndEntry(context);
-        std::vector<PkgFileItem> items;
-        if (ok && !PkgDecodeFileList(list.data(), uint32_t(list.size()), &items)) {
-            corrupt = true;
-            Fail("File " + std::string(context->path) + " is corrupt.");
-        }
-        if (!ok) Fail("the package's file list could not be read");
-        std::vector<FileInfo> files;
-        for (uint32_t i = 0; i < items.size(); ++i)
-            files.push_back({PosixFromPackageText(items[i].name, codePage.c_str()), items[i].size,
-                             items[i].date, items[i].time, i});
-        return files;
-    }
-
-    // Answers every message of the library: a disk known (or found beside
-    // the one before it) is there; anything else is a failure of the call.
-    int Answer(const PkgMessageInfo& message, const char* text, unsigned style) {
-        switch (message.kind) {
-        case PKG_MSG_INSERT_DISK:
-            if (context != nullptr && context->mode == PKG_MODE_CREATE) return PKG_IDOK;
-            if (volumes.Known(message.disk - 1) || FoundBeside(message.disk - 1)) return PKG_IDOK;
-            if (missingDisk == 0) missingDisk = message.disk;
-            Note(message, "disk #" + std::to_string(message.disk) + " of " + volumes.PathFor(0) +
-                              " is needed: it was not given, nor found "
-                              "beside the disk before it");
-            return PKG_IDCANCEL;
-        case PKG_MSG_ABORT: return PKG_IDYES;
-        case PKG_MSG_QUESTION:
-            if (overwritePackage) return PKG_IDYES;
-            Note(message, FailureText(text));
-            return PKG_IDNO;
-        case PKG_MSG_RETRY:
-            // A record written only in part at the end of a full disk is
-            // written again, which finds the disk full and goes on with the
-            // next one.
-            if (message.op == PKG_OP_WRITE && diskCapacity != 0 && created != PKG_NO_FILE &&
-                Room(created) == 0)
-                return PKG_IDOK;
-            Note(message, FailureText(text));
-            return PKG_IDCANCEL;
-        default:
-            Note(message, FailureText(text));
-            return (style & PKG_MB_TYPEMASK) == PKG_MB_OK ? PKG_IDOK : PKG_IDCANCEL;
-        }
-    }
-    void Note(const PkgMessageInfo& message, const std::string& text) {
-        if (IsCorruptMessage(message.id)) corrupt = true;
-        if (error.empty()) error = text;
-    }
-    int Ask(const PkgMessageInfo& message, const char* text, const char*, unsigned style) override {
-        return Answer(message, text, style);
-    }
-
-    uint32_t Room(PkgFile file) {
-        return PkgDiskRoom(diskCapacity, images.Seek(file, 0, PKG_SEEK_CUR));
-    }
-    std::string Resolve(const char* path) { return volumes.Resolve(path, false); }
-
-    // The host: the images host on the file the map chooses.
-    PkgFile Open(const char* path, unsigned mode) override {
-        // Salvaging, a later disk given stands for one missing: what the
-        // files running over it lost.
-        const std::string missing = volumes.MissingNote(volumes.WantedIndex());
-        if (!missing.empty() && error.empty()) error = missing;
-        const PkgFile f = images.Open(Resolve(path).c_str(), mode);
-        if (f != PKG_FILE_ERROR) volumes.Opened();
-        return f;
-    }
-    PkgFile Create(const char* path, unsigned attribute) override {
-        const std::string file = Resolve(path);
-        std::string failed;
-        if (volumes.spanning() && !MakeDirectories(PkgDirectoryOf(file), &failed))
-            return PKG_FILE_ERROR;
-        created = images.Create(file.c_str(), attribute);
-        if (created == PKG_FILE_ERROR) return created;
-        volumes.Opened();
-        written.push_back(file);
-        return created;
-    }
-    int Close(PkgFile file) override {
-        if (file == created) created = PKG_NO_FILE;
-        return images.Close(file);
-    }
-    int32_t Read(PkgFile file, void* buffer, uint32_t count) override {
-        return images.Read(file, buffer, count);
-    }
-    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
-        // A disk of the given size: nothing is stored past its end.
-        if (diskCapacity != 0 && count > Room(file)) count = Room(file);
-        if (count == 0) return 0;
-        return images.Write(file, buffer, count);
-    }
-    int64_t Seek(PkgFile file, int64_t offset, int origin) override {
-        return images.Seek(file, offset, origin);
-    }
-    int Truncate(PkgFile file) override { return images.Truncate(file); }
-    int Delete(const char* path) override { return images.Delete(Resolve(path).c_str()); }
-    bool Exists(const char* path) override { return images.Exists(Resolve(path).c_str()); }
-    void ClearReadOnly(const char* path) override { images.ClearReadOnly(Resolve(path).c_str()); }
-    bool ListFiles(const char* directory, std::vector<std::string>* names) override {
-        return images.ListFiles(directory, names);
-    }
-    bool FileSize(const char* path, uint64_t* size) override { return images.FileSize(path, size); }
-    // Every package is read as from a removable drive, so that the library
-    // asks for each disk by its number (and salvaging may take a later one).
-    bool IsRemovable(const char*) override { return true; }
-    uint32_t FreeSpace(const char* path) override {
-        if (diskCapacity != 0) return created != PKG_NO_FILE ? Room(created) : diskCapacity;
-        return images.FreeSpace(Resolve(path).c_str());
-    }
-    bool FullPath(const char* given, std::string* full) override {
-        return images.FullPath(given, full);
-    }
-    bool StringText(unsigned id, std::string* text) override { return images.StringText(id, text); }
-    int ShowMessage(PkgWindow, const PkgMessageInfo& message, const char* text, const char*,
-                    unsigned style) override {
-        return Answer(message, text, style);
-    }
-    void RepaintOwner(PkgWindow) override {}
-    uint32_t Now() override { return images.Now(); }
 };
 
 namespace {
 
-// Salvaging: the files still wanted, by their place in the list; an entry
-// found is taken when it is the data of one of them.
-struct Wanted {
-    std::vector<bool> byIndex;
-    static bool Takes(void* app, uint32_t entryId) {
-        const auto& wanted = static_cast<const Wanted*>(app)->byIndex;
-        const uint32_t index = entryId >> 16;
-        return entryId == PkgFileEntryId(index) && index < wanted.size() && wanted[index];
-    }
-};
-
-// What a file's reading gives it: the good bytes, the state and why.
-struct FileRead {
-    bool whole;
-    uint32_t bytes;
-    std::string reason;
-};
-
-// Where one file of a run goes: `Start` says whether it is wanted at all
-// (false: its outcome is set already), then its data, then its end.
-struct FileTarget {
-    std::function<bool(const char* data, unsigned length)> write;
-    std::function<void(const FileRead& read)> end;
-};
-
-// Reads the files wanted (indexes in the list's order) one after another,
-// each through the target that `target` makes for it; the outcomes of the
-// files that are not reached or not found are given to `lost`. Salvaging,
-// damage and a missing disk lose what they touch and the run goes on;
-// otherwise it ends at the first damage (the rest are lost), and a missing
-// disk is a Failure. (The engine's unpack loop is to take this place.)
-void RunFiles(Package::Session& s, const std::vector<FileInfo>& files,
-              const std::vector<uint32_t>& wanted,
-              const std::function<FileTarget(const FileInfo&)>& target,
-              const std::function<void(const FileInfo&, const std::string&)>& lost) {
-    Wanted still{std::vector<bool>(files.size(), false)};
-    for (uint32_t index : wanted) still.byIndex[index] = true;
-    size_t at = 0;
-    while (at < wanted.size()) {
-        s.Clear();
-        size_t found = at;
-        if (s.salvage) {
-            for (size_t k = 0; k < at; ++k) still.byIndex[wanted[k]] = false;
-            PkgEntryHeader header;
-            found = wanted.size();
-            if (PkgSalvageNext(s.context, Wanted::Takes, &still, &header))
-                found = size_t(std::find(wanted.begin() + at, wanted.end(), header.entryId >> 16) -
-                               wanted.begin());
-            for (; at < found; ++at) lost(files[wanted[at]], "not found in the package");
-            if (found == wanted.size()) return;
-        } else if (!PkgBeginEntry(s.context, PkgFileEntryId(wanted[at]), 1)) {
-            if (s.missingDisk != 0) s.Fail("disk missing");
-            const std::string why = s.error.empty() ? "not found in the package" : s.error;
-            for (; at < wanted.size(); ++at) lost(files[wanted[at]], why);
-            return;
-        }
-        const FileInfo& file = files[wanted[found]];
-        FileTarget t = target(file);
-        ListedData listed;
-        listed.Start(file.size);
-        bool taken = true;
-        const bool data = s.expander.Read(s.context, [&](const char* bytes, unsigned length) {
-            if (!listed.Fits(length)) return false;
-            listed.Passed(length);
-            if (t.write(bytes, length)) return true;
-            taken = false;
-            return false;
-        });
-        const bool ended = data && PkgEndEntry(s.context);
-        FileRead r{ended && listed.Complete(), listed.bytes(), std::string()};
-        if (!taken)
-            r.reason = s.error.empty() ? "it could not be written" : s.error;
-        else if (listed.past())
-            r.reason = "its data runs past its listed size";
-        else if (!s.error.empty())
-            r.reason = s.error;
-        else if (ended && !listed.Complete())
-            r.reason = "its data is shorter than its listed size";
-        if (!r.whole && r.reason.empty()) r.reason = "its data is damaged";
-        t.end(r);
-        at = found + 1;
-        if (!r.whole && !s.salvage) {
-            if (s.missingDisk != 0) s.Fail("disk missing");
-            for (; at < wanted.size(); ++at)
-                lost(files[wanted[at]], "the reading stopped at " + file.name);
-            return;
+// An unpack run as the module has it: nothing asked, each file's outcome in
+// the module's words, the names as the package's code page spells them and
+// lower case as tavpkg's.
+class Run : public UnpackObserver {
+public:
+    Run(Package::Session& session, const std::string& codePage, const std::vector<FileInfo>& files,
+        std::vector<uint32_t> taken, DataSink data = nullptr)
+        : session_(session),
+          codePage_(codePage),
+          files_(files),
+          taken_(std::move(taken)),
+          data_(std::move(data)),
+          outcomeOf_(files.size(), SIZE_MAX) {
+        for (uint32_t index : taken_) {
+            outcomeOf_[index] = outcomes_.size();
+            outcomes_.push_back({files[index].name, "lost", std::string(), 0, std::string()});
         }
     }
-}
 
+    // The outcomes of the files taken, in their order; a Failure when the
+    // run ended at a disk that is missing, unless salvaging.
+    std::vector<tavrin::Outcome> Go(const UnpackOptions& options) {
+        session_.heard.Clear();
+        const UnpackResult result = [&] {
+            EntryReader reader;
+            reader.Attach(session_.set.context());
+            reader.SetSalvage(options.salvage);
+            if (options.salvage) reader.SetSalvageFiles(taken_);
+            return Unpack(reader, session_.items, taken_, options, *this).Run();
+        }();
+        if (!result.ok && !options.salvage && session_.set.missingDisk() != 0)
+            session_.Fail("disk #" + std::to_string(session_.set.missingDisk()) + " is missing");
+        // The files after the one that ended the run.
+        for (tavrin::Outcome& o : outcomes_)
+            if (o.state == "lost" && o.reason.empty())
+                o.reason =
+                    stoppedAt_.empty() ? "not reached" : "the reading stopped at " + stoppedAt_;
+        return outcomes_;
+    }
+
+    bool NameOf(const char* listed, std::string* name) override {
+        *name = PosixFromPackageText(listed, codePage_.c_str());
+        return PosixToPackageText(name->c_str(), codePage_.c_str()) == listed;
+    }
+    std::string LowerCase(const std::string& name) override { return LowerCaseName(name); }
+    void Beginning(uint32_t, const std::string&) override { session_.heard.Clear(); }
+    bool Data(uint32_t, const char* data, unsigned length) override {
+        return !data_ || data_(data, length);
+    }
+    void Outcome(const FileOutcome& o) override {
+        tavrin::Outcome& out = outcomes_[outcomeOf_[o.index]];
+        const std::string heard = session_.heard.words();
+        const std::string why = !heard.empty()   ? heard
+                                : !o.why.empty() ? o.why
+                                                 : "its data is damaged";
+        // Damage said, or nothing said of a file that came short.
+        corrupt_ = session_.heard.corrupt() || (o.damaged && heard.empty());
+        out.bytes = o.bytes;
+        out.path.clear();
+        switch (o.became) {
+        case Became::kWhole:
+            out.state = "whole";
+            out.reason.clear();
+            out.path = o.path;
+            break;
+        case Became::kSkipped:
+            out.state = "skipped";
+            out.reason = "a file of that name exists";
+            break;
+        case Became::kRefused:
+            out.state = "skipped";
+            out.reason = "its name names no file of its own in the destination";
+            break;
+        case Became::kPartial:
+            out.state = "damaged";
+            out.reason = why;
+            out.path = o.path;
+            break;
+        case Became::kLost:
+            out.state = "lost";
+            out.reason = o.why.empty() ? why : heard.empty() ? o.why : o.why + ": " + heard;
+            break;
+        case Became::kFailed:
+            out.state = "damaged";
+            out.reason = why;
+            stoppedAt_ = files_[o.index].name;
+            break;
+        }
+    }
+
+    // The data of the file told last was damaged (not a disk missing, not
+    // a write that failed).
+    bool corrupt() const { return corrupt_; }
+
+private:
+    Package::Session& session_;
+    const std::string& codePage_;
+    const std::vector<FileInfo>& files_;
+    const std::vector<uint32_t> taken_;
+    const DataSink data_;
+    std::vector<tavrin::Outcome> outcomes_;
+    std::vector<size_t> outcomeOf_;  // by the list's index: its outcome's place
+    std::string stoppedAt_;
+    bool corrupt_ = false;
+};
+
+// ASCII letters made small: the names of a package being made, in its
+// code page, compared without regard to case.
 std::string Lowered(std::string name) {
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x80)
@@ -397,27 +259,21 @@ std::string Lowered(std::string name) {
     return name;
 }
 
-bool Matches(const std::vector<std::string>& patterns, const std::string& name) {
-    if (patterns.empty()) return true;
-    for (const std::string& p : patterns)
-        if (fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 Package::Package(const std::vector<std::string>& volumes, const std::string& encoding, bool salvage)
     : volumes_(volumes), codePage_(CodePage(encoding)), salvage_(salvage) {
     if (volumes_.empty()) throw Failure("no volume file given");
-    files_ = Begin()->ReadList(codePage_);
+    const std::unique_ptr<Session> s = Begin();
+    for (uint32_t i = 0; i < s->items.size(); ++i)
+        files_.push_back({PosixFromPackageText(s->items[i].name, codePage_.c_str()),
+                          s->items[i].size, s->items[i].date, s->items[i].time, i});
 }
 
 Package::~Package() = default;
 
 std::unique_ptr<Package::Session> Package::Begin() const {
-    auto session = std::make_unique<Session>();
-    session->OpenForReading(volumes_, salvage_);
-    return session;
+    return std::make_unique<Session>(volumes_, salvage_);
 }
 
 const FileInfo& Package::Find(const std::string& name) const {
@@ -428,44 +284,23 @@ const FileInfo& Package::Find(const std::string& name) const {
 
 void Package::Read(const FileInfo& file, const DataSink& sink) {
     std::unique_ptr<Session> s = Begin();
-    std::string failure;
-    bool corrupt = false;
-    RunFiles(
-        *s, files_, {file.index},
-        [&](const FileInfo&) {
-            return FileTarget{[&](const char* data, unsigned length) { return sink(data, length); },
-                              [&](const FileRead& r) {
-                                  if (r.whole) return;
-                                  failure = file.name + ": " + r.reason;
-                                  corrupt = s->corrupt || s->error.empty();
-                              }};
-        },
-        [&](const FileInfo&, const std::string& why) {
-            failure = file.name + ": " + why;
-            corrupt = s->corrupt;
-        });
-    if (!failure.empty()) throw Failure(failure, 0, corrupt);
+    Run run(*s, codePage_, files_, {file.index}, sink);
+    UnpackOptions options;
+    options.write = false;
+    options.salvage = salvage_;
+    const Outcome o = run.Go(options).front();
+    if (o.state != "whole")
+        throw Failure(file.name + ": " + o.reason, s->set.missingDisk(), run.corrupt());
 }
 
 std::vector<Outcome> Package::Test() {
     std::unique_ptr<Session> s = Begin();
-    std::vector<Outcome> outcomes(files_.size());
     std::vector<uint32_t> all;
-    for (const FileInfo& f : files_) {
-        all.push_back(f.index);
-        outcomes[f.index] = {f.name, "lost", "not reached", 0, std::string()};
-    }
-    RunFiles(
-        *s, files_, all,
-        [&](const FileInfo& f) {
-            return FileTarget{[](const char*, unsigned) { return true; },
-                              [&outcomes, &f](const FileRead& r) {
-                                  outcomes[f.index] = {f.name, r.whole ? "whole" : "damaged",
-                                                       r.reason, r.bytes, std::string()};
-                              }};
-        },
-        [&](const FileInfo& f, const std::string& why) { outcomes[f.index].reason = why; });
-    return outcomes;
+    for (const FileInfo& f : files_) all.push_back(f.index);
+    UnpackOptions options;
+    options.write = false;
+    options.salvage = salvage_;
+    return Run(*s, codePage_, files_, all).Go(options);
 }
 
 std::vector<Outcome> Package::Extract(const std::string& destination,
@@ -476,174 +311,164 @@ std::vector<Outcome> Package::Extract(const std::string& destination,
     std::string failedDirectory;
     if (!MakeDirectories(destination, &failedDirectory))
         throw Failure("Error occured creating directory " + failedDirectory + ".");
-    std::vector<Outcome> outcomes;
-    std::vector<uint32_t> wanted;
-    std::vector<size_t> outcomeOf(files_.size(), SIZE_MAX);
-    std::set<std::string> places;
-    for (const FileInfo& f : files_) {
-        if (!Matches(patterns, f.name)) continue;
-        outcomeOf[f.index] = outcomes.size();
-        const std::string name = lowercase ? Lowered(f.name) : f.name;
-        const std::string path = PkgPathIn(destination, name);
-        Outcome o{f.name, "skipped", std::string(), 0, std::string()};
-        // A name of the package is outside input: it names a file in the
-        // destination or none.
-        if (!PkgIsPlainName(name))
-            o.reason = "its name would name no file in the destination";
-        else if (!places.insert(Lowered(name)).second)
-            o.reason = "a file of that name (in any case) came before it";
-        else if (overwrite == "never" && PathExists(path))
-            o.reason = "a file of that name exists";
-        else {
-            o.path = path;
-            wanted.push_back(f.index);
-            o.state = "lost";
-            o.reason = "not reached";
-        }
-        outcomes.push_back(o);
-    }
+    NameFilter filter(patterns);
+    std::vector<uint32_t> taken;
+    for (const FileInfo& f : files_)
+        if (filter.Takes(f.name)) taken.push_back(f.index);
     std::unique_ptr<Session> s = Begin();
-    WriteBehind writer(s->helpers, WriteOutput);
-    std::unique_ptr<OutputFile> out;
-    RunFiles(
-        *s, files_, wanted,
-        [&](const FileInfo& f) {
-            Outcome& o = outcomes[outcomeOf[f.index]];
-            out = std::make_unique<OutputFile>(writer, [] { return false; });
-            const bool made = out->Open(o.path, PathExists(o.path));
-            return FileTarget{
-                [&, made](const char* data, unsigned length) {
-                    return made && out->Write(data, length);
-                },
-                [&, made](const FileRead& r) {
-                    o.bytes = r.bytes;
-                    o.state = r.whole ? "whole" : "damaged";
-                    o.reason = made ? r.reason : "Unable to create file " + o.path + ".";
-                    if (made) out->End();
-                    const bool flushed = made && out->Flush();
-                    // A damaged file is kept as far as it is good only when
-                    // salvaging, beside its name as tavpkg keeps it;
-                    // otherwise what stood there stays.
-                    if (made && !r.whole && salvage_) {
-                        o.path += ".partial";
-                        out->PlaceAt(o.path, PathExists(o.path));
-                    }
-                    if (!(flushed && (r.whole || salvage_) &&
-                          out->Commit(DosToLocalTime(f.date, f.time)))) {
-                        if (made) out->Abandon();
-                        if (made && !flushed) {
-                            o.state = "damaged";
-                            o.reason = "Error occured when writing to file " + o.path + ".";
-                        }
-                        o.path.clear();
-                    }
-                    out.reset();
-                }};
-        },
-        [&](const FileInfo& f, const std::string& why) {
-            Outcome& o = outcomes[outcomeOf[f.index]];
-            o.reason = why;
-            o.path.clear();
-        });
-    writer.Finish([] { return false; });
-    return outcomes;
+    UnpackOptions options;
+    options.destination = destination;
+    options.overwrite = overwrite == "always" ? Overwrite::kYesToAll : Overwrite::kNoToAll;
+    options.lowercase = lowercase;
+    options.salvage = salvage_;
+    return Run(*s, codePage_, files_, taken).Go(options);
 }
 
 std::unique_ptr<FileReader> Package::Open(const FileInfo& file) {
-    return std::make_unique<FileReader>(*this, file);
+    std::shared_ptr<Random> random;
+    {
+        std::lock_guard<std::mutex> hold(randomLock_);
+        if (random_ == nullptr) random_ = std::make_shared<Random>(volumes_, salvage_);
+        random = random_;
+    }
+    return std::make_unique<FileReader>(std::move(random), file);
 }
 
 // ---------------------------------------------------------------------------
-// A file at any offset. For now the chunks are read in order from the file's
-// start up to the one that holds the offset (and from the start again for
-// an offset before the chunk at hand). The engine's random-access reader,
-// which expands only the chunks a read needs, is to take the place of
-// ReachChunk and the session: ReadAt then becomes its call.
+// A file at any offset: the random reader's.
 
-FileReader::FileReader(const Package& package, const FileInfo& file)
-    : package_(package), file_(file), size_(file.size) {}
+FileReader::FileReader(std::shared_ptr<Package::Random> random, const FileInfo& file)
+    : random_(std::move(random)), file_(file) {
+    if (random_->reader.state(file.index) == RandomReader::State::kLost)
+        throw Failure(file.name + ": nothing of it could be had", 0, true);
+    size_ = random_->reader.size(file.index);
+}
 
 FileReader::~FileReader() = default;
 
-namespace {
-
-struct Pulled {
-    std::vector<char>* chunk;
-    bool got = false;
-    unsigned error = PKG_IDS_OK;
-};
-
-// Takes one chunk, expanded, and stops the reading after it.
-int PullChunk(void* app, const char* stored, unsigned length, bool imploded) {
-    auto* p = static_cast<Pulled*>(app);
-    p->got = true;
-    if (!imploded) {
-        p->chunk->assign(stored, stored + length);
-        return -1;
-    }
-    PkgChunkBlock block;
-    p->error = PkgExpandChunk(stored, length, &block);
-    if (p->error == PKG_IDS_OK) p->chunk->assign(block.bytes, block.bytes + block.length);
-    PkgFreeBlock(block.bytes);
-    return -1;
-}
-
-}  // namespace
-
-bool FileReader::ReachChunk(uint64_t offset) {
-    if (session_ == nullptr || offset < chunkStart_) {
-        session_ = package_.Begin();
-        chunk_.clear();
-        chunkStart_ = 0;
-        ended_ = false;
-        if (!PkgBeginEntry(session_->context, PkgFileEntryId(file_.index), 1)) {
-            std::unique_ptr<Package::Session> s = std::move(session_);
-            s->Fail(file_.name + ": not found in the package");
-        }
-    }
-    while (offset >= chunkStart_ + chunk_.size()) {
-        chunkStart_ += chunk_.size();
-        chunk_.clear();
-        if (ended_) return false;
-        Pulled pulled{&chunk_};
-        session_->Clear();
-        if (PkgReadEntryChunks(session_->context, PullChunk, &pulled) || !pulled.got) {
-            ended_ = true;
-            if (!session_->error.empty()) {
-                std::unique_ptr<Package::Session> s = std::move(session_);
-                s->Fail(file_.name);
-            }
-            return false;
-        }
-        if (pulled.error != PKG_IDS_OK) {
-            session_.reset();
-            throw Failure(file_.name + ": " + TavStringText(pulled.error), 0, true);
-        }
-        if (chunkStart_ + chunk_.size() > size_) {
-            session_.reset();
-            throw Failure(file_.name + ": its data runs past its listed size", 0, true);
-        }
-    }
-    return true;
-}
-
 size_t FileReader::ReadAt(uint64_t offset, char* buffer, size_t count) {
-    std::lock_guard<std::mutex> mine(turn_);
-    if (offset >= size_ || count == 0) return 0;
-    if (!ReachChunk(offset)) {
-        session_.reset();
-        throw Failure(file_.name + ": its data is shorter than its listed size", 0, true);
-    }
-    const size_t from = size_t(offset - chunkStart_);
-    const size_t n = std::min(count, chunk_.size() - from);
-    std::memcpy(buffer, chunk_.data() + from, n);
-    return n;
+    // The reader holds every chunk of a read expanded until it is copied: a
+    // read of a whole large file is taken a megabyte (64 chunks, enough for
+    // the reader's threads) at a time.
+    constexpr size_t kLargestRead = size_t(1) << 20;
+    const int64_t n =
+        random_->reader.ReadAt(file_.index, offset, buffer, std::min(count, kLargestRead));
+    if (n >= 0) return size_t(n);
+    const std::string heard = random_->session.heard.words();
+    throw Failure(file_.name + ": " +
+                      (heard.empty() ? "its data from offset " + std::to_string(offset) +
+                                           " cannot be had: the package is damaged there"
+                                     : heard),
+                  random_->session.set.missingDisk(), true);
 }
+
+uint64_t FileReader::expansions() const { return random_->reader.expansions(); }
 
 // ---------------------------------------------------------------------------
 // Creating.
 
 namespace {
+
+// The system host as a package is made with it: the volume map's file for
+// each disk (DIR/disk1/NAME, ... when it spans them), disks of a given size,
+// every disk "inserted" without a question, and the volume files made.
+struct CreatingHeard {
+    Heard heard_;  // made before the host that answers through it
+};
+
+class Creating : private CreatingHeard, public PkgForwardingHost {
+public:
+    Creating(const std::string& path, uint32_t diskCapacity, bool overwrite)
+        : PkgForwardingHost(MakeSystemHost(heard_.Answer(
+              [this, overwrite](const PkgMessageInfo& m) { return Answer(m, overwrite); }))),
+          diskCapacity_(diskCapacity) {
+        std::string full;
+        if (!FullPath(path.c_str(), &full)) full = path;
+        volumes_.SetCreating(full, diskCapacity != 0);
+    }
+    ~Creating() override { PkgClose(context_); }
+
+    // Makes the package; false when it was not made (Fail says why).
+    PkgContext* Begin(const std::string& path, const uint8_t* block, uint32_t length) {
+        context_ =
+            PkgCreate(this, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, length);
+        if (context_ != nullptr) volumes_.Attach(context_);
+        return context_;
+    }
+    // Closes the package: false when it was not finished.
+    bool End() {
+        PkgContext* context = context_;
+        context_ = nullptr;
+        return PkgClose(context);
+    }
+    [[noreturn]] void Fail(const std::string& otherwise) const {
+        const std::string words = heard_.words();
+        throw Failure(words.empty() ? otherwise : words);
+    }
+    const std::vector<std::string>& written() const { return written_; }
+
+    PkgFile Create(const char* path, unsigned attribute) override {
+        const std::string file = volumes_.Resolve(path, false);
+        std::string failed;
+        if (volumes_.spanning() && !MakeDirectories(PkgDirectoryOf(file), &failed))
+            return PKG_FILE_ERROR;
+        created_ = PkgForwardingHost::Create(file.c_str(), attribute);
+        if (created_ == PKG_FILE_ERROR) return created_;
+        volumes_.Opened();
+        if (std::find(written_.begin(), written_.end(), file) == written_.end())
+            written_.push_back(file);
+        return created_;
+    }
+    int Close(PkgFile file) override {
+        if (file == created_) created_ = PKG_NO_FILE;
+        return PkgForwardingHost::Close(file);
+    }
+    int32_t Write(PkgFile file, const void* buffer, uint32_t count) override {
+        // A disk of the given size: nothing is stored past its end.
+        if (diskCapacity_ != 0 && count > Room(file)) count = Room(file);
+        if (count == 0) return 0;
+        return PkgForwardingHost::Write(file, buffer, count);
+    }
+    int Delete(const char* path) override {
+        return PkgForwardingHost::Delete(volumes_.Resolve(path, false).c_str());
+    }
+    bool Exists(const char* path) override {
+        return PkgForwardingHost::Exists(volumes_.Resolve(path, false).c_str());
+    }
+    void ClearReadOnly(const char* path) override {
+        PkgForwardingHost::ClearReadOnly(volumes_.Resolve(path, false).c_str());
+    }
+    // Every disk is asked for by its number, and "inserted".
+    bool IsRemovable(const char*) override { return true; }
+    uint32_t FreeSpace(const char* path) override {
+        if (diskCapacity_ != 0) return created_ != PKG_NO_FILE ? Room(created_) : diskCapacity_;
+        return PkgForwardingHost::FreeSpace(volumes_.Resolve(path, false).c_str());
+    }
+    void RepaintOwner(PkgWindow) override {}
+
+private:
+    // The answers that are not nobody's (0 for none): the next disk is
+    // there, an existing package is replaced when asked, and a record
+    // written only in part at the end of a full disk is written again,
+    // which finds the disk full and goes on with the next one.
+    int Answer(const PkgMessageInfo& message, bool overwrite) {
+        if (message.kind == PKG_MSG_INSERT_DISK) return PKG_IDOK;
+        if (message.kind == PKG_MSG_QUESTION && overwrite) return PKG_IDYES;
+        if (message.kind == PKG_MSG_RETRY && message.op == PKG_OP_WRITE && diskCapacity_ != 0 &&
+            created_ != PKG_NO_FILE && Room(created_) == 0)
+            return PKG_IDOK;
+        return 0;
+    }
+    uint32_t Room(PkgFile file) {
+        return PkgDiskRoom(diskCapacity_, PkgForwardingHost::Seek(file, 0, PKG_SEEK_CUR));
+    }
+
+    VolumeMap volumes_;
+    uint32_t diskCapacity_;
+    PkgContext* context_ = nullptr;
+    PkgFile created_ = PKG_NO_FILE;
+    std::vector<std::string> written_;
+};
 
 struct Source {
     std::string path;
@@ -723,36 +548,25 @@ std::vector<std::string> Create(const std::string& path, const std::vector<std::
     PkgEncodeSummary(summary, block, sizeof block);
     const std::vector<uint8_t> list = PkgEncodeFileList(listed);
 
-    Package::Session s;
-    s.overwritePackage = overwrite;
-    s.diskCapacity = diskSize;
-    std::string full;
-    if (!s.FullPath(path.c_str(), &full)) full = path;
-    s.volumes.SetCreating(full, diskSize != 0);
-    s.context =
-        PkgCreate(&s, nullptr, path.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2, block, sizeof block);
-    if (s.context == nullptr) s.Fail("Unable to create file " + path + ".");
-    s.volumes.Attach(s.context);
-    bool ok = PkgAddEntry(s.context, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size()));
+    Creating s(path, diskSize, overwrite);
+    PkgContext* context = s.Begin(path, block, sizeof block);
+    if (context == nullptr) s.Fail("Unable to create file " + path + ".");
+    bool ok = PkgAddEntry(context, PKG_FILE_LIST_ENTRY, 1, list.data(), uint32_t(list.size()));
     for (uint32_t i = 0; ok && i < sources.size(); ++i) {
         std::FILE* file = std::fopen(sources[i].path.c_str(), "rb");
         if (file == nullptr) {
-            PkgContextMessage(s.context, PKG_IDS_OPEN, PKG_MB_ICONHAND, sources[i].path.c_str());
+            PkgContextMessage(context, PKG_IDS_OPEN, PKG_MB_ICONHAND, sources[i].path.c_str());
             ok = false;
             break;
         }
-        Reading reading{s.context, file, &sources[i], 0};
-        ok = PkgBeginEntry(s.context, PkgFileEntryId(i), 1) &&
-             PkgWriteEntryData(s.context, ReadSource, &reading) && PkgEndEntry(s.context);
+        Reading reading{context, file, &sources[i], 0};
+        ok = PkgBeginEntry(context, PkgFileEntryId(i), 1) &&
+             PkgWriteEntryData(context, ReadSource, &reading) && PkgEndEntry(context);
         std::fclose(file);
     }
-    PkgContext* context = s.context;
-    s.context = nullptr;
-    ok = PkgClose(context) && ok;
+    ok = s.End() && ok;
     if (!ok) s.Fail("the package " + path + " was not made");
-    std::vector<std::string> made;
-    for (const std::string& w : s.written)
-        if (std::find(made.begin(), made.end(), w) == made.end()) made.push_back(w);
+    const std::vector<std::string> made = s.written();
     return made;
 }
 

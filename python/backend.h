@@ -74,52 +74,55 @@ public:
     // not come whole (the sink has then had the good bytes before it).
     void Read(const FileInfo& file, const DataSink& sink);
     // Unpacks into `destination` the files whose names match one of the
-    // patterns (shell patterns, any case; none: every file), with lower-case
-    // names when asked; an existing file is kept ("never") or replaced by a
-    // whole new one ("always").
+    // patterns (as tavpkg's --filter takes them: `*` and `?` in any case,
+    // "*.*" taking a name without an extension too; none: every file), with
+    // lower-case names when asked; an existing file is kept ("never") or
+    // replaced by a whole new one ("always").
     std::vector<Outcome> Extract(const std::string& destination,
                                  const std::vector<std::string>& patterns, bool lowercase,
                                  const std::string& overwrite);
     // Reads every file to its end and says what became of each.
     std::vector<Outcome> Test();
-    // A reader of one file that reads at any offset.
+    // A reader of one file that reads at any offset. The first one walks
+    // the package once, to find where each chunk stands; every reader of
+    // the package shares what it found, and the volumes it keeps open.
     std::unique_ptr<FileReader> Open(const FileInfo& file);
 
     struct Session;  // one opening of the package, for one run
+    struct Random;   // the opening that the readers share
 
 private:
-    friend class FileReader;
     std::unique_ptr<Session> Begin() const;
 
     std::vector<std::string> volumes_;
     std::string codePage_;
     bool salvage_;
     std::vector<FileInfo> files_;
+    std::mutex randomLock_;
+    std::shared_ptr<Random> random_;
 };
 
-// One file's bytes at any offset, for a seekable file object.
+// One file's bytes at any offset, for a seekable file object: only the
+// chunks that hold the bytes read are expanded.
 class FileReader {
 public:
-    FileReader(const Package& package, const FileInfo& file);
+    // A Failure when nothing of the file can be had.
+    FileReader(std::shared_ptr<Package::Random> random, const FileInfo& file);
     ~FileReader();
+    // The listed size; salvaging, of a damaged file the good bytes.
     uint64_t size() const { return size_; }
     // Copies up to `count` bytes from `offset` into `buffer`: the count
     // copied, 0 at the end; a Failure when the data does not come. Threads
-    // that read one file at once take turns.
+    // may read at once.
     size_t ReadAt(uint64_t offset, char* buffer, size_t count);
+    // The chunks of the package expanded so far by its readers (not those
+    // a cache served).
+    uint64_t expansions() const;
 
 private:
-    // Reads on to the chunk that holds `offset`; false at the file's end.
-    bool ReachChunk(uint64_t offset);
-
-    const Package& package_;
+    std::shared_ptr<Package::Random> random_;
     FileInfo file_;
     uint64_t size_;
-    std::unique_ptr<Package::Session> session_;
-    std::vector<char> chunk_;  // the chunk expanded last
-    uint64_t chunkStart_ = 0;  // its offset in the file
-    bool ended_ = false;       // the entry's chunks are all read
-    std::mutex turn_;
 };
 
 // Makes a package of the files (their names as given, the last part of each

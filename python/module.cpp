@@ -93,7 +93,9 @@ PYBIND11_MODULE(_tavrin, m) {
 
     py::class_<tavrin::FileReader>(m, "_Reader")
         .def_property_readonly("size", &tavrin::FileReader::size)
-        .def("read_into", &ReadInto, py::arg("offset"), py::arg("buffer"));
+        .def("read_into", &ReadInto, py::arg("offset"), py::arg("buffer"))
+        // For the tests: what the reads of the package cost.
+        .def_property_readonly("expansions", &tavrin::FileReader::expansions);
 
     py::class_<tavrin::Package>(m, "_Package")
         .def(py::init<const std::vector<std::string>&, const std::string&, bool>(),

@@ -99,42 +99,49 @@ TavWeb.unpacker = async (options = {}) => {
 // with {progress: bytes} as the data comes, {file: index, bytes, crc,
 // whole} for each file (its bytes as far as they came, and their CRC-32)
 // and {done: {whole, messages}} at the end.
-if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
-  const ready = TavWeb.unpacker();
-  self.onmessage = async (event) => {
-    const unpacker = await ready;
-    const request = event.data;
-    if (request.open) {
-      self.postMessage({ listed: unpacker.open(request.open) });
-      return;
+function answerPage(unpacker, request) {
+  if (request.open) {
+    self.postMessage({ listed: unpacker.open(request.open) });
+    return;
+  }
+  // Each file's bytes in one block, handed over whole: of its listed size
+  // once that many have come (a damaged list may give any size; the
+  // library passes on none past it), grown as they come till then.
+  let file = new Uint8Array(0), at = 0, done = 0, said = 0;
+  const result = unpacker.read(request.read, (index, bytes) => {
+    if (at + bytes.length > file.length) {
+      const grown = new Uint8Array(Math.min(unpacker.files[index].size, Math.max(2 * file.length, at + bytes.length, 1 << 20)));
+      grown.set(file.subarray(0, at));
+      file = grown;
     }
-    // Each file's bytes in one block, handed over whole: of its listed size
-    // once that many have come (a damaged list may give any size; the
-    // library passes on none past it), grown as they come till then.
-    let file = new Uint8Array(0), at = 0, done = 0, said = 0;
-    const result = unpacker.read(request.read, (index, bytes) => {
-      if (at + bytes.length > file.length) {
-        const grown = new Uint8Array(Math.min(unpacker.files[index].size, Math.max(2 * file.length, at + bytes.length, 1 << 20)));
-        grown.set(file.subarray(0, at));
-        file = grown;
-      }
-      file.set(bytes, at);
-      at += bytes.length;
-      done += bytes.length;
-      // Often enough for a moving meter, seldom enough to cost nothing.
-      if (done - said >= 1 << 20) {
-        said = done;
-        self.postMessage({ progress: done });
-      }
-    }, (index, whole, crc) => {
-      const bytes = file.subarray(0, at);
-      self.postMessage({ file: index, bytes, crc, whole }, [bytes.buffer]);
-      file = new Uint8Array(0);
-      at = 0;
-    });
-    self.postMessage({ progress: done });
-    self.postMessage({ done: result });
-  };
+    file.set(bytes, at);
+    at += bytes.length;
+    done += bytes.length;
+    // Often enough for a moving meter, seldom enough to cost nothing.
+    if (done - said >= 1 << 20) {
+      said = done;
+      self.postMessage({ progress: done });
+    }
+  }, (index, whole, crc) => {
+    const bytes = file.subarray(0, at);
+    self.postMessage({ file: index, bytes, crc, whole }, [bytes.buffer]);
+    file = new Uint8Array(0);
+    at = 0;
+  });
+  self.postMessage({ progress: done });
+  self.postMessage({ done: result });
+}
+
+// A module that cannot be loaded is told to the page at once, and one that
+// fails while answering (memory that runs out aborts it) then, as
+// {failed: why}: the page would otherwise wait for its answer for ever.
+if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
+  const failed = (e) => self.postMessage({ failed: String((e && e.message) || e) });
+  const ready = TavWeb.unpacker();
+  ready.catch(failed);
+  self.onmessage = (event) => ready.then(
+    (unpacker) => { try { answerPage(unpacker, event.data); } catch (e) { failed(e); } },
+    () => {});
 }
 
 if (typeof module === 'object' && module.exports) module.exports = TavWeb;

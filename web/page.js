@@ -4,26 +4,87 @@
 // zip made here with the files' dates. Nothing leaves the computer.
 'use strict';
 
-const worker = new Worker('tavweb.js');
 const $ = (id) => document.getElementById(id);
 
-// One request to the worker at a time: each waits for the one before.
+// The worker that reads the packages (tavweb.js), started at once so that
+// its module is loaded before the first files come, and anew after one that
+// failed; the request it is answering: how to settle it, its meter, and the
+// files read so far.
+let worker = null;
+let pending = null;
+let failures = 0;  // of the workers so far
+
+// Ends a request of a worker that failed: it was said already.
+class WorkerFailure extends Error {}
+
+function startWorker() {
+  worker = new Worker('tavweb.js');
+  worker.onmessage = (event) => {
+    const m = event.data, p = pending;
+    if (m.failed) workerFailed(m.failed);
+    else if (!p) return;
+    else if (m.listed) settle(() => p.resolve(m.listed));
+    else if (m.progress !== undefined) p.onProgress && p.onProgress(m.progress);
+    else if (m.file !== undefined) p.files.push(m);
+    else if (m.done) settle(() => p.resolve({ ...m.done, files: p.files }));
+  };
+  // Its script that cannot be loaded, or an error of its own: the page
+  // would otherwise wait for an answer for ever.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    workerFailed(event.message || 'tavweb.js could not be loaded');
+  };
+  worker.onmessageerror = () => workerFailed('its answer could not be read');
+}
+
+function settle(done) {
+  pending = null;
+  done();
+}
+
+// The worker failed (its module could not be loaded, memory ran out): it is
+// ended, with the package it had open; the request it was answering ends,
+// and the page says so and waits for the files again.
+function workerFailed(why) {
+  worker.terminate();
+  worker = null;
+  ++failures;
+  const failure = new WorkerFailure(`The page's unpacker failed: ${why}`);
+  const p = pending;
+  if (p) settle(() => p.reject(failure));
+  listed = null;
+  $('rows').replaceChildren();
+  $('list').classList.add('hidden');
+  $('zip').disabled = true;
+  $('meter').hidden = true;
+  $('files').value = '';
+  showMessages([failure.message]);
+  say('Give the files to start the unpacker anew.');
+}
+
+// One request to the worker at a time: each waits for the one before, and
+// ends unasked when a worker failed meanwhile (the package it was made for
+// is no longer open).
 let queue = Promise.resolve();
 function ask(request, onProgress, transfer = []) {
-  const answer = queue.then(() => new Promise((resolve) => {
-    const files = [];
-    worker.onmessage = (event) => {
-      const m = event.data;
-      if (m.listed) resolve(m.listed);
-      else if (m.progress !== undefined) onProgress && onProgress(m.progress);
-      else if (m.file !== undefined) files.push(m);
-      else if (m.done) resolve({ ...m.done, files });
-    };
+  const since = failures;
+  const answer = queue.then(() => new Promise((resolve, reject) => {
+    if (failures !== since) {
+      reject(new WorkerFailure('a worker failed before it was asked'));
+      return;
+    }
+    if (!worker) startWorker();
+    pending = { resolve, reject, onProgress, files: [] };
     worker.postMessage(request, transfer);
   }));
-  queue = answer;
+  queue = answer.catch(() => {});
   return answer;
 }
+
+// What the page does for the user, ended quietly when the worker failed.
+const guarded = (action) => (...args) => action(...args).catch((e) => {
+  if (!(e instanceof WorkerFailure)) throw e;
+});
 
 let listed = null;  // what the last package given holds
 
@@ -171,7 +232,7 @@ function showList() {
       button.type = 'button';
       button.textContent = 'Download';
       button.setAttribute('aria-label', `Download ${file.name}`);
-      button.addEventListener('click', () => downloadOne(i));
+      button.addEventListener('click', guarded(() => downloadOne(i)));
       action.append(button);
     } else {
       action.textContent = 'Not a valid file name';
@@ -205,13 +266,14 @@ async function give(fileList) {
   if (listed.messages.length === 0) $('zip').focus();
 }
 
-$('files').addEventListener('change', (event) => give(event.target.files));
+$('files').addEventListener('change', guarded((event) => give(event.target.files)));
 const drop = $('drop');
 drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
 drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  give(event.dataTransfer.files);
+  guarded(give)(event.dataTransfer.files);
 });
-$('zip').addEventListener('click', downloadAll);
+$('zip').addEventListener('click', guarded(downloadAll));
+startWorker();

@@ -46,7 +46,7 @@ int RunList(const Arguments& args) {
             .Add("requiredKB", summary.requiredKB)
             .Add("headerValue", summary.headerValue)
             .Print();
-        return filter.SayUnmatched() ? kExitOk : kExitFailed;
+        return SayUnmatched(filter) ? kExitOk : kExitFailed;
     }
 
     uint64_t total = 0;
@@ -63,7 +63,7 @@ int RunList(const Arguments& args) {
                 taken.size() == 1 ? "" : "s");
     std::printf("Space required: %" PRIu32 " KB\n", summary.requiredKB);
     std::fflush(stdout);
-    return filter.SayUnmatched() ? kExitOk : kExitFailed;
+    return SayUnmatched(filter) ? kExitOk : kExitFailed;
 }
 
 int RunInfo(const Arguments& args) {

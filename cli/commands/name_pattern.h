@@ -1,19 +1,11 @@
-// Names of a package's files as a user picks and writes them: patterns with
-// `*` and `?` matched as MS-DOS matches them, without regard to case, and the
-// lower-case form of a name. Both work on names as tavpkg shows them (UTF-8
-// natively): a character is a code point, and case is folded for the letters
-// of the code pages that packages are written in (Latin, Greek, Cyrillic);
-// bytes that are no UTF-8 (names in the Windows character set, as the
-// Windows build keeps them) are characters of code page 1252.
+// The names of a package's files as tavpkg takes and shows them: the
+// patterns of --filter and the lower-case form (platform/name_pattern, which
+// the Python module shares), the names that convert both ways, and the
+// patterns that took no file, said.
 #ifndef TAV_CLI_NAME_PATTERN_H
 #define TAV_CLI_NAME_PATTERN_H
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-// The name with every capital letter that has a small one made small.
-std::string LowerCaseName(const std::string& name);
+#include "platform/name_pattern/name_pattern.h"
 
 // A plain name of the list (code page 1252), plain too as the system spells
 // it (a code page may give a byte of a name the meaning of a separator),
@@ -21,24 +13,7 @@ std::string LowerCaseName(const std::string& name);
 // converts both ways: the names that extract writes and mount shows.
 bool IsPlainName(const char* name);
 
-// The patterns of --filter: a name is taken when any of them matches it (all
-// names when there are none). Remembers which patterns matched a name. In a
-// pattern `*` stands for any run of characters (none too), `?` for one
-// character; every other character for itself in either case. As on MS-DOS,
-// a pattern that ends in ".*" also takes a name without an extension: "*.*"
-// takes every name, "README.*" takes README.
-class NameFilter {
-public:
-    explicit NameFilter(std::vector<std::string> patterns);
-    bool Takes(const std::string& name);
-    bool filtering() const { return !patterns_.empty(); }
-    // Says each pattern that took no name; false when there was one.
-    bool SayUnmatched() const;
-
-private:
-    std::vector<std::string> patterns_;
-    std::vector<std::vector<uint32_t>> folded_;  // the patterns, case folded once
-    std::vector<bool> matched_;
-};
+// Says each pattern of the filter that took no name; false when there was one.
+bool SayUnmatched(const NameFilter& filter);
 
 #endif  // TAV_CLI_NAME_PATTERN_H

@@ -347,11 +347,11 @@ int RunTest(const Arguments& args) {
         else if (!quiet || report.AnythingLost())
             report.Print(quiet);
         const int status = report.AnythingLost() ? kExitFailed : kExitOk;
-        return filter.SayUnmatched() && recorded ? status : kExitFailed;
+        return SayUnmatched(filter) && recorded ? status : kExitFailed;
     }
     const bool ok = result.ok;
     SayDamaged(observer.damaged(), true);
-    const bool matched = filter.SayUnmatched();
+    const bool matched = SayUnmatched(filter);
     const bool everyVolume = !ok || !result.readsToTheEnd || session.EveryVolumeRead();
     if (json)
         JsonObject().Add("files", observer.records()).Flag("complete", ok && everyVolume).Print();
@@ -434,7 +434,7 @@ int RunExtract(const Arguments& args) {
     if (!fixity.Write(destination, args)) ok = false;
     SayDamaged(observer.damaged(), !pipe);
     if (ok && result.readsToTheEnd && !session.EveryVolumeRead()) ok = false;
-    const bool matched = filter.SayUnmatched();
+    const bool matched = SayUnmatched(filter);
     SalvageReport& report = observer.report();
     if (session.salvage()) {
         if (!json && (!quiet || report.AnythingLost())) report.Print(quiet);

@@ -165,7 +165,9 @@ class Package:
     def open(self, name: Union[str, File]) -> PackageFile:
         """A file of the package as a seekable binary file (io.RawIOBase).
 
-        Only the reads expand data: seeking is free."""
+        Only the reads expand data, each only the chunks that hold the
+        bytes it reads: seeking is free. The first open of a package walks
+        it once to find where its chunks stand."""
         index = self._index(name)
         return PackageFile(self._package.reader(index), self.files[index].name)
 
@@ -174,7 +176,9 @@ class Package:
         """Unpacks files into a directory (made when missing), each dated
         as the package says; returns each taken file's outcome.
 
-        filter: shell patterns ("*.TXT"), any case; None: every file.
+        filter: patterns as tavpkg's --filter takes them ("*.TXT"): * for
+            any characters, ? for one, any case; "*.*" and "NAME.*" take
+            names without an extension too. None: every file.
         lowercase: the files take their names in lower case.
         overwrite: "never" keeps a file that exists (its outcome "skipped"),
             "always" replaces it, with a whole new file only.

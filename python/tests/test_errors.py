@@ -231,3 +231,20 @@ def test_a_missing_disk_is_passed_over_when_salvaged_as_tavpkg_does(spanning, tm
     # ONE.TXT stands on disk 1, TWO.BIN runs onto disk 2.
     assert [o.state for o in outcomes[:2]] == ["whole", "damaged"]
     assert "disk #2" in outcomes[1].reason
+
+
+def test_a_file_opened_when_salvaged_past_a_missing_disk_reads_as_extract_keeps_it(
+        spanning, tmp_path):
+    volume = copy_volumes(spanning, str(tmp_path / "pkg"))
+    shutil.rmtree(os.path.dirname(volume % 2))
+    pkg = tavrin.Package(volume % 1, salvage=True)
+    kept = pkg.extract(str(tmp_path / "out"))
+    assert {o.state for o in kept} == {"whole", "damaged", "lost"}
+    for o in kept:
+        if o.state == "lost":
+            with pytest.raises(tavrin.PackageError):
+                pkg.open(o.name)
+            continue
+        with pkg.open(o.name) as f:
+            assert f.read() == open(o.path, "rb").read(), o
+            assert f.seek(0, os.SEEK_END) == o.bytes

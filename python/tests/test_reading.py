@@ -12,7 +12,7 @@ import shutil
 import pytest
 import tavrin
 
-from conftest import floppy_image, tavpkg
+from conftest import floppy_image, sample_text, tavpkg
 
 
 def test_the_sample_reads_as_tavpkg_unpacks_it(sample, tmp_path):
@@ -96,3 +96,21 @@ def test_a_file_reads_at_any_offset_as_the_original(spanning):
         assert buffered.read(30000) == original[len(original) // 2:][:30000]
         with pkg.open(name) as f, pytest.raises(ValueError):
             f.seek(-1)
+
+
+def test_a_read_in_the_middle_of_a_large_file_expands_only_the_chunks_it_needs(tmp_path):
+    data = sample_text(4 << 20, 21)
+    (tmp_path / "BIG.TXT").write_bytes(data)
+    package = tmp_path / "BIG.PKG"
+    tavpkg("create", package, tmp_path / "BIG.TXT")
+    pkg = tavrin.Package(package)
+    with pkg.open("BIG.TXT") as f:
+        # The chunks hold 16384 bytes each: 256 of them.
+        middle = len(data) // 2 + 1000
+        f.seek(middle)
+        assert f.read(4096) == data[middle:middle + 4096]
+        assert f._reader.expansions == 1
+        # Across a chunk's end: the two that hold it.
+        f.seek(3 * 16384 - 100)
+        assert f.read(200) == data[3 * 16384 - 100:3 * 16384 + 100]
+        assert f._reader.expansions == 3

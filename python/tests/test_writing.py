@@ -1,6 +1,7 @@
 """The codec against tavpkg's, packages made by create as tavpkg reads them,
 and unpacking: which files, under which names, over which files."""
 
+import json
 import os
 
 import pytest
@@ -83,3 +84,22 @@ def test_an_existing_file_is_kept_or_replaced_as_asked(sample, tmp_path):
     assert replaced["NOTES.TXT"].state == "whole"
     assert (tmp_path / "NOTES.TXT").read_bytes() == pkg.read("NOTES.TXT")
     assert sorted(os.listdir(tmp_path)) == sorted(f.name for f in pkg.files)
+
+
+# Patterns as tavpkg's --filter takes them: "*.*" and "NAME.*" take a name
+# without an extension too, any case, "?" for one character.
+FILTERS = [["*.*"], ["readme.*"], ["*.txt"], ["?.BIN", "EMPTY"], ["*"], ["r*e"]]
+
+
+@pytest.mark.parametrize("patterns", FILTERS, ids=[" ".join(p) for p in FILTERS])
+def test_extract_takes_the_files_that_tavpkgs_filter_takes(tmp_path, patterns):
+    names = ["README", "README.TXT", "A.BIN", "EMPTY", "NOTES.TXT"]
+    for name in names:
+        (tmp_path / name).write_bytes(name.encode())
+    package = tmp_path / "F.PKG"
+    tavpkg("create", package, *[tmp_path / name for name in names])
+    filters = [a for p in patterns for a in ("--filter", p)]
+    listed = json.loads(tavpkg("list", "--json", package, *filters, check=False))["files"]
+    taken = tavrin.Package(package).extract(tmp_path / "out", filter=patterns)
+    assert [o.name for o in taken] == [f["name"] for f in listed]
+    assert taken

@@ -35,9 +35,10 @@ async function downloaded(page, click) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
-// The page served and loaded in a new browser, both ended with the test.
-async function load(t) {
-  const site = await browser.serve(f.site);
+// The page served (from `dir`) and loaded in a new browser, both ended
+// with the test.
+async function load(t, dir = f.site) {
+  const site = await browser.serve(dir);
   const b = await browser.browse();
   t.after(async () => { await b.close(); await site.close(); });
   await b.page.goto(site.url);
@@ -97,7 +98,7 @@ test('the page lists the sample and gives its files', { skip }, async (t) => {
     ['a size past the data', [huge], 'File README.TXT is corrupt.  Unpackaging has been cancelled.'],
     ['a damaged package', [damaged, f.sample.volumes[1]], 'File sample.pkg is corrupt.  Unpackaging has been cancelled.'],
     ['a disk missing', [f.sample.volumes[0]], 'Disk #2 is needed: give its volume file or floppy image with the others.'],
-    ['no package', [text], 'File notes.txt is not a valid Tavrin package file.'],
+    ['no package', [text], 'File notes.txt is not a valid Tavrin package presentation file.'],
   ];
   for (const [what, files, said] of failures) {
     await t.test(`${what} shows its message`, async () => {
@@ -155,4 +156,33 @@ test('the page is used with the keyboard alone', { skip }, async (t) => {
   assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Download PRICES.TXT');
   const got = await downloaded(page, () => page.keyboard.press('Enter'));
   assert.ok(got.bytes.equals(fs.readFileSync(f.sample.files[3])));
+});
+
+test('a worker that fails is said, not waited for', { skip }, async (t) => {
+  // [what, the file of the site that is not served]
+  const cases = [
+    ['its script cannot be loaded', 'tavweb.js'],
+    ['its module cannot be loaded', 'tavweb.wasm'],
+  ];
+  for (const [what, missing] of cases) {
+    await t.test(what, async (t) => {
+      const dir = fs.mkdtempSync(path.join(f.scratch, 'site-'));
+      for (const name of fs.readdirSync(f.site)) if (name !== missing) fs.copyFileSync(path.join(f.site, name), path.join(dir, name));
+      const page = await load(t, dir);
+      const told = 'Give the files to start the unpacker anew.';
+      const saidSo = async () => {
+        await page.waitForFunction((text) => document.querySelector('#status').textContent === text, told, { timeout: 10000 });
+        const said = await page.$$eval('#messages p', (ps) => ps.map((x) => x.textContent));
+        assert.strictEqual(said.length, 1, said.join('\n'));
+        assert.match(said[0], /^The page's unpacker failed: ./);
+        assert.strictEqual(await page.isDisabled('#zip'), true);
+      };
+      // Said once the page is loaded, before anything is given; and again
+      // for the files given, with a worker started anew.
+      await saidSo();
+      await page.setInputFiles('#files', f.sample.volumes);
+      assert.notStrictEqual(await page.textContent('#status'), told);
+      await saidSo();
+    });
+  }
 });
