@@ -7,6 +7,7 @@
 #include "package/hosts/system_host.h"
 #include "cli/terminal/console.h"
 #include "cli/terminal/json.h"
+#include "engine/file_system.h"
 #include "engine/output_file.h"
 
 #include <algorithm>
@@ -50,27 +51,31 @@ private:
     uint64_t position_ = 0;
 };
 
-// The name a carved volume is given in the destination: the package's time
-// stamp and the disk, then a number where one of that name was carved or
-// stands there already.
-std::string CarvedName(const std::string& directory, const FoundVolume& v,
-                       std::set<std::string>* taken) {
+// A new file for a carved volume in the destination, named for the
+// package's time stamp and the disk, then a number where one of that name
+// was carved or stands there already: made where nothing stands in the one
+// call that finds the name free (CreateNewFile), so that nothing is ever
+// written over or through a link. -1 when none could be made, *path then
+// the name that failed.
+int NewCarvedFile(const std::string& directory, const FoundVolume& v, std::set<std::string>* carved,
+                  std::string* path) {
     char stem[40];
     std::snprintf(stem, sizeof stem, "%08x-disk%u", unsigned(v.header.timeStamp),
                   unsigned(v.header.volumeNumber) + 1);
     for (unsigned n = 1;; ++n) {
-        const std::string name =
-            std::string(stem) + (n == 1 ? "" : "." + std::to_string(n)) + ".pkg";
-        const std::string path = PkgPathIn(directory, name);
-        if (taken->insert(path).second && !PathExists(path)) return path;
+        *path = PkgPathIn(directory,
+                          std::string(stem) + (n == 1 ? "" : "." + std::to_string(n)) + ".pkg");
+        if (!carved->insert(*path).second) continue;
+        bool taken = false;
+        const int file = CreateNewFile(*path, &taken);
+        if (file != -1 || !taken) return file;
     }
 }
 
 // Copies the volume's bytes (its file's runs in a file system, else the
-// bytes its records reach) into a new file; false when it could not be.
-bool Carve(ScanSource& source, const FoundVolume& v, const std::string& path) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
+// bytes its records reach) into the new file at `path`, which is removed
+// when they could not all be written; false then.
+bool Carve(ScanSource& source, const FoundVolume& v, int file, const std::string& path) {
     std::vector<FloppyFile::Run> spans = v.runs;
     if (spans.empty()) spans.push_back({0, 0, 0});
     std::vector<char> buffer(1 << 20);
@@ -80,13 +85,21 @@ bool Carve(ScanSource& source, const FoundVolume& v, const std::string& path) {
         uint64_t left = v.runs.empty() ? v.length : span.length;
         for (uint32_t n; left > 0 && ok; at += n, left -= n) {
             n = uint32_t(std::min<uint64_t>(left, buffer.size()));
-            ok = source.ReadAt(at, buffer.data(), n) == int64_t(n) &&
-                 std::fwrite(buffer.data(), 1, n, out) == n;
+            ok = source.ReadAt(at, buffer.data(), n) == int64_t(n);
+            for (uint32_t put = 0; ok && put < n;) {
+                const long wrote = WriteOutput(file, buffer.data() + put, n - put);
+                ok = wrote > 0;
+                if (ok) put += uint32_t(wrote);
+            }
         }
     }
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    if (!ok) {
+        RemoveNewFile(file, path);
+        return false;
+    }
+    if (CloseFile(file)) return true;
+    RemoveKeepingReason(path);
+    return false;
 }
 
 std::string Describe(const FoundVolume& v) {
@@ -161,8 +174,9 @@ int RunScan(const Arguments& args) {
             else
                 std::printf("%s: %s\n", Printable(file).c_str(), Printable(Describe(v)).c_str());
             if (!extract) continue;
-            const std::string path = CarvedName(destination, v, &carved);
-            if (!Carve(source, v, path)) {
+            std::string path;
+            const int out = NewCarvedFile(destination, v, &carved, &path);
+            if (out == -1 || !Carve(source, v, out, path)) {
                 PrintMessage(StringTableText(PKG_IDS_CREATE, path.c_str()));
                 ok = false;
             } else if (!json) {

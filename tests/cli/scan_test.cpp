@@ -6,6 +6,7 @@
 #include "tests/cli/harness.h"
 #include "tests/support/floppy_writer.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +95,48 @@ TEST_F(ScanTest, EveryVolumeInABlobIsFoundAndCarvedIntoASet) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(tavtest::Entries(Path("carved")).size(), 8u);
     EXPECT_EQ(tavtest::ReadFile(Path("carved/12345678-disk1.2.pkg")), single);
+}
+
+// What stands at a carved volume's name is never written over or through:
+// a link to a file, and links to nothing (which Wine's file layer shows as
+// nothing standing there), each keep the name, the volume taking the next;
+// so does a file that another process makes at the name once it was found
+// free, before it is opened.
+TEST_F(ScanTest, NothingStandingAtACarvedNameIsWrittenOverOrThrough) {
+    const std::string single = AsString(Package({{"ONE.TXT", 0x2821, 0, 4}}, {"one!"})[0]);
+    tavtest::WriteFile(Path("dump.bin"), tavtest::BinaryBytes(300, 3) + single);
+    tavtest::WriteFile(Path("secret"), "keep");
+    std::filesystem::create_directory(Path("carved"));
+    const struct {
+        const char* name;
+        std::string target;
+    } links[] = {{"12345678-disk1.pkg", "../secret"},
+                 {"12345678-disk1.2.pkg", "../nowhere"},
+                 {"12345678-disk1.3.pkg", Path("absent")}};
+    for (const auto& link : links)
+        std::filesystem::create_symlink(link.target, Path(std::string("carved/") + link.name));
+    const RunResult r = Run({"scan", "dump.bin", "--extract", "carved"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tavtest::ReadFile(Path("secret")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+    EXPECT_FALSE(std::filesystem::exists(Path("absent")));
+    for (const auto& link : links)
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(std::string("carved/") + link.name)))
+            << link.name;
+    EXPECT_EQ(tavtest::ReadFile(Path("carved/12345678-disk1.4.pkg")), single);
+    if (tavtest::UnderWine()) return;
+    // A name found free and taken by another process before it is opened.
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("LD_PRELOAD", TAV_NAME_TAKEN_MEANWHILE, 1);
+    ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+    ::setenv("TAV_TAKEN_NAME", "/12345678-disk1.5.pkg", 1);
+    const RunResult raced = Run({"scan", "dump.bin", "--extract", "carved"});
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("TAV_TAKEN_NAME");
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    ASSERT_EQ(raced.status, 0) << raced.err;
+    EXPECT_EQ(tavtest::ReadFile(Path("carved/12345678-disk1.5.pkg")), "theirs");
+    EXPECT_EQ(tavtest::ReadFile(Path("carved/12345678-disk1.6.pkg")), single);
 }
 
 // A floppy image: the volume in its file system, with its name and its
