@@ -470,8 +470,10 @@ bool PkgClose(PkgContext* context);
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
 // Tells `callback` where each chunk read from now on stands (for a fixity
-// report: the byte runs of a file); null stops it. Called on the thread
-// that reads, in the order of the chunks.
+// report: the byte runs of a file), as the reading of its data passes it;
+// null stops it. Called on the thread that reads, in the order of the
+// chunks. (PkgLocateEntryChunks, chunk_places.h, finds the places of an
+// entry's chunks without reading their data, for reading them later.)
 void PkgSetChunkPlaceCallback(PkgContext* context, PkgChunkReadPlaceFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
 // The volume that the next Open or Create of the context's path is for (0 for

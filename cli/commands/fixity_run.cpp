@@ -89,7 +89,6 @@ void FixityRecorder::Attach(PkgContext* context, const std::vector<PkgFileItem>&
 
 void FixityRecorder::Place(void* app, uint16_t volume, int64_t offset, uint32_t stored) {
     auto* self = static_cast<FixityRecorder*>(app);
-    std::lock_guard<std::mutex> hold(self->placesLock_);
     self->places_.push_back({volume + 1u, uint64_t(offset), stored, 0, 0});
 }
 
@@ -104,18 +103,15 @@ void FixityRecorder::DataRead(uint32_t index) {
     Read r;
     const std::vector<std::string> hex = digests_.Finish();
     for (size_t k = 0; k < kinds_.size(); ++k) r.digests.push_back({DigestName(kinds_[k]), hex[k]});
-    {
-        std::lock_guard<std::mutex> hold(placesLock_);
-        uint64_t at = 0;
-        for (size_t k = 0; k < lengths_.size() && k < places_.size(); ++k) {
-            places_[k].fileOffset = at;
-            places_[k].length = lengths_[k];
-            at += lengths_[k];
-            r.runs.push_back(places_[k]);
-        }
-        places_.clear();
-        r.bytes = at;
+    uint64_t at = 0;
+    for (size_t k = 0; k < lengths_.size() && k < places_.size(); ++k) {
+        places_[k].fileOffset = at;
+        places_[k].length = lengths_[k];
+        at += lengths_[k];
+        r.runs.push_back(places_[k]);
     }
+    places_.clear();
+    r.bytes = at;
     lengths_.clear();
     read_[index] = std::move(r);
 }

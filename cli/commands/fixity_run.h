@@ -1,9 +1,11 @@
 // test and extract's fixity records (--hash, --manifest, --dfxml): the
 // digests of each file's bytes as they pass, where its chunks stood, and
 // what became of it; at the run's end the manifest and the DFXML report
-// (fixity/fixity.h). The unpack loop tells it three things: a chunk's
-// bytes passed, a file's data read to its end (or as far as it went), and
-// the file's outcome.
+// (fixity/fixity.h). tavpkg's observer of the unpack run tells it three
+// things: a chunk's bytes passed (Data), a file's data read to its end or
+// as far as it went (DataEnd), and the file's outcome; the package library
+// where each chunk stands as its header is read. All on the run's thread,
+// the one that reads the package.
 #ifndef TAV_CLI_COMMANDS_FIXITY_RUN_H
 #define TAV_CLI_COMMANDS_FIXITY_RUN_H
 
@@ -14,7 +16,6 @@
 #include "package/package.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,6 @@ private:
     DigestSet digests_{{}};
     uint64_t passed_ = 0;            // bytes of the file being read
     std::vector<uint32_t> lengths_;  // of its chunks passed
-    std::mutex placesLock_;
     std::vector<FixityRun> places_;  // of its chunks read
     struct Read {
         std::vector<NamedDigest> digests;
