@@ -22,9 +22,11 @@ public:
     // sectors; false with *error when it may not be one.
     bool BeginTrack(unsigned cylinder, unsigned head, unsigned sectors, std::string* error);
     // A sector of the track begun, its `size` bytes (a power of two from
-    // 128) at `data`, or unreadable where `data` is null.
+    // 128) at `data`, which stay there until Finish; or unreadable where
+    // `data` is null.
     bool AddSector(unsigned number, uint32_t size, const uint8_t* data, std::string* error);
-    // The same with one byte throughout.
+    // The same with its bytes copied, or with one byte throughout.
+    bool AddCopy(unsigned number, uint32_t size, const uint8_t* data, std::string* error);
     bool AddFilled(unsigned number, uint32_t size, uint8_t fill, std::string* error);
     // A sector of the track that is not placed (a copy of one, or data
     // without a sector's ID), counted among the sectors it gives.
@@ -41,11 +43,15 @@ private:
 
     struct Sector {
         uint8_t cylinder, head, number;
-        bool readable;
-        uint32_t at;  // in held_, when readable
+        enum class Bytes : uint8_t { kNone, kThere, kHeld, kFill } bytes;
+        uint8_t fill;
+        const uint8_t* there;
+        uint32_t held;  // where in held_
     };
+    void Place(unsigned number, Sector::Bytes bytes, const uint8_t* there, uint8_t fill);
     std::vector<Sector> sectors_;
-    std::vector<uint8_t> held_;
+    std::vector<uint8_t> held_;  // the sectors copied
+    uint64_t bytes_ = 0;         // of every readable sector
     std::vector<uint8_t> tracksSeen_ = std::vector<uint8_t>(kFloppyCylinders * kFloppyHeads, 0);
     uint8_t numbersSeen_[256] = {};
     unsigned cylinder_ = 0, head_ = 0, left_ = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
+#include <mutex>
 
 namespace {
 
@@ -31,6 +33,33 @@ bool IsImage(PkgHost* host, const std::string& path, uint64_t size) {
     return !PkgIsVolumeHeader(sector, got, &header) &&
            (ContainerOf(sector, got, path) != ImageContainer::kRaw || HasExtension(path, ".IMG") ||
             HasExtension(path, ".IMA") || HasExtension(path, ".VFD"));
+}
+
+// The containers decoded last, their bytes with the raw image of each.
+struct Decoded {
+    std::vector<uint8_t> bytes;
+    bool salvage;
+    std::shared_ptr<const SectorImage> image;
+};
+constexpr size_t kDecodedKept = 4;
+std::mutex decodedLock;
+std::list<Decoded> decoded;  // the latest first
+
+std::shared_ptr<const SectorImage> DecodedLately(const std::vector<uint8_t>& bytes, bool salvage) {
+    const std::lock_guard<std::mutex> hold(decodedLock);
+    for (auto d = decoded.begin(); d != decoded.end(); ++d)
+        if (d->salvage == salvage && d->bytes == bytes) {
+            decoded.splice(decoded.begin(), decoded, d);
+            return d->image;
+        }
+    return nullptr;
+}
+
+void KeepDecoded(std::vector<uint8_t> bytes, bool salvage,
+                 std::shared_ptr<const SectorImage> image) {
+    const std::lock_guard<std::mutex> hold(decodedLock);
+    decoded.push_front({std::move(bytes), salvage, std::move(image)});
+    if (decoded.size() > kDecodedKept) decoded.pop_back();
 }
 
 }  // namespace
@@ -167,10 +196,16 @@ bool ImageVolume::Decode(ImageContainer container, uint64_t size, const DecodeOp
         *error = "it cannot be read whole";
         return false;
     }
+    // A run opens a volume several times (for its header, to find the next
+    // ones beside it, to read it): a container whose bytes are those of one
+    // decoded lately is not decoded again. A salvaging decode is kept apart,
+    // since a checksum that fails decodes only under salvage.
+    if ((sectors_ = DecodedLately(bytes, options.salvage))) return true;
     auto sectors = std::make_shared<SectorImage>();
     if (!DecodeContainer(container, bytes.data(), bytes.size(), options, sectors.get(), error))
         return false;
     sectors_ = std::move(sectors);
+    KeepDecoded(std::move(bytes), options.salvage, sectors_);
     return true;
 }
 

@@ -42,23 +42,31 @@ const PositionTables& Tables() {
     return tables;
 }
 
-// The compressed data, most significant bit first.
+// The compressed data, most significant bit first, through a buffer of up
+// to 64 bits filled a byte at a time.
 class BitReader {
 public:
-    BitReader(const uint8_t* data, size_t size) : data_(data), bits_(size * 8) {}
-    // False when the data has ended.
+    BitReader(const uint8_t* data, size_t size) : at_(data), end_(data + size) {}
+    // False when the data has ended before `n` (up to 16) bits.
     bool Bits(uint32_t n, uint32_t* value) {
-        if (bits_ - at_ < n) return false;
-        uint32_t v = 0;
-        for (uint32_t k = 0; k < n; ++k, ++at_)
-            v = v << 1 | uint32_t(data_[at_ >> 3] >> (7 - (at_ & 7)) & 1);
-        *value = v;
+        if (held_ < n) {
+            while (held_ <= 56 && at_ < end_) {
+                buffer_ |= uint64_t(*at_++) << (56 - held_);
+                held_ += 8;
+            }
+            if (held_ < n) return false;
+        }
+        *value = uint32_t(buffer_ >> (64 - n));
+        buffer_ <<= n;
+        held_ -= n;
         return true;
     }
 
 private:
-    const uint8_t* data_;
-    size_t bits_, at_ = 0;
+    const uint8_t* at_;
+    const uint8_t* end_;
+    uint64_t buffer_ = 0;  // the bits held, from the top
+    uint32_t held_ = 0;
 };
 
 }  // namespace

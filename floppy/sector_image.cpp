@@ -139,29 +139,40 @@ bool TrackGatherer::Add(unsigned number, uint32_t size, std::string* error) {
                  " (no FAT floppy's layout)";
         return false;
     }
-    // Every sector kept is counted against a floppy's bytes, so that what is
-    // held stays within them whatever the counts say.
-    if (held_.size() + size > kLargestFloppyImage) {
+    // Every sector is counted against a floppy's bytes, so that what is
+    // held and laid out stays within them whatever the counts say.
+    if (bytes_ + size > kLargestFloppyImage) {
         *error = Track() + ": more sectors than a floppy holds";
         return false;
     }
+    bytes_ += size;
     return true;
+}
+
+void TrackGatherer::Place(unsigned number, Sector::Bytes bytes, const uint8_t* there,
+                          uint8_t fill) {
+    sectors_.push_back({uint8_t(cylinder_), uint8_t(head_), uint8_t(number), bytes, fill, there,
+                        uint32_t(held_.size())});
 }
 
 bool TrackGatherer::AddSector(unsigned number, uint32_t size, const uint8_t* data,
                               std::string* error) {
     if (!Add(number, size, error)) return false;
-    sectors_.push_back({uint8_t(cylinder_), uint8_t(head_), uint8_t(number), data != nullptr,
-                        uint32_t(held_.size())});
-    if (data != nullptr) held_.insert(held_.end(), data, data + size);
+    Place(number, data != nullptr ? Sector::Bytes::kThere : Sector::Bytes::kNone, data, 0);
+    return true;
+}
+
+bool TrackGatherer::AddCopy(unsigned number, uint32_t size, const uint8_t* data,
+                            std::string* error) {
+    if (!Add(number, size, error)) return false;
+    Place(number, Sector::Bytes::kHeld, nullptr, 0);
+    held_.insert(held_.end(), data, data + size);
     return true;
 }
 
 bool TrackGatherer::AddFilled(unsigned number, uint32_t size, uint8_t fill, std::string* error) {
     if (!Add(number, size, error)) return false;
-    sectors_.push_back(
-        {uint8_t(cylinder_), uint8_t(head_), uint8_t(number), true, uint32_t(held_.size())});
-    held_.insert(held_.end(), size, fill);
+    Place(number, Sector::Bytes::kFill, nullptr, fill);
     return true;
 }
 
@@ -191,9 +202,17 @@ bool TrackGatherer::Finish(SectorImage* image, std::string* error) {
         return false;
     }
     image->Reset(sectorSize_, uint32_t(sectors));
-    for (const Sector& s : sectors_)
-        if (s.readable)
-            image->Put((s.cylinder * heads + s.head) * perTrack + (s.number - first),
-                       held_.data() + s.at);
+    for (const Sector& s : sectors_) {
+        const uint32_t k = (s.cylinder * heads + s.head) * perTrack + (s.number - first);
+        switch (s.bytes) {
+        case Sector::Bytes::kNone: break;
+        case Sector::Bytes::kThere: image->Put(k, s.there); break;
+        case Sector::Bytes::kHeld: image->Put(k, held_.data() + s.held); break;
+        case Sector::Bytes::kFill:
+            std::memset(image->SectorBytes(k), s.fill, sectorSize_);
+            image->MarkReadable(k);
+            break;
+        }
+    }
     return true;
 }

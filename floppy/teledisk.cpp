@@ -46,16 +46,14 @@ std::string Hex(unsigned v) {
     return s;
 }
 
-// Expands one sector's data block into `out`, `size` bytes; false when it
-// is malformed or does not make exactly that many.
+// Expands one sector's data block into `out`, `size` bytes (raw data is
+// only checked); false when it is malformed or does not make exactly that
+// many.
 bool ExpandSector(uint8_t encoding, const uint8_t* p, size_t n, uint8_t* out, uint32_t size) {
     const uint8_t* end = p + n;
     uint32_t made = 0;
     switch (encoding) {
-    case kRaw:
-        if (n != size) return false;
-        std::memcpy(out, p, size);
-        return true;
+    case kRaw: return n == size;  // taken where it stands
     case kPattern:
         // Pairs of a count and a two-byte pattern.
         while (end - p >= 4) {
@@ -159,12 +157,13 @@ bool DecodeTeledisk(const uint8_t* data, size_t size, const DecodeOptions& optio
                             " gives size code " + std::to_string(code));
             const uint32_t sectorSize = 128u << code;
             const uint8_t* block = nullptr;
+            uint8_t encoding = kRaw;
             if (!(flags & kNoData)) {
                 if (end - p < 3 || Get16(p) == 0 || size_t(end - p) - 2 < Get16(p))
                     return fail(tracks.Track() + ": the data of sector " + std::to_string(number) +
                                 " is cut short");
                 const size_t length = Get16(p) - 1u;
-                const uint8_t encoding = p[2];
+                encoding = p[2];
                 block = p + 3;
                 p += 3 + length;
                 if (!ExpandSector(encoding, block, length, sector.data(), sectorSize))
@@ -179,9 +178,13 @@ bool DecodeTeledisk(const uint8_t* data, size_t size, const DecodeOptions& optio
                 if (!tracks.Skip(error)) return fail(*error);
                 continue;
             }
+            // Raw data is taken where it stands, the others as expanded.
             const bool readable = block != nullptr && !(flags & kDataError);
-            if (!tracks.AddSector(number, sectorSize, readable ? sector.data() : nullptr, error))
-                return fail(*error);
+            const bool added = !readable ? tracks.AddSector(number, sectorSize, nullptr, error)
+                               : encoding == kRaw
+                                   ? tracks.AddSector(number, sectorSize, block, error)
+                                   : tracks.AddCopy(number, sectorSize, sector.data(), error);
+            if (!added) return fail(*error);
         }
     }
     return tracks.Finish(image, error);
