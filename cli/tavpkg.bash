@@ -71,8 +71,8 @@ _tavpkg()
         return
     fi
 
-    # Packages, volumes, disk images and the files to pack; the implode
-    # filters read standard input only.
+    # Packages, volumes, disk images (raw, ImageDisk .imd, Teledisk .td0)
+    # and the files to pack; the implode filters read standard input only.
     case ${words[1]} in
         implode | explode) ;;
         *) _filedir ;;

@@ -98,10 +98,10 @@ bool DecodeTeledisk(const uint8_t* data, size_t size, const DecodeOptions& optio
         const std::string why =
             what + " fails its checksum (CRC " + Hex(computed) + ", " + Hex(stored) + " written)";
         if (!options.salvage) {
-            *error = why + "; --salvage reads it all the same";
+            *error = why;
             return false;
         }
-        if (options.note) options.note(why + "; read all the same (--salvage)");
+        if (options.note) options.note(why + "; read all the same, salvaging");
         return true;
     };
     if (!check(Crc(data, kHeaderCrc), Get16(data + kHeaderCrc), "the header")) return false;

@@ -375,14 +375,14 @@ TEST_F(ContainerVolume, AFailedChecksumIsRefusedUnlessSalvaging) {
         error.rfind(path + ": a damaged Teledisk image: the header fails its checksum (CRC ", 0),
         0u)
         << error;
-    EXPECT_NE(error.find("written); --salvage reads it all the same"), std::string::npos) << error;
+    EXPECT_NE(error.find(" written)"), std::string::npos) << error;
     ImageTexts texts;
     std::vector<std::string> notes;
     texts.decoding.salvage = true;
     texts.decoding.note = [&](const std::string& n) { notes.push_back(n); };
     ASSERT_TRUE(v.Open(&system, path, "", "DEMO.PKG", &error, texts)) << error;
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("read all the same (--salvage)"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("read all the same, salvaging"), std::string::npos) << notes[0];
     Bytes read(volume.size() + 1);
     EXPECT_EQ(v.Read(read.data(), uint32_t(read.size())), int32_t(volume.size()));
     EXPECT_TRUE(std::equal(volume.begin(), volume.end(), read.begin()));

@@ -207,7 +207,7 @@ TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) 
         // Packages first, and only their files; then floppy images. The Help
         // button and the Read Only box are not asked for.
         EXPECT_EQ(person::ListItems(GetDlgItem(chooser, 1136), true),
-                  "Tavrin Packages (*.pkg)|Floppy Images (*.img;*.ima;*.vfd)");
+                  "Tavrin Packages (*.pkg)|Floppy Images (*.img;*.ima;*.vfd;*.imd;*.td0)");
         std::string files = person::ListItems(GetDlgItem(chooser, 1120));
         CharLowerA(&files[0]);
         EXPECT_EQ(files, "one.pkg|two.pkg");
