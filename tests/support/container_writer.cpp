@@ -190,10 +190,11 @@ std::string TelediskFile(const std::string& raw, const DiskGeometry& g,
         if (bytes == nullptr) return;
         std::string block;
         if (OnePattern(*bytes)) {
-            // In two entries, as Teledisk may split a pattern.
+            // One entry for the sector, or (with the oddities) two.
             block = '\1';
-            const unsigned half = g.sectorSize / 4;
+            const unsigned half = options.extraSectors ? g.sectorSize / 4 : g.sectorSize / 2;
             for (unsigned count : {half, g.sectorSize / 2 - half}) {
+                if (count == 0) continue;
                 Put16(&block, count);
                 block += bytes->substr(0, 2);
             }
@@ -292,7 +293,10 @@ std::string CompressAdvanced(const std::string& data) {
             if (i + k + kShortestMatch <= data.size()) last[hash(i + k)] = int64_t(i + k);
         i += length;
     }
+    // The last bits padded to a byte, and bytes after them: a reader may
+    // fetch ahead and stop before the last bits when none follow.
     if (held > 0) bits(0, 8 - held);
+    out.append(8, char(0));
     return out;
 }
 

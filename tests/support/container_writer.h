@@ -37,7 +37,8 @@ struct ContainerOptions {
     bool idMaps = false;
     // Teledisk: the advanced compression ("td"); a comment block; on each
     // track a copy of its first sector and a sector without an ID field,
-    // as Teledisk records them (neither is the disk's).
+    // as Teledisk records them (neither is the disk's), and each sector of
+    // one pattern in two entries.
     bool advanced = false;
     std::string comment;
     bool extraSectors = false;
