@@ -130,7 +130,7 @@ constexpr uint32_t kLargestContainer = kLargestFloppyImage + 1024 * 1024;
 
 // The container a file is in, by its first bytes ("IMD ", or "TD" or "td"
 // and a first volume's sequence number), else by its name's ending (.imd,
-// .td0); raw otherwise.
+// .td0) unless it begins as a boot sector does; raw otherwise.
 ImageContainer ContainerOf(const uint8_t* first, size_t length, const std::string& name);
 // "ImageDisk", "Teledisk", as said in messages.
 const char* ContainerName(ImageContainer container);

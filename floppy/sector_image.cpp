@@ -25,8 +25,11 @@ ImageContainer ContainerOf(const uint8_t* first, size_t length, const std::strin
     if (length >= 12 && (std::memcmp(first, "TD", 2) == 0 || std::memcmp(first, "td", 2) == 0) &&
         first[2] == 0)
         return ImageContainer::kTeledisk;
-    if (EndsWith(name, ".imd")) return ImageContainer::kImageDisk;
-    if (EndsWith(name, ".td0")) return ImageContainer::kTeledisk;
+    // A raw image named as a container is still raw: it begins with a boot
+    // sector's jump.
+    const bool jump = length >= 3 && ((first[0] == 0xEB && first[2] == 0x90) || first[0] == 0xE9);
+    if (!jump && EndsWith(name, ".imd")) return ImageContainer::kImageDisk;
+    if (!jump && EndsWith(name, ".td0")) return ImageContainer::kTeledisk;
     return ImageContainer::kRaw;
 }
 

@@ -340,7 +340,8 @@ TEST(ContainerOf, ByContentThenName) {
         {std::string("TD\0\x2A\x15\0\0\0\0\x02\0\0", 12), "disk.img", ImageContainer::kTeledisk},
         {std::string("td\0\x2A\x15\0\0\0\0\x02\0\0", 12), "", ImageContainer::kTeledisk},
         {std::string("TD\1\x2A\x15\0\0\0\0\x02\0\0", 12), "a.bin", ImageContainer::kRaw},
-        {"\xEB\x3C\x90MSDOS5.0", "disk.IMD", ImageContainer::kImageDisk},
+        {"\xEB\x3C\x90MSDOS5.0", "disk.IMD", ImageContainer::kRaw},  // a raw image misnamed
+        {std::string(4, '\0'), "disk.imd", ImageContainer::kImageDisk},
         {"anything", "DISK.TD0", ImageContainer::kTeledisk},
         {"\xEB\x3C\x90MSDOS5.0", "disk.img", ImageContainer::kRaw},
     };
