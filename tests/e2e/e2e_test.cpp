@@ -17,6 +17,7 @@
 #include "tests/e2e/screenshot.h"
 #include "tests/person/person.h"
 #include "tests/person/program.h"
+#include "tests/support/container_writer.h"
 #include "tests/support/floppy_writer.h"
 #include "tests/win32/wine_drive.h"
 
@@ -622,6 +623,29 @@ TEST_F(E2ETest, FloppyImagesOnAFixedDriveAskForNoDisk) {
     HWND main = AwaitMain(program, "main");
     ASSERT_TRUE(main);
     RunOpened(program, main, images + "\\monday.img", Scratch("out"), reference);
+    if (HasFatalFailure()) return;
+    Exit(program, main);
+}
+
+// The same disks imaged as an ImageDisk and a Teledisk file (compressed):
+// the Open dialog takes the first, the second is found beside it.
+TEST_F(E2ETest, ImageDiskAndTelediskFilesAreReadAsTheirDisks) {
+    const std::string reference = SampleDisks();
+    const std::string images = Scratch("containers");
+    CreateDirectoryA(images.c_str(), nullptr);
+    tavtest::ContainerOptions advanced;
+    advanced.advanced = true;
+    advanced.interleave = 2;
+    std::ofstream(images + "\\monday.imd", std::ios::binary) << tavtest::ImageDiskFile(
+        tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk1") + "\\SAMPLE.PKG")),
+        tavtest::k1440K);
+    std::ofstream(images + "\\tuesday.td0", std::ios::binary) << tavtest::TelediskFile(
+        tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk2") + "\\SAMPLE.PKG")),
+        tavtest::k1440K, advanced);
+    Program program;
+    HWND main = AwaitMain(program, "main");
+    ASSERT_TRUE(main);
+    RunOpened(program, main, images + "\\monday.imd", Scratch("out"), reference);
     if (HasFatalFailure()) return;
     Exit(program, main);
 }
