@@ -187,7 +187,8 @@ struct ImageTexts {
     std::function<std::string()> systemError;
     ImageNameFn spell;
     // How an ImageDisk or Teledisk file is decoded: with salvage, one whose
-    // checksums fail is read all the same, said through the note.
+    // checksums fail is read all the same, said through the note (the image
+    // named before it).
     DecodeOptions decoding = {};
 };
 

@@ -161,7 +161,11 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
     const auto read = [this](uint32_t offset, void* buffer, uint32_t count) {
         return ReadImage(offset, buffer, count);
     };
-    bool found = container == ImageContainer::kRaw || Decode(container, size, texts.decoding, &why);
+    // What decoding notes is said of the image, as its errors are.
+    DecodeOptions decoding = texts.decoding;
+    if (texts.decoding.note)
+        decoding.note = [&](const std::string& note) { texts.decoding.note(image + ": " + note); };
+    bool found = container == ImageContainer::kRaw || Decode(container, size, decoding, &why);
     if (found && sectors_) size = sectors_->size();
     if (!found) {
         why = std::string("a damaged ") + ContainerName(container) + " image: " + why;

@@ -410,6 +410,7 @@ TEST_F(ContainerVolume, AFailedChecksumIsRefusedUnlessSalvaging) {
     texts.decoding.note = [&](const std::string& n) { notes.push_back(n); };
     ASSERT_TRUE(v.Open(&system, path, "", "DEMO.PKG", &error, texts)) << error;
     ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind(path + ": the header fails its checksum (CRC ", 0), 0u) << notes[0];
     EXPECT_NE(notes[0].find("read all the same, salvaging"), std::string::npos) << notes[0];
     Bytes read(volume.size() + 1);
     EXPECT_EQ(v.Read(read.data(), uint32_t(read.size())), int32_t(volume.size()));
