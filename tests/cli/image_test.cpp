@@ -776,7 +776,8 @@ TEST_F(ImageTest, ASectorReadWithAnErrorDamagesItsFile) {
     EXPECT_EQ(contents[1].compare(0, partial.size(), partial), 0);
 }
 
-// A damaged container is refused with what is wrong, naming the image.
+// A damaged container is refused with what is wrong, naming the image; a
+// Teledisk checksum that fails is passed over, said, when salvaging.
 TEST_F(ImageTest, ADamagedContainerIsNamed) {
     PutPackage(1000);
     MakeImage("raw.img", 720, {{"DEMO.PKG", "demo.pkg"}});
@@ -804,6 +805,13 @@ TEST_F(ImageTest, ADamagedContainerIsNamed) {
             std::string::npos)
             << r.err;
     }
+    // Salvaging, the checksum that fails is said and the image read all
+    // the same.
+    const RunResult salvaged = Run({"test", "--salvage", "crc.td0"});
+    EXPECT_EQ(salvaged.status, 0) << salvaged.err;
+    EXPECT_NE(salvaged.err.find("tavpkg: crc.td0: "), std::string::npos) << salvaged.err;
+    EXPECT_NE(salvaged.err.find("checksum"), std::string::npos) << salvaged.err;
+    EXPECT_NE(salvaged.out.find("whole: NOISE.BIN"), std::string::npos) << salvaged.out;
 }
 
 }  // namespace
