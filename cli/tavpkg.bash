@@ -92,8 +92,9 @@ _tavpkg()
         return
     fi
 
-    # Packages, volumes, disk images and the files to pack; the implode
-    # filters read standard input only; a mount point is a directory.
+    # Packages, volumes, disk images (raw, ImageDisk .imd, Teledisk .td0)
+    # and the files to pack; the implode filters read standard input only;
+    # a mount point is a directory.
     case ${words[1]} in
         implode | explode) ;;
         unmount) _filedir -d ;;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,75 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Containers of floppy images. Besides raw images, ImageDisk (.IMD) and
+// Teledisk (.TD0) files keep a disk as its tracks were read: each is decoded
+// into the raw image that the FAT reader reads, the sectors in the order of
+// cylinder, head and sector number. A sector that was never read, or read
+// with a data error, stays unreadable: a file that needs it is damaged, never
+// read as zeros. A container is outside input like the image: every count in
+// it is checked against a floppy's, and nothing is allocated by a length it
+// gives beyond what a floppy holds.
+
+enum class ImageContainer { kRaw, kImageDisk, kTeledisk };
+
+// The most that a floppy's tracks hold: cylinders (with a few past the 80 of
+// the disks there were), heads, sectors a track, and the largest sector size
+// code (8192 bytes).
+constexpr unsigned kFloppyCylinders = 100;
+constexpr unsigned kFloppyHeads = 2;
+constexpr unsigned kFloppyTrackSectors = 64;
+constexpr unsigned kLargestSectorSizeCode = 6;
+// The largest container file read: a disk's bytes and its records.
+constexpr uint32_t kLargestContainer = kLargestFloppyImage + 1024 * 1024;
+
+// The container a file is in, by its first bytes ("IMD ", or "TD" or "td"
+// and a first volume's sequence number), else by its name's ending (.imd,
+// .td0) unless it begins as a boot sector does; raw otherwise.
+ImageContainer ContainerOf(const uint8_t* first, size_t length, const std::string& name);
+// "ImageDisk", "Teledisk", as said in messages.
+const char* ContainerName(ImageContainer container);
+
+// The raw image a container holds, and which of its sectors can be read.
+class SectorImage {
+public:
+    uint32_t size() const { return uint32_t(bytes_.size()); }
+    uint32_t sectorSize() const { return sectorSize_; }
+    // How many of the `count` bytes at `offset` can be read in one piece:
+    // up to the first unreadable sector or the image's end.
+    uint32_t Readable(uint32_t offset, uint32_t count) const;
+    // False when not every byte of them can be read.
+    bool Read(uint32_t offset, void* buffer, uint32_t count) const;
+    bool SectorReadable(uint32_t sector) const { return !unreadable_[sector]; }
+    uint32_t UnreadableSectors() const;
+
+    // For the decoders: an image of `sectors` sectors of `sectorSize`
+    // bytes, every one unreadable until it is put.
+    void Reset(uint32_t sectorSize, uint32_t sectors);
+    void Put(uint32_t sector, const uint8_t* data);
+    uint8_t* SectorBytes(uint32_t sector) { return bytes_.data() + size_t(sector) * sectorSize_; }
+    void MarkReadable(uint32_t sector) { unreadable_[sector] = 0; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> unreadable_;  // one flag a sector
+    uint32_t sectorSize_ = 0;
+};
+
+// What decoding takes besides the bytes.
+struct DecodeOptions {
+    // A checksum that fails is an error, or with salvage a note and the
+    // image read all the same.
+    bool salvage = false;
+    // Where the notes go (null: nowhere).
+    std::function<void(const std::string&)> note;
+};
+
+// Decodes a container's `size` bytes into *image; false with *error saying
+// what is wrong (the image is not named in it).
+bool DecodeContainer(ImageContainer container, const uint8_t* data, size_t size,
+                     const DecodeOptions& options, SectorImage* image, std::string* error);
+
+// ---------------------------------------------------------------------------
 // Volume files inside images. An operand IMAGE:NAME is the file NAME in the
 // image's root directory; IMAGE alone the file named like the package, or
 // where there is none (as for the first volume) the one package file there.
@@ -116,13 +186,18 @@ private:
 struct ImageTexts {
     std::function<std::string()> systemError;
     ImageNameFn spell;
+    // How an ImageDisk or Teledisk file is decoded: with salvage, one whose
+    // checksums fail is read all the same, said through the note (the image
+    // named before it).
+    DecodeOptions decoding = {};
 };
 
 // The image and the name in it that a volume operand means, by what `host`
 // finds there; false for a plain file (or for a path where nothing is). A
 // file that exists is an image when its boot sector is a FAT12 floppy's, or
-// its name ends in .img, .ima or .vfd and it does not begin as a package's
-// volume; otherwise a colon before a plain name splits IMAGE:NAME when IMAGE
+// it does not begin as a package's volume and its first bytes are an
+// ImageDisk or Teledisk file's, or its name ends in .img, .ima, .vfd, .imd
+// or .td0; otherwise a colon before a plain name splits IMAGE:NAME when IMAGE
 // is a file that exists (so that a drive letter stays a path's). `name` is
 // empty when none is given.
 bool SplitImageOperand(PkgHost* host, const std::string& operand, std::string* image,
@@ -131,7 +206,8 @@ bool SplitImageOperand(PkgHost* host, const std::string& operand, std::string* i
 // One volume file in an image, open for reading through a host.
 class ImageVolume {
 public:
-    // Opens the image and finds a file in its root directory: `named`
+    // Opens the image (raw, or an ImageDisk or Teledisk file, decoded
+    // whole) and finds a file in its root directory: `named`
     // when it is given (IMAGE:NAME), else the one named `packageName`, else
     // the one package file there. False with *error saying why, the image
     // named in it; nothing stays open then.
@@ -147,6 +223,9 @@ public:
 
 private:
     bool ReadImage(uint32_t offset, void* buffer, uint32_t count);
+    // Reads the whole container file and decodes it into sectors_.
+    bool Decode(ImageContainer container, uint64_t size, const DecodeOptions& options,
+                std::string* error);
     // The file of the root directory that begins with a package's volume
     // header, or the one named *.PKG when none does.
     // `packageName` is the name looked for first, for the message.
@@ -158,6 +237,9 @@ private:
     FloppyFile file_;
     int64_t position_ = 0;  // in the file
     int64_t imageAt_ = -1;  // where the image handle stands, -1 when unknown
+    // A container's raw image, shared by the copies of the volume; null for
+    // a raw image, read through the handle.
+    std::shared_ptr<const SectorImage> sectors_;
 };
 
 // A host that reads floppy images as the disks they are: opening an image

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
+#include <mutex>
 
 namespace {
 
@@ -16,8 +18,9 @@ bool HasExtension(const std::string& name, const char* extension) {
     return true;
 }
 
-// An image by its boot sector, or by its name unless it begins as a
-// package's volume does (a volume someone named .img is still a volume).
+// An image by its boot sector, or unless it begins as a package's volume
+// does (a volume someone named .img is still a volume) by a container's
+// first bytes or by its name.
 bool IsImage(PkgHost* host, const std::string& path, uint64_t size) {
     const PkgFile file = host->Open(path.c_str(), PKG_OF_READ);
     if (file == PKG_FILE_ERROR) return false;
@@ -27,9 +30,36 @@ bool IsImage(PkgHost* host, const std::string& path, uint64_t size) {
     const size_t got = read > 0 ? size_t(read) : 0;
     if (IsFloppyBootSector(sector, got, size)) return true;
     PkgVolumeHeader header;
-    return (HasExtension(path, ".IMG") || HasExtension(path, ".IMA") ||
-            HasExtension(path, ".VFD")) &&
-           !PkgIsVolumeHeader(sector, got, &header);
+    return !PkgIsVolumeHeader(sector, got, &header) &&
+           (ContainerOf(sector, got, path) != ImageContainer::kRaw || HasExtension(path, ".IMG") ||
+            HasExtension(path, ".IMA") || HasExtension(path, ".VFD"));
+}
+
+// The containers decoded last, their bytes with the raw image of each.
+struct Decoded {
+    std::vector<uint8_t> bytes;
+    bool salvage;
+    std::shared_ptr<const SectorImage> image;
+};
+constexpr size_t kDecodedKept = 4;
+std::mutex decodedLock;
+std::list<Decoded> decoded;  // the latest first
+
+std::shared_ptr<const SectorImage> DecodedLately(const std::vector<uint8_t>& bytes, bool salvage) {
+    const std::lock_guard<std::mutex> hold(decodedLock);
+    for (auto d = decoded.begin(); d != decoded.end(); ++d)
+        if (d->salvage == salvage && d->bytes == bytes) {
+            decoded.splice(decoded.begin(), decoded, d);
+            return d->image;
+        }
+    return nullptr;
+}
+
+void KeepDecoded(std::vector<uint8_t> bytes, bool salvage,
+                 std::shared_ptr<const SectorImage> image) {
+    const std::lock_guard<std::mutex> hold(decodedLock);
+    decoded.push_front({std::move(bytes), salvage, std::move(image)});
+    if (decoded.size() > kDecodedKept) decoded.pop_back();
 }
 
 }  // namespace
@@ -54,6 +84,7 @@ bool SplitImageOperand(PkgHost* host, const std::string& operand, std::string* i
 }
 
 bool ImageVolume::ReadImage(uint32_t offset, void* buffer, uint32_t count) {
+    if (sectors_) return sectors_->Read(offset, buffer, count);
     if (imageAt_ != int64_t(offset)) {
         if (host_->Seek(handle_, offset, PKG_SEEK_SET) != int64_t(offset)) {
             imageAt_ = -1;
@@ -119,13 +150,27 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
         return false;
     }
     imageAt_ = 0;
+    sectors_.reset();
+    uint8_t first[kBootSectorSize];
+    const uint32_t firstBytes = uint32_t(std::min<uint64_t>(size, sizeof first));
+    const ImageContainer container = ReadImage(0, first, firstBytes)
+                                         ? ContainerOf(first, firstBytes, image)
+                                         : ImageContainer::kRaw;
+    std::string why;
     FloppyImage floppy;
     const auto read = [this](uint32_t offset, void* buffer, uint32_t count) {
         return ReadImage(offset, buffer, count);
     };
-    std::string why;
-    bool found = floppy.Load(size, read, &why, texts.spell);
+    // What decoding notes is said of the image, as its errors are.
+    DecodeOptions decoding = texts.decoding;
+    if (texts.decoding.note)
+        decoding.note = [&](const std::string& note) { texts.decoding.note(image + ": " + note); };
+    bool found = container == ImageContainer::kRaw || Decode(container, size, decoding, &why);
+    if (found && sectors_) size = sectors_->size();
     if (!found) {
+        why = std::string("a damaged ") + ContainerName(container) + " image: " + why;
+    } else if (!floppy.Load(size, read, &why, texts.spell)) {
+        found = false;
         why = "no FAT12 floppy image: " + why;
     } else {
         // A volume of the package that is named otherwise on this disk is
@@ -143,6 +188,31 @@ bool ImageVolume::Open(PkgHost* host, const std::string& image, const std::strin
     return true;
 }
 
+bool ImageVolume::Decode(ImageContainer container, uint64_t size, const DecodeOptions& options,
+                         std::string* error) {
+    // Nothing is read, or kept, past what the largest container can be.
+    if (size > kLargestContainer) {
+        *error = std::to_string(size) + " bytes: more than an image of a floppy";
+        return false;
+    }
+    std::vector<uint8_t> bytes(size_t(size), 0);
+    if (!ReadImage(0, bytes.data(), uint32_t(size))) {
+        *error = "it cannot be read whole";
+        return false;
+    }
+    // A run opens a volume several times (for its header, to find the next
+    // ones beside it, to read it): a container whose bytes are those of one
+    // decoded lately is not decoded again. A salvaging decode is kept apart,
+    // since a checksum that fails decodes only under salvage.
+    if ((sectors_ = DecodedLately(bytes, options.salvage))) return true;
+    auto sectors = std::make_shared<SectorImage>();
+    if (!DecodeContainer(container, bytes.data(), bytes.size(), options, sectors.get(), error))
+        return false;
+    sectors_ = std::move(sectors);
+    KeepDecoded(std::move(bytes), options.salvage, sectors_);
+    return true;
+}
+
 void ImageVolume::Close() {
     if (handle_ != PKG_NO_FILE) host_->Close(handle_);
     handle_ = PKG_NO_FILE;
@@ -155,7 +225,11 @@ int32_t ImageVolume::Read(void* buffer, uint32_t count) {
     while (done < count && position_ < int64_t(file_.size)) {
         uint32_t following = 0;
         const uint32_t at = file_.ImageOffset(uint32_t(position_), &following);
-        const uint32_t n = std::min(count - done, following);
+        uint32_t n = std::min(count - done, following);
+        // Of a container, the bytes up to a sector that cannot be read; the
+        // next read fails there.
+        if (sectors_) n = sectors_->Readable(at, n);
+        if (n == 0) return done > 0 ? int32_t(done) : -1;
         if (!ReadImage(at, out + done, n)) return done > 0 ? int32_t(done) : -1;
         done += n;
         position_ += n;

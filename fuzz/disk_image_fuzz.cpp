@@ -3,7 +3,7 @@
 // a loop that does not end, or a mapping outside the file's runs. The input is
 // the image's size (three bytes, within the floppy sizes) and then its first
 // bytes; the rest of the image reads as zeros, as an unused disk does.
-#include "floppy/floppy.h"
+#include "fuzz/floppy_checks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,23 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     FloppyImage image;
     std::string error;
-    if (!image.Load(imageSize, read, &error)) return 0;
-    for (const std::string& name : image.Names()) {
-        FloppyFile file;
-        if (!image.Find(name, &file, &error)) continue;
-        // The runs cover the file once, in order, within the image.
-        uint64_t covered = 0;
-        for (const FloppyFile::Run& run : file.runs) {
-            if (run.fileOffset != covered || run.length == 0 ||
-                uint64_t(run.imageOffset) + run.length > imageSize)
-                std::abort();
-            covered += run.length;
-            uint32_t following = 0;
-            if (file.ImageOffset(run.fileOffset, &following) != run.imageOffset ||
-                following != run.length)
-                std::abort();
-        }
-        if (covered != file.size) std::abort();
-    }
+    if (image.Load(imageSize, read, &error)) CheckFiles(image, imageSize);
     return 0;
 }

@@ -30,6 +30,7 @@ constexpr int IDC_SPACE_REQUIRED = 403;
 constexpr int IDC_DESTINATION = 404;
 constexpr int IDC_FILE_NAME = 1152;       // the file-name edit of the system's file dialog
 constexpr int IDC_DIRECTORY_LIST = 1121;  // its list of directories
+constexpr int IDC_FILE_TYPES = 1136;      // its drop-down list of file types
 
 // The package path that a command line names: the whole text, with no
 // options. A path in one pair of double quotes (as the Windows shell passes
@@ -91,6 +92,11 @@ private:
 class OpenPackageDialog : public CFileDialog {
 public:
     explicit OpenPackageDialog(CWnd* parent);
+
+protected:
+    // The list of file types drops down as wide as its widest name, which
+    // the box itself is not.
+    BOOL OnInitDialog() override;
 };
 
 // "Select Directory": the system's save-file dialog on template 3102, whose

@@ -65,7 +65,8 @@ PkgFile VolumeHost::OpenForReading(const std::string& file, std::string* name) {
     // package's are: they are said, and given as IMAGE:NAME, as the
     // system spells them.
     const ImageTexts texts = {[] { return SystemErrorText(LastSystemError()); },
-                              [](const std::string& n) { return FromPackageText(n.c_str()); }};
+                              [](const std::string& n) { return FromPackageText(n.c_str()); },
+                              {salvage_, [this, image](const std::string& t) { Note(image + ": " + t); }}};
     if (!volume.Open(inner(), image, inImage, volumes_->volumeName(), &failure_, texts))
         return PKG_FILE_ERROR;
     if (name != nullptr) *name = volume.name();

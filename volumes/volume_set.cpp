@@ -7,6 +7,7 @@ VolumeSet::~VolumeSet() { PkgClose(context_); }
 
 bool VolumeSet::Open(const std::vector<std::string>& given, bool salvage) {
     if (given.empty() || context_ != nullptr) return false;
+    host_.SetSalvage(salvage);
     // A first volume in a floppy image names the package as IMAGE:NAME.
     std::vector<std::string> operands = given;
     if (!host_.NameFirstVolume(&operands.front())) return false;

@@ -171,6 +171,9 @@ public:
     // Reading: the disk asked for last that nobody gave (1 for the first),
     // 0 when the last one asked for was given.
     unsigned missingDisk() const { return missingDisk_; }
+    // Salvaging, an ImageDisk or Teledisk file whose checksums fail is read
+    // all the same, and said; else it is refused.
+    void SetSalvage(bool salvage) { salvage_ = salvage; }
 
 protected:
     VolumeMap* volumes() const { return volumes_; }
@@ -208,6 +211,7 @@ private:
     std::map<PkgFile, ImageVolume> images_;  // the open volume files that are in images
     std::string failure_;                    // the reason of the last failure, for the next report
     unsigned missingDisk_ = 0;
+    bool salvage_ = false;
     std::function<bool()> beforeMessage_;
 };
 

@@ -4,16 +4,22 @@
 // mkfs.fat image with mcopy. Every iteration runs both forms, one after the
 // other, so that both meet the same machine; reported are the sums' ratio
 // and the median of the iterations' ratios, image time over plain time (the
-// goal: at most 1.10 for both commands).
+// goal: at most 1.10 for both commands). And extract through the same raw
+// images made ImageDisk and Teledisk files (normal and advanced
+// compression) by the tests' writer, against the raw images: speed_ratio,
+// raw time over container time (the goal: at least 0.5).
 //
 //   build/<tree>/bench/cli/tavpkg_image_bench
 #include "bench/cli/tavpkg_run.h"
+#include "tests/support/container_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +43,8 @@ struct Setup {
     const fs::path& dir = scratch.dir;
     const fs::path& out = scratch.out;
     std::vector<std::string> plain, images;  // the volumes, in order
+    // The images as containers.
+    std::vector<std::string> imageDisk, teledisk, compressed;
 
     Setup() {
         std::vector<std::string> args = {"create", (dir / "show.pkg").string(), "--disk-size",
@@ -56,6 +64,23 @@ struct Setup {
             if (!Tool("mkfs.fat -C '" + images.back() + "' 1440") ||
                 !Tool("mcopy -i '" + images.back() + "' '" + plain.back() + "' ::SHOW.PKG"))
                 std::fprintf(stderr, "the image of disk %d could not be made\n", disk);
+            std::ifstream in(images.back(), std::ios::binary);
+            const std::string raw{std::istreambuf_iterator<char>(in), {}};
+            // Each kind in a folder of its own, as a set of disks is kept:
+            // the next disks are found beside the first.
+            const std::string name = "disk" + std::to_string(disk);
+            for (const char* kind : {"imd", "td0", "advanced"}) fs::create_directories(dir / kind);
+            tavtest::ContainerOptions advanced;
+            advanced.advanced = true;
+            imageDisk.push_back((dir / "imd" / (name + ".imd")).string());
+            std::ofstream(imageDisk.back(), std::ios::binary)
+                << tavtest::ImageDiskFile(raw, tavtest::k1440K);
+            teledisk.push_back((dir / "td0" / (name + ".td0")).string());
+            std::ofstream(teledisk.back(), std::ios::binary)
+                << tavtest::TelediskFile(raw, tavtest::k1440K);
+            compressed.push_back((dir / "advanced" / (name + ".td0")).string());
+            std::ofstream(compressed.back(), std::ios::binary)
+                << tavtest::TelediskFile(raw, tavtest::k1440K, advanced);
         }
     }
 };
@@ -65,9 +90,10 @@ Setup& TheSetup() {
     return setup;
 }
 
-// One command over the plain volumes and over the images, range(0) times
-// each, alternately.
-void Compare(benchmark::State& state, const std::vector<std::string>& command) {
+// One command over the volumes `first` and over `second`, alternately,
+// once each an iteration; the time of `second` is the iteration's.
+void Compare(benchmark::State& state, const std::vector<std::string>& command,
+             const std::vector<std::string>& first, const std::vector<std::string>& second) {
     Setup& s = TheSetup();
     double plainTime = 0, imageTime = 0;
     std::vector<double> ratios;
@@ -77,7 +103,7 @@ void Compare(benchmark::State& state, const std::vector<std::string>& command) {
             std::error_code ignored;
             fs::remove_all(s.out, ignored);
             std::vector<std::string> args = {command[0]};
-            const std::vector<std::string>& volumes = form == 0 ? s.plain : s.images;
+            const std::vector<std::string>& volumes = form == 0 ? first : second;
             args.insert(args.end(), volumes.begin(), volumes.end());
             args.insert(args.end(), command.begin() + 1, command.end());
             const tavbench::Run r = RunTavpkg(args);
@@ -95,16 +121,47 @@ void Compare(benchmark::State& state, const std::vector<std::string>& command) {
     state.counters["image_ms"] = imageTime * 1e3 / double(state.iterations());
     state.counters["ratio"] = imageTime / plainTime;
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["speed_ratio"] = plainTime / imageTime;
 }
 
-void BM_ListThroughImages(benchmark::State& state) { Compare(state, {"list"}); }
+std::vector<std::string> Extract() {
+    return {"extract", "-C", TheSetup().out.string(), "--yes", "-q"};
+}
+
+void BM_ListThroughImages(benchmark::State& state) {
+    Compare(state, {"list"}, TheSetup().plain, TheSetup().images);
+}
 
 void BM_ExtractThroughImages(benchmark::State& state) {
-    Compare(state, {"extract", "-C", TheSetup().out.string(), "--yes", "-q"});
+    Compare(state, Extract(), TheSetup().plain, TheSetup().images);
+}
+
+void BM_ExtractImageDiskAgainstRaw(benchmark::State& state) {
+    Compare(state, Extract(), TheSetup().images, TheSetup().imageDisk);
+}
+
+void BM_ExtractTelediskAgainstRaw(benchmark::State& state) {
+    Compare(state, Extract(), TheSetup().images, TheSetup().teledisk);
+}
+
+void BM_ExtractCompressedTelediskAgainstRaw(benchmark::State& state) {
+    Compare(state, Extract(), TheSetup().images, TheSetup().compressed);
 }
 
 BENCHMARK(BM_ListThroughImages)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractThroughImages)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractImageDiskAgainstRaw)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractTelediskAgainstRaw)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractCompressedTelediskAgainstRaw)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

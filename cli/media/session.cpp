@@ -29,38 +29,24 @@ std::vector<uint32_t> TakenFiles(const std::vector<PkgFileItem>& files, NameFilt
     return taken;
 }
 
-ReadSession::ReadSession() : prompter_(CanAsk()), host_(HostAnsweredBy(&prompter_), &volumes_) {
-    prompter_.SetVolumes(&volumes_);
+ReadSession::ReadSession() : prompter_(CanAsk()), set_(HostAnsweredBy(&prompter_)) {
+    prompter_.SetVolumes(&set_.volumes());
     EntryReader::Listener listener;
     listener.inEntry = [this](bool in) { prompter_.SetInEntry(in); };
     // The expander's message names no disk: of a package on several disks,
     // the one the damage is on is said.
     listener.failedDisk = [this](unsigned disk) {
-        if (volumes_.SeveralGiven() || PkgGetVolumeIndex(context_) > 1)
+        if (set_.volumes().SeveralGiven() || PkgGetVolumeIndex(set_.context()) > 1)
             PrintMessage("the chunk that does not expand was read from disk #" +
-                         std::to_string(disk) + ", " + volumes_.PathFor(disk - 1));
+                         std::to_string(disk) + ", " + set_.volumes().PathFor(disk - 1));
     };
     reader_.SetListener(std::move(listener));
 }
 
-ReadSession::~ReadSession() { PkgClose(context_); }
-
 bool ReadSession::Open(const std::vector<std::string>& given) {
-    // A first volume in a floppy image names the package as IMAGE:NAME.
-    std::vector<std::string> volumes = given;
-    if (!host_.NameFirstVolume(&volumes.front())) return false;
-    const std::string& package = volumes.front();
-    std::string full;
-    if (!host_.FullPath(package.c_str(), &full)) full = package;
-    const auto readHeader = [this](const std::string& file, PkgVolumeHeader* header) {
-        return host_.ReadVolumeHeader(file, header);
-    };
-    if (!volumes_.SetReading(full, volumes, readHeader, salvage())) return false;
-    context_ = PkgOpen(&host_, nullptr, package.c_str(), PKG_SIGNATURE1, PKG_SIGNATURE2);
-    if (context_ == nullptr) return false;
-    volumes_.Attach(context_);
-    reader_.Attach(context_);
-    PkgSetProgressCallback(context_, StopWhenInterrupted, nullptr);
+    if (!set_.Open(given, salvage())) return false;
+    reader_.Attach(set_.context());
+    PkgSetProgressCallback(set_.context(), StopWhenInterrupted, nullptr);
     return true;
 }
 
@@ -78,24 +64,24 @@ bool ReadSession::ReadFileList(std::vector<PkgFileItem>* files) {
         return true;
     };
     const bool read = reader_.Begin(PKG_FILE_LIST_ENTRY) &&
-                      PkgReadEntryData(context_, PassChunk, const_cast<ChunkSink*>(&keep)) &&
+                      PkgReadEntryData(set_.context(), PassChunk, const_cast<ChunkSink*>(&keep)) &&
                       reader_.End();
     if (!read) return false;
     if (!PkgDecodeFileList(list.data(), uint32_t(list.size()), files)) {
-        PkgContextMessage(context_, PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(context_));
+        PkgContextMessage(set_.context(), PKG_IDS_CORRUPT, PKG_MB_ICONHAND, PkgGetPath(set_.context()));
         return false;
     }
     prompter_.SetFiles(files);
     // Without the list there is nothing to salvage: damage to it is said and
     // ends the run.
-    PkgSetSalvage(context_, salvage());
+    PkgSetSalvage(set_.context(), salvage());
     return true;
 }
 
 bool ReadSession::EveryVolumeRead() {
-    const std::string unread = volumes_.Unread(PkgGetVolumeIndex(context_));
+    const std::string unread = set_.volumes().Unread(PkgGetVolumeIndex(set_.context()));
     if (unread.empty()) return true;
     PrintMessage(unread + " was not read: the package ends on disk #" +
-                 std::to_string(PkgGetVolumeIndex(context_)));
+                 std::to_string(PkgGetVolumeIndex(set_.context())));
     return false;
 }

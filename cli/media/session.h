@@ -24,7 +24,6 @@ using ChunkSink = ChunkExpander::Sink;
 class ReadSession {
 public:
     ReadSession();
-    ~ReadSession();
     ReadSession(const ReadSession&) = delete;
     ReadSession& operator=(const ReadSession&) = delete;
 
@@ -48,24 +47,24 @@ public:
     // EntryReader): the package's once open.
     EntryReader& reader() { return reader_; }
 
-    PkgContext* context() const { return context_; }
+    PkgContext* context() const { return set_.context(); }
     // The disk that the reading asked for last and was not given (1 for the
     // first), or 0.
-    unsigned MissingDisk() const { return host_.missingDisk(); }
+    unsigned MissingDisk() const { return set_.missingDisk(); }
     // The system's reason for a failure that is about to be reported.
-    void NoteFailure(int error) { host_.NoteFailure(error); }
+    void NoteFailure(int error) { set_.host().NoteFailure(error); }
     // See VolumeHost::SetBeforeMessage.
-    void SetBeforeMessage(std::function<bool()> first) { host_.SetBeforeMessage(std::move(first)); }
+    void SetBeforeMessage(std::function<bool()> first) {
+        set_.host().SetBeforeMessage(std::move(first));
+    }
     TerminalPrompter& prompter() { return prompter_; }
     // The host of the package, for the messages of the run.
-    PkgHost* host() { return &host_; }
+    PkgHost* host() { return &set_.host(); }
 
 private:
-    TerminalPrompter prompter_;
-    VolumeMap volumes_;
-    VolumeHost host_;
+    TerminalPrompter prompter_;  // before the set, whose host answers through it
+    VolumeSet set_;
     EntryReader reader_;
-    PkgContext* context_ = nullptr;
 };
 
 #endif  // TAV_CLI_SESSION_H

@@ -1,8 +1,10 @@
 // Packages read from raw FAT12 floppy images that mkfs.fat and mcopy make:
 // every floppy size, a package over three images given in any order (one of
 // them fragmented), the first image naming the package, the disk prompt, and
-// images damaged by hand, each a clear error.
+// images damaged by hand, each a clear error; the same images as ImageDisk
+// and Teledisk files, sectors of them read with errors.
 #include "tests/cli/harness.h"
+#include "tests/support/container_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -655,6 +657,161 @@ TEST_F(ImageTest, ADamagedImageAmongOthersIsNamed) {
                    "back to cluster "),
         std::string::npos)
         << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// ImageDisk and Teledisk files of the same images, as the tests' writer
+// makes them.
+
+enum class Container { kImd, kTd, kTdAdvanced };
+
+// The geometry of a raw image of `bytes`: 360K, 720K or 1.44M.
+DiskGeometry GeometryOf(size_t bytes) {
+    return bytes == 368640 ? DiskGeometry{40, 2, 9} : bytes == 737280 ? k720K : k1440K;
+}
+
+void Convert(const std::string& from, const std::string& to, Container kind,
+             ContainerOptions options = {}) {
+    const std::string raw = ReadFile(from);
+    options.advanced = kind == Container::kTdAdvanced;
+    WriteFile(to, kind == Container::kImd ? ImageDiskFile(raw, GeometryOf(raw.size()), options)
+                                          : TelediskFile(raw, GeometryOf(raw.size()), options));
+}
+
+struct ContainerCase {
+    const char* what;
+    unsigned kilobytes;
+    Container kind;
+    const char* image;
+};
+
+class ContainerImageTest : public ImageTest, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ContainerImageTest, ReadsAsTheRawImage) {
+    const ContainerCase& c = GetParam();
+    PutPackage(c.kilobytes * 1024 / 2);
+    MakeImage("raw.img", c.kilobytes, {{"DEMO.PKG", "demo.pkg"}});
+    ContainerOptions options;
+    options.interleave = 2;
+    Convert(Path("raw.img"), Path(c.image), c.kind, options);
+    const RunResult plain = Run({"list", "demo.pkg"});
+    const RunResult listed = Run({"list", c.image});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, plain.out);
+    const RunResult tested = Run({"test", c.image});
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    EXPECT_EQ(tested.out, "TEXT.TXT: OK\nNOISE.BIN: OK\nAll 2 files are OK.\n");
+    const RunResult extracted = Run({"extract", c.image, "-C", "out", "--yes", "-q"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    ExpectExtracted("out");
+}
+
+// Each known by its first bytes, or by its name alone.
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ContainerImageTest,
+    ::testing::Values(ContainerCase{"imd_720k", 720, Container::kImd, "disk"},
+                      ContainerCase{"imd_1440k", 1440, Container::kImd, "DISK.IMD"},
+                      ContainerCase{"td_720k", 720, Container::kTd, "disk.td0"},
+                      ContainerCase{"td_advanced_1440k", 1440, Container::kTdAdvanced, "disk"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A package over three disks imaged in three ways, found from the first
+// alone or given in any order.
+TEST_F(ImageTest, APackageOverContainersOfThreeDisks) {
+    PutThreeImages();
+    const RunResult plain = Run({"list", "demo.pkg"});
+    ContainerOptions options;
+    options.interleave = 3;
+    Convert(Path("d1.img"), Path("d1.imd"), Container::kImd, options);
+    options.comment = "Disk 2 of 3";
+    Convert(Path("d2.img"), Path("d2.td0"), Container::kTdAdvanced, options);
+    options.extraSectors = true;
+    Convert(Path("d3.img"), Path("third"), Container::kTd, options);
+    for (const char* gone : {"d1.img", "d2.img", "d3.img", "demo.pkg.2", "demo.pkg.3"})
+        std::remove(Path(gone).c_str());
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"d1.imd"},
+          std::vector<std::string>{"d1.imd", "third", "d2.td0"}}) {
+        std::vector<std::string> args = {"list"};
+        args.insert(args.end(), given.begin(), given.end());
+        const RunResult listed = Run(args);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, plain.out);
+        args[0] = "extract";
+        args.insert(args.end(), {"-C", "out", "--overwrite=always", "--yes", "-q"});
+        const RunResult extracted = Run(args);
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        ExpectExtracted("out");
+    }
+}
+
+// A sector read with an error damages the file whose data is on it: test
+// and extract say so, and --salvage keeps the file before it whole.
+TEST_F(ImageTest, ASectorReadWithAnErrorDamagesItsFile) {
+    PutPackage(300000);
+    MakeImage("raw.img", 1440, {{"DEMO.PKG", "demo.pkg"}});
+    const Fat12 fat(ReadFile(Path("raw.img")));
+    // A sector of NOISE.BIN's data, well after TEXT.TXT's.
+    const uint32_t dataStart = 33;  // mkfs.fat's 1.44M layout, one sector a cluster
+    ContainerOptions options;
+    options.marks[dataStart + fat.Cluster(400) - 2] = SectorMark::kDataError;
+    Convert(Path("raw.img"), Path("bad.imd"), Container::kImd, options);
+    const RunResult tested = Run({"test", "bad.imd"});
+    EXPECT_EQ(tested.status, 1) << tested.err;
+    EXPECT_EQ(tested.out.rfind("TEXT.TXT: OK\nNOISE.BIN: FAILED\n", 0), 0u) << tested.out;
+    EXPECT_NE(
+        tested.err.find("Error occured reading from file " + ProgramPath(Path("bad.imd:DEMO.PKG"))),
+        std::string::npos)
+        << tested.err;
+    EXPECT_NE(tested.err.find("NOISE.BIN is incomplete: "), std::string::npos) << tested.err;
+    const RunResult salvaged = Run({"extract", "bad.imd", "-C", "out", "--yes", "--salvage"});
+    EXPECT_EQ(salvaged.status, 1) << salvaged.err;
+    EXPECT_NE(salvaged.out.find("Salvaged: 1 whole, 1 partial, 0 lost.\n"), std::string::npos)
+        << salvaged.out;
+    EXPECT_EQ(ReadFile(Path("out/TEXT.TXT")), contents[0]);
+    // What was read before the sector, and nothing in its place.
+    const std::string partial = ReadFile(Path("out/NOISE.BIN.partial"));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), contents[1].size());
+    EXPECT_EQ(contents[1].compare(0, partial.size(), partial), 0);
+}
+
+// A damaged container is refused with what is wrong, naming the image; a
+// Teledisk checksum that fails is passed over, said, when salvaging.
+TEST_F(ImageTest, ADamagedContainerIsNamed) {
+    PutPackage(1000);
+    MakeImage("raw.img", 720, {{"DEMO.PKG", "demo.pkg"}});
+    Convert(Path("raw.img"), Path("count.imd"), Container::kImd);
+    std::string imd = ReadFile(Path("count.imd"));
+    imd[imd.find('\x1A') + 4] = char(65);  // the first track's sector count
+    WriteFile(Path("count.imd"), imd);
+    const std::string firstTrack = std::to_string(imd.find('\x1A') + 1);
+    ContainerOptions badCrc;
+    badCrc.badHeaderCrc = true;
+    Convert(Path("raw.img"), Path("crc.td0"), Container::kTd, badCrc);
+    const struct {
+        const char* image;
+        std::string shown;
+    } cases[] = {
+        {"count.imd", "count.imd: a damaged ImageDisk image: at byte " + firstTrack +
+                          ", track 0.0 gives 65 sectors, more than a floppy's 64"},
+        {"crc.td0", "crc.td0: a damaged Teledisk image: the header fails its checksum (CRC "},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run({"list", c.image});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(
+            r.err.find("Unable to open file " + std::string(c.image) + ".\ntavpkg: " + c.shown),
+            std::string::npos)
+            << r.err;
+    }
+    // Salvaging, the checksum that fails is said and the image read all
+    // the same.
+    const RunResult salvaged = Run({"test", "--salvage", "crc.td0"});
+    EXPECT_EQ(salvaged.status, 0) << salvaged.err;
+    EXPECT_NE(salvaged.err.find("tavpkg: crc.td0: "), std::string::npos) << salvaged.err;
+    EXPECT_NE(salvaged.err.find("checksum"), std::string::npos) << salvaged.err;
+    EXPECT_NE(salvaged.out.find("whole: NOISE.BIN"), std::string::npos) << salvaged.out;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "tests/e2e/screenshot.h"
 #include "tests/person/person.h"
 #include "tests/person/program.h"
+#include "tests/support/container_writer.h"
 #include "tests/support/floppy_writer.h"
 #include "tests/win32/wine_drive.h"
 
@@ -325,6 +328,27 @@ protected:
         EndOfRun(program, main, kCompleted);
         ExpectSameFiles(destination, reference);
     }
+    // The sample's two disks as floppy images in one folder of the scratch,
+    // named `names`, each file made from the disk's raw image by `image`;
+    // the first opened from File > Open and unpacked whole, the second
+    // found beside it without asking.
+    void RunImagesOpened(const std::string& folder, const std::array<const char*, 2>& names,
+                         const std::function<std::string(int, const std::string&)>& image) {
+        const std::string reference = SampleDisks();
+        const std::string images = Scratch(folder);
+        CreateDirectoryA(images.c_str(), nullptr);
+        for (int disk = 0; disk < 2; ++disk) {
+            const std::string volume = Scratch(disk == 0 ? "disk1" : "disk2") + "\\SAMPLE.PKG";
+            std::ofstream(images + "\\" + names[disk], std::ios::binary)
+                << image(disk, tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(volume)));
+        }
+        Program program;
+        HWND main = AwaitMain(program, "main");
+        ASSERT_TRUE(main);
+        RunOpened(program, main, images + "\\" + names[0], Scratch("out"), reference);
+        if (HasFatalFailure()) return;
+        Exit(program, main);
+    }
     // Exit from the File menu ends the program.
     void Exit(const Program& program, HWND main) {
         ASSERT_TRUE(person::Activate(main));
@@ -611,19 +635,21 @@ TEST_F(E2ETest, DisksCopiedToAFixedDriveAskForNoDisk) {
 // images, the second found beside it by its header, nothing asked but the
 // destination.
 TEST_F(E2ETest, FloppyImagesOnAFixedDriveAskForNoDisk) {
-    const std::string reference = SampleDisks();
-    const std::string images = Scratch("images");
-    CreateDirectoryA(images.c_str(), nullptr);
-    std::ofstream(images + "\\monday.img", std::ios::binary)
-        << tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk1") + "\\SAMPLE.PKG"));
-    std::ofstream(images + "\\tuesday.img", std::ios::binary)
-        << tavtest::FloppyImage("SAMPLE  PKG", ReadWhole(Scratch("disk2") + "\\SAMPLE.PKG"));
-    Program program;
-    HWND main = AwaitMain(program, "main");
-    ASSERT_TRUE(main);
-    RunOpened(program, main, images + "\\monday.img", Scratch("out"), reference);
-    if (HasFatalFailure()) return;
-    Exit(program, main);
+    RunImagesOpened("images", {"monday.img", "tuesday.img"},
+                    [](int, const std::string& raw) { return raw; });
+}
+
+// The same disks imaged as an ImageDisk and a Teledisk file (compressed):
+// the Open dialog takes the first, the second is found beside it.
+TEST_F(E2ETest, ImageDiskAndTelediskFilesAreReadAsTheirDisks) {
+    RunImagesOpened("containers", {"monday.imd", "tuesday.td0"},
+                    [](int disk, const std::string& raw) {
+                        tavtest::ContainerOptions advanced;
+                        advanced.advanced = true;
+                        advanced.interleave = 2;
+                        return disk == 0 ? tavtest::ImageDiskFile(raw, tavtest::k1440K)
+                                         : tavtest::TelediskFile(raw, tavtest::k1440K, advanced);
+                    });
 }
 
 // --- 7. A second start while the first runs ----------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -192,6 +193,28 @@ private:
     std::string path_;
 };
 
+// The width of a combo box's widest item's text in the font of the
+// program's dialogs, 8-point Helv (its own font handle is the program's).
+LONG WidestItemText(HWND combo) {
+    HDC dc = GetDC(combo);
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                             FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Helv");
+    HGDIOBJ old = SelectObject(dc, font);
+    LONG widest = 0;
+    for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+        char text[256] = {};
+        const int n = int(SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text)));
+        SIZE extent = {};
+        GetTextExtentPoint32A(dc, text, n, &extent);
+        widest = std::max(widest, extent.cx);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(combo, dc);
+    return widest;
+}
+
 TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) {
     PackageFolder folder;
     Program program("", folder.path().c_str());
@@ -207,7 +230,10 @@ TEST_F(ProgramTest, OpenShowsThePackageChooserAndCancelLeavesTheMainWindowIdle) 
         // Packages first, and only their files; then floppy images. The Help
         // button and the Read Only box are not asked for.
         EXPECT_EQ(person::ListItems(GetDlgItem(chooser, 1136), true),
-                  "Tavrin Packages (*.pkg)|Floppy Images (*.img;*.ima;*.vfd)");
+                  "Tavrin Packages (*.pkg)|Floppy Images (*.img;*.ima;*.vfd;*.imd;*.td0)");
+        // Dropped down, the list shows each name whole, wider than its box.
+        EXPECT_GE(SendMessageA(GetDlgItem(chooser, 1136), CB_GETDROPPEDWIDTH, 0, 0),
+                  WidestItemText(GetDlgItem(chooser, 1136)));
         std::string files = person::ListItems(GetDlgItem(chooser, 1120));
         CharLowerA(&files[0]);
         EXPECT_EQ(files, "one.pkg|two.pkg");
