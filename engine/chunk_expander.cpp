@@ -47,10 +47,10 @@ unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
     // passes the data on, and the writing: expanding, the most of the work,
     // is shared out. Extract of the bench/cli package under taskset on 8
-    // processors, against one helper: 1.4 times as fast with 3 or 5 helpers,
-    // 1.3 with 7 (the caller's work and the writing of the files in order
-    // bound it), for about 15% more processor time; with a busy process on
-    // every processor, 5 were the fastest.
+    // processors, against one helper: 1.4 times as fast with 3, 4 or 5
+    // helpers, 1.3 with 7 (the caller's work and the writing of the files in
+    // order bound it); each helper more costs processor time for little
+    // speed, so 3, the fewest that give the whole gain quiet.
     const unsigned processors = UsableProcessors();
     return processors > 1 ? std::min(processors - 1, kMostWorkers) : 0;
 }

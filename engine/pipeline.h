@@ -73,7 +73,7 @@ public:
     // the caller's, at most kMostWorkers: helper threads that expand as well
     // as write.
     static unsigned SpareProcessors();
-    static constexpr unsigned kMostWorkers = 5;
+    static constexpr unsigned kMostWorkers = 3;
 
     // With `onHelpers`, the helper threads expand chunks too; without, the
     // caller expands them all.
