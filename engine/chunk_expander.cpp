@@ -45,14 +45,12 @@ bool ChunkExpander::Read(PkgContext* context, const Sink& sink,
 
 unsigned ChunkExpander::SpareProcessors() {
     // What the run waits for is the thread that reads the package and
-    // passes the data on, and the writing: each takes about half as long as
-    // expanding, and the caller expands what the helpers leave. One helper
-    // thread that writes and expands beside it keeps up (measured: as fast
-    // as two, with less processor time), also on two processors (extract of
-    // the bench/cli package under taskset -c 0-1: a quarter faster than with
-    // the caller expanding alone, for the same processor time); more only
-    // add threads to wake, which on a busy machine means waiting for other
-    // programs' time slices.
+    // passes the data on, and the writing: expanding, the most of the work,
+    // is shared out. Extract of the bench/cli package under taskset on 8
+    // processors, against one helper: 1.4 times as fast with 3, 4 or 5
+    // helpers, 1.3 with 7 (the caller's work and the writing of the files in
+    // order bound it); each helper more costs processor time for little
+    // speed, so 3, the fewest that give the whole gain quiet.
     const unsigned processors = UsableProcessors();
     return processors > 1 ? std::min(processors - 1, kMostWorkers) : 0;
 }
@@ -120,6 +118,7 @@ void ChunkExpander::ExpandClaimed(uint64_t n, PkgChunkBlock* own) {
 bool ChunkExpander::ExpandOne(unsigned thread) {
     uint64_t n;
     if (!Claim(&n)) return false;
+    if (taken_.load() - claimed_.load() >= kWakeBacklog) helpers_->WakeAnother();
     ExpandClaimed(n, &helperOwn_[thread]);
     callerWaiter_.Wake();
     return true;

@@ -29,8 +29,11 @@ void HelperThreads::Start() {
     stop_.store(false);
     for (unsigned t = 0; t < startable_; ++t) {
         try {
+            // Counted awake from the start: it looks for work before it sleeps.
+            awake_.fetch_add(1);
             threads_.push_back(start_([this, t] { Run(t); }));
         } catch (const std::system_error&) {
+            awake_.fetch_sub(1);
             // Asking again, chunk after chunk, would only fail again.
             startable_ = t;
         }
@@ -54,13 +57,23 @@ bool HelperThreads::Pending() const {
 void HelperThreads::Run(unsigned thread) {
     for (;;) {
         const auto ready = [this] { return stop_.load() || Pending(); };
-        if (kPatience.count() == 0 || !PollBriefly(ready, kPatience)) waiter_.WaitUntil(ready);
+        if (kPatience.count() == 0 || !PollBriefly(ready, kPatience)) {
+            // Counted out before it looks at the work for the last time, and
+            // the owner looks at the count after making work pending: one of
+            // the two sees the other's change.
+            awake_.fetch_sub(1);
+            waiter_.WaitUntil(ready);
+            awake_.fetch_add(1);
+        }
         // A piece of each part's work in turn, until none has any: a thread
         // stops between pieces, never inside one.
         for (bool did = true; did && !stop_.load();) {
             did = false;
             for (const auto& work : works_) did = work.second.step(thread) || did;
         }
-        if (stop_.load()) return;
+        if (stop_.load()) {
+            awake_.fetch_sub(1);
+            return;
+        }
     }
 }

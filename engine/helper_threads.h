@@ -53,8 +53,17 @@ public:
     // Starts the threads, unless they run: as many as the system starts,
     // and after it has once started fewer, no more than that.
     void Start();
-    // Wakes a sleeping thread, if any: called after making work pending.
-    void Wake() { waiter_.Wake(); }
+    // Called by the owner after making work pending: wakes a sleeping
+    // thread when none is awake. A thread awake looks for work before it
+    // sleeps, and wakes another when it takes a piece and more is left
+    // (WakeAnother): the owner, whose thread the run waits for, makes a call
+    // into the system only when every helper sleeps.
+    void Wake() {
+        if (awake_.load() == 0) waiter_.Wake();
+    }
+    // Called by a helper that took a piece of work and left more pending:
+    // wakes a sleeping thread, if any, for it.
+    void WakeAnother() { waiter_.Wake(); }
 
 private:
     // How long a thread with nothing to do looks for work before it sleeps:
@@ -78,6 +87,9 @@ private:
     unsigned nextId_ = 0;
     std::vector<std::thread> threads_;
     Waiter waiter_;
+    // The threads started and not asleep (at work, looking for work, or
+    // waiting for a processor).
+    std::atomic<unsigned> awake_{0};
     std::atomic<bool> stop_{false};
 };
 

@@ -73,7 +73,7 @@ public:
     // the caller's, at most kMostWorkers: helper threads that expand as well
     // as write.
     static unsigned SpareProcessors();
-    static constexpr unsigned kMostWorkers = 1;
+    static constexpr unsigned kMostWorkers = 3;
 
     // With `onHelpers`, the helper threads expand chunks too; without, the
     // caller expands them all.
@@ -129,15 +129,15 @@ private:
         unsigned LengthIn(const PkgChunkBlock& from) const;
     };
     static constexpr unsigned kSlotsPerWorker = 32;
-    // The chunks no thread has taken that wake a sleeping worker: fewer are
-    // left to the threads awake, and to the caller. A worker that is woken
-    // runs colder than one at work, and waking it (on a virtual machine an
-    // interrupt to another processor) costs about what expanding a chunk
-    // does: woken for half a ring at a time rather than for two chunks, the
-    // threads go to sleep far less often, for less processor time at some
-    // cost in time; the chunks of an entry shorter than that are the
-    // caller's alone.
-    static constexpr unsigned kWakeBacklog = kSlotsPerWorker / 2;
+    // The chunks no thread has taken that wake a sleeping worker, when every
+    // helper sleeps (HelperThreads::Wake), and that make a worker taking one
+    // wake another: a single chunk is left to the thread awake, or to the
+    // caller. Most files are a few chunks long, and the caller passes an
+    // entry's chunks on before it reads the next entry: a worker woken only
+    // for a longer backlog left nearly every chunk to the caller, whose
+    // thread the run waits for (extract of the bench/cli package on 8
+    // processors: 0.99 of explode-only with a backlog of 16, 1.4 with 2).
+    static constexpr unsigned kWakeBacklog = 2;
 
     // A helper thread's piece of the work: the next chunk no thread has
     // taken, expanded; false when there is none.

@@ -73,6 +73,49 @@ using WaitLock = std::mutex;
 using WaitSignal = std::condition_variable;
 #endif
 
+#ifdef __linux__
+// Sleeps on an address (a futex) of its own. The C library's condition
+// variable may make the side that wakes wait in turn, for a thread woken
+// before that has not yet run: on a busy machine, for other programs' time
+// slices, which held up the thread that reads the package at every wake-up
+// of a helper.
+class Waiter {
+public:
+    // Returns once `ready()` is true; the side that makes it true calls Wake
+    // (or WakeAll) after the change.
+    template <typename Ready>
+    void WaitUntil(Ready ready) {
+        while (!ready()) {
+            // The other side looks at sleepers_ after changing what `ready`
+            // reads, and moves epoch_ on before it wakes; this side reads
+            // epoch_ after counting itself in, and `ready` after that: it
+            // sees the change, or sleeps on an epoch_ that has moved on,
+            // which does not sleep.
+            sleepers_.fetch_add(1);
+            const uint32_t seen = epoch_.load();
+            if (!ready()) SleepWhile(seen);
+            sleepers_.fetch_sub(1);
+        }
+    }
+
+    // Wakes one sleeper, if any.
+    void Wake() {
+        if (sleepers_.load() != 0) Signal(false);
+    }
+
+    void WakeAll() {
+        if (sleepers_.load() != 0) Signal(true);
+    }
+
+private:
+    // Sleeps unless epoch_ has moved on from `seen`; may return early.
+    void SleepWhile(uint32_t seen);
+    void Signal(bool all);
+
+    std::atomic<uint32_t> epoch_{0};
+    std::atomic<unsigned> sleepers_{0};
+};
+#else
 class Waiter {
 public:
     // Returns once `ready()` is true; the side that makes it true calls Wake
@@ -112,5 +155,7 @@ private:
     WaitLock mutex_;
     WaitSignal wake_;
 };
+
+#endif
 
 #endif  // TAV_ENGINE_WAIT_H

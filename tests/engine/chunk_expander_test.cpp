@@ -184,10 +184,11 @@ TEST(SharedHelpersTest, ExpandAndWriteOnOneThreadAndGoOnWhenOneLeaves) {
 // Many short files one after another, as a package of small files gives
 // them: at each file's start and end the helpers run out of work and sleep,
 // and are woken, and the caller waits for them, thousands of times. A wait
-// that could miss its wake-up would hang here (a count of files, no time).
+// that could miss its wake-up would hang here (a count of files, no time),
+// also with several helpers, that wake one another.
 TEST(SharedHelpersTest, ManyShortFilesEachPutTheHelpersToSleepAndWakeThem) {
     const std::vector<Chunk>& chunks = Chunks();
-    for (unsigned threads : {1u, 2u}) {
+    for (unsigned threads : {1u, 2u, ChunkExpander::kMostWorkers}) {
         SCOPED_TRACE(threads);
         HelperThreads helpers(threads);
         ChunkExpander expander(helpers, true);
