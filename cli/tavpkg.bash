@@ -8,7 +8,8 @@ _tavpkg()
 
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W 'list info test extract create implode explode
-            mount unmount help --help --version' -- "$cur"))
+            mount unmount help --help --version
+            scan' -- "$cur"))
         return
     fi
 
@@ -28,11 +29,16 @@ _tavpkg()
         explode) options='' ;;
         mount) options='--lowercase --salvage -f -o --encoding' ;;
         unmount) options='' ;;
+        scan) options='--json --extract' ;;
         *) return ;;
+    esac
+    # The fixity records of test and extract.
+    case ${words[1]} in
+        test | extract) options+=' --hash --manifest --dfxml' ;;
     esac
 
     case $prev in
-        -C)
+        -C | --extract)
             _filedir -d
             return
             ;;
@@ -62,6 +68,14 @@ _tavpkg()
         -o)
             # FUSE's mount options, of which these are the common ones.
             COMPREPLY=($(compgen -W 'allow_other allow_root' -- "$cur"))
+            return
+            ;;
+        --hash)
+            COMPREPLY=($(compgen -W 'sha256 sha1 md5' -- "$cur"))
+            return
+            ;;
+        --manifest | --dfxml)
+            _filedir
             return
             ;;
     esac

@@ -45,3 +45,16 @@ std::string DosTimeText(uint16_t date, uint16_t time, char separator) {
                   (time & 31u) * 2);
     return text;
 }
+
+std::string UtcText(uint32_t seconds) {
+    const std::time_t moment = seconds;
+    std::tm t = {};
+#ifdef _WIN32
+    gmtime_s(&t, &moment);
+#else
+    gmtime_r(&moment, &t);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t);
+    return text;
+}

@@ -15,5 +15,7 @@ std::time_t DosToLocalTime(uint16_t date, uint16_t time);
 void LocalTimeToDos(std::time_t moment, uint16_t* date, uint16_t* time);
 // "YYYY-MM-DD<sep>HH:MM:SS" of the fields as stored, whatever they hold.
 std::string DosTimeText(uint16_t date, uint16_t time, char separator);
+// A package's time stamp (seconds since 1970) as "YYYY-MM-DD HH:MM:SS UTC".
+std::string UtcText(uint32_t seconds);
 
 #endif  // TAV_ENGINE_DOS_TIME_H

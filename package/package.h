@@ -362,6 +362,13 @@ using PkgDataFn = int (*)(void* app, const char* data, unsigned length);
 // 0 at the end of the entry's data, or -1 on a failure it has reported.
 using PkgReadFn = int (*)(void* app, char* buffer, unsigned largest);
 
+// Chunk place callback (PkgSetChunkPlaceCallback): where a chunk of the
+// entry being read stands, as its header is read: the volume (0 for the
+// first), the offset of its chunk header in that volume file, and the
+// bytes it holds in the package (its pieces may go on into the next volume).
+using PkgChunkReadPlaceFn = void (*)(void* app, uint16_t volume, int64_t offset,
+                                     uint32_t storedLength);
+
 // Hosts read a context only through the accessors below.
 struct PkgContext {
     PkgWindow ownerWindow;
@@ -388,6 +395,8 @@ struct PkgContext {
     // Creating: what waits to be written while other threads implode its
     // chunks (PkgSetWriteThreads); owned, null when each chunk is imploded in turn.
     PkgWriteQueue* writeQueue;
+    PkgChunkReadPlaceFn chunkPlaceCallback;  // see PkgSetChunkPlaceCallback; null: none
+    void* chunkPlaceData;
 };
 
 // Where a package being read stands: before an entry header (after opening,
@@ -460,6 +469,12 @@ PkgContext* PkgOpen(PkgHost* host, PkgWindow owner, const char* path, uint32_t s
 bool PkgClose(PkgContext* context);
 
 void PkgSetProgressCallback(PkgContext* context, PkgProgressFn callback, void* data);
+// Tells `callback` where each chunk read from now on stands (for a fixity
+// report: the byte runs of a file), as the reading of its data passes it;
+// null stops it. Called on the thread that reads, in the order of the
+// chunks. (PkgLocateEntryChunks, chunk_places.h, finds the places of an
+// entry's chunks without reading their data, for reading them later.)
+void PkgSetChunkPlaceCallback(PkgContext* context, PkgChunkReadPlaceFn callback, void* data);
 void* PkgGetProgressData(PkgContext* context);
 // The volume that the next Open or Create of the context's path is for (0 for
 // disk 1); while volume k is open, k + 1. It moves only when a volume has been

@@ -208,6 +208,11 @@ int32_t PkgReadData(PkgContext* c, uint8_t* buffer, uint32_t storedLength) {
     }
 }
 
+void PkgSetChunkPlaceCallback(PkgContext* c, PkgChunkReadPlaceFn callback, void* data) {
+    c->chunkPlaceCallback = callback;
+    c->chunkPlaceData = data;
+}
+
 bool PkgBeginReadEntry(PkgContext* c, uint32_t entryId) {
     c->readState = PKG_READ_LOST;
     if (!PkgFindEntry(c, entryId, &c->currentEntry)) return false;
@@ -243,6 +248,12 @@ bool PkgReadEntryChunks(PkgContext* c, PkgChunkFn callback, void* app) {
         if (next != PkgNextInEntry::kChunk) return next == PkgNextInEntry::kEnd;
         const uint32_t storedLength = PkgChunkStoredLength(r);
         const uint16_t flags = PkgChunkFlags(r);
+        if (c->chunkPlaceCallback != nullptr) {
+            const int64_t at = PkgSeek(c, 0, PKG_SEEK_CUR, false);
+            if (at >= int64_t(PKG_SHORT_RECORD_SIZE))
+                c->chunkPlaceCallback(c->chunkPlaceData, uint16_t(c->volumeNumber - 1),
+                                      at - int64_t(PKG_SHORT_RECORD_SIZE), storedLength);
+        }
         if (!buffer.Reserve(storedLength)) return PkgReportNoMemory(c);
 
         const int32_t stored = PkgReadData(c, buffer.data(), storedLength);

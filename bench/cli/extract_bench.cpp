@@ -222,19 +222,21 @@ void BM_TavpkgExtract(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peakKB) / 1024;
 }
 
+// Each run into an empty destination, after the system has given back the
+// pages of the files removed (as above).
+void EmptyDestination(const Setup& s) {
+    std::error_code ignored;
+    fs::remove_all(s.out, ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 void BM_TavpkgExtractOne(benchmark::State& state) {
     Setup& s = TheSetup();
     const bool last = state.range(0) != 0;
     const std::string name = last ? s.names.back() : s.names[s.names.size() / 2];
     double allTime = 0, oneTime = 0;
     std::vector<double> speedups;
-    // Each run into an empty destination, after the system has given back
-    // the pages of the files removed (as above).
-    const auto emptied = [&] {
-        std::error_code ignored;
-        fs::remove_all(s.out, ignored);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    };
+    const auto emptied = [&] { EmptyDestination(s); };
     for (auto _ : state) {
         emptied();
         const Run all =
@@ -254,6 +256,33 @@ void BM_TavpkgExtractOne(benchmark::State& state) {
     state.counters["one_ms"] = oneTime * 1e3 / double(state.iterations());
     state.counters["speedup"] = allTime / oneTime;
     state.counters["speedup_median"] = speedups[speedups.size() / 2];
+}
+
+// extract --hash sha256 against extract alone, in the same iteration: the
+// digest of every file's bytes (the goal: the hashed run at least 0.6 of
+// the plain one's pace).
+void BM_TavpkgExtractHashed(benchmark::State& state) {
+    Setup& s = TheSetup();
+    double plainTime = 0, hashedTime = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        EmptyDestination(s);
+        const Run plain =
+            RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes", "-q"});
+        EmptyDestination(s);
+        const Run hashed = RunTavpkg({"extract", s.package.string(), "-C", s.out.string(), "--yes",
+                                      "-q", "--hash", "sha256"});
+        if (plain.status != 0 || hashed.status != 0) state.SkipWithError("tavpkg extract failed");
+        state.SetIterationTime(hashed.seconds);
+        plainTime += plain.seconds;
+        hashedTime += hashed.seconds;
+        ratios.push_back(plain.seconds / hashed.seconds);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["plain_ms"] = plainTime * 1e3 / double(state.iterations());
+    state.counters["hashed_ms"] = hashedTime * 1e3 / double(state.iterations());
+    state.counters["ratio"] = plainTime / hashedTime;
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
 }
 
 void BM_TavpkgList(benchmark::State& state) {
@@ -284,6 +313,7 @@ BENCHMARK(BM_TavpkgExtractOne)
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavpkgExtractHashed)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TavpkgList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

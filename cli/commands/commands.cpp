@@ -19,6 +19,22 @@
     "                       default), 437, 850, 1250, 1251, 1253, or another that\n" \
     "                       the system converts (CP866, ISO-8859-5, KOI8-R)\n"
 
+// The fixity records of test and extract.
+#define TAV_FIXITY_USAGE "[--hash ALG[,ALG]] [--manifest FILE] [--dfxml FILE]"
+#define TAV_FIXITY_HELP                                                              \
+    "  --hash ALG[,ALG]     the digests of each file's bytes (sha256, sha1, md5),\n" \
+    "                       on its line and in its --json record\n"                  \
+    "  --manifest FILE      write FILE in sha256sum's form (the first ALG; sha256\n" \
+    "                       unless told), paths relative to the destination, so\n"   \
+    "                       that sha256sum -c passes there; files not whole are\n"   \
+    "                       named on comment lines with their state\n"               \
+    "  --dfxml FILE         write a DFXML report: the volumes read with their\n"     \
+    "                       digests, each file with its size, date, digests,\n"      \
+    "                       state and the byte runs of its chunks in the volumes\n"
+// clang-format off
+#define TAV_FIXITY_OPTIONS {"--hash", true}, {"--manifest", true}, {"--dfxml", true}
+// clang-format on
+
 const std::vector<CommandSpec>& Commands() {
     // A table: one command a row, laid out by hand.
     // clang-format off
@@ -34,7 +50,8 @@ const std::vector<CommandSpec>& Commands() {
          "  --json      one JSON object\n" TAV_ENCODING_HELP,
          {{"--json", false}, {"--encoding", true}}, 1, true},
         {"test", RunTest,
-         "test PKG [VOLUME...] [--filter PATTERN]... [--salvage] [-q] [--json] [--encoding NAME]",
+         "test PKG [VOLUME...] [--filter PATTERN]... [--salvage] [-q] [--json] [--encoding NAME]\n"
+         "            " TAV_FIXITY_USAGE,
          "read and expand every file of a package, one line per file",
          TAV_FILTER_HELP
          "  --salvage            go on past damage (a damaged chunk, a file whose\n"
@@ -46,13 +63,14 @@ const std::vector<CommandSpec>& Commands() {
          "  -q                   only the files that fail, and why\n"
          "  --json               one JSON object instead of the lines: files (name,\n"
          "                       size, status: ok or failed) as far as the test\n"
-         "                       went, complete\n" TAV_ENCODING_HELP,
+         "                       went, complete\n" TAV_ENCODING_HELP TAV_FIXITY_HELP,
          {{"--filter", true}, {"--salvage", false}, {"-q", false}, {"--json", false},
-          {"--encoding", true}},
+          {"--encoding", true}, TAV_FIXITY_OPTIONS},
          1, true},
         {"extract", RunExtract,
          "extract PKG [VOLUME...] [--filter PATTERN]... [-C DIR] [--overwrite=ask|always|never]\n"
          "               [--yes] [--lowercase] [--salvage] [-q] [--json] [--encoding NAME]\n"
+         "               " TAV_FIXITY_USAGE "\n"
          "       tavpkg extract PKG [VOLUME...] [--filter PATTERN]... --pipe [-q]\n"
          "               [--encoding NAME]",
          "unpack the files of a package into a directory",
@@ -82,10 +100,11 @@ const std::vector<CommandSpec>& Commands() {
          "  -q                   no progress bar, file lines or summary\n"
          "  --json               one JSON object instead of the lines: files (name,\n"
          "                       size, path, status: written, skipped or failed),\n"
-         "                       written, skipped, failed, writtenKB, complete\n" TAV_ENCODING_HELP,
+         "                       written, skipped, failed, writtenKB, complete\n" TAV_ENCODING_HELP
+         TAV_FIXITY_HELP,
          {{"--filter", true}, {"-C", true}, {"--overwrite", true}, {"--yes", false},
           {"--lowercase", false}, {"--salvage", false}, {"--pipe", false}, {"-q", false},
-          {"--json", false}, {"--encoding", true}},
+          {"--json", false}, {"--encoding", true}, TAV_FIXITY_OPTIONS},
          1, true},
         {"create", RunCreate,
          "create PKG FILE|DIR... [--short-names] [--disk-size SIZE] [--stored] [--force] [-j N]",
@@ -134,6 +153,13 @@ const std::vector<CommandSpec>& Commands() {
          2, true},
         {"unmount", RunUnmount, "unmount MOUNTPOINT",
          "end a mount of tavpkg mount (as fusermount3 -u does)", "", {}, 1, true},
+        {"scan", RunScan, "scan FILE... [--json] [--extract DIR]",
+         "find the package volumes inside any files: blobs, disk dumps, floppy images",
+         "  --json          one JSON object: volumes (file, offset, disk, timestamp,\n"
+         "                  name, end; name and end null where unknown)\n"
+         "  --extract DIR   carve each volume found into a file of its own in DIR,\n"
+         "                  TIMESTAMP-diskN.pkg, which tavpkg reads as a set\n",
+         {{"--json", false}, {"--extract", true}}, 1, true},
     };
     // clang-format on
     return commands;

@@ -20,6 +20,8 @@ int RunExplode(const Arguments& args);
 // A package as a read-only file system (FUSE), on POSIX systems.
 int RunMount(const Arguments& args);
 int RunUnmount(const Arguments& args);
+// The archives' commands: package volumes found inside any file.
+int RunScan(const Arguments& args);
 
 // A usage error of the command: said on standard error, status 2.
 int UsageError(const Arguments& args, const std::string& message);

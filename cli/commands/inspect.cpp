@@ -22,19 +22,6 @@ PkgSummary Summary(PkgContext* context) {
     return PkgDecodeSummary(block, size);
 }
 
-std::string UtcText(uint32_t seconds) {
-    const std::time_t moment = seconds;
-    std::tm t = {};
-#ifdef _WIN32
-    gmtime_s(&t, &moment);
-#else
-    gmtime_r(&moment, &t);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t);
-    return text;
-}
-
 }  // namespace
 
 int RunList(const Arguments& args) {

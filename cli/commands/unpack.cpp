@@ -5,6 +5,7 @@
 // Cancel; test reads them; extract --pipe passes their bytes to standard
 // output.
 #include "cli/commands/commands.h"
+#include "cli/commands/fixity_run.h"
 #include "cli/commands/name_pattern.h"
 #include "cli/commands/salvage.h"
 #include "cli/media/session.h"
@@ -145,13 +146,15 @@ enum class Mode { kExtract, kTest, kPipe };
 
 // The terminal's side of the run: Ctrl-C, the progress bar, the names as
 // the system spells them, the overwrite question, each file's line and
-// record, the damaged files and the salvage summary.
+// record, the damaged files and the salvage summary; the fixity records
+// of each file's bytes and outcome.
 class TerminalObserver : public UnpackObserver {
 public:
     TerminalObserver(ReadSession& session, const std::vector<PkgFileItem>& files, Mode mode,
-                     bool quiet, bool json, class Progress* progress)
+                     bool quiet, bool json, class Progress* progress, FixityRecorder& fixity)
         : session_(session),
           files_(files),
+          fixity_(fixity),
           mode_(mode),
           quiet_(quiet),
           json_(json),
@@ -186,10 +189,12 @@ public:
     void SystemFailed() override { session_.NoteFailure(LastSystemError()); }
     void Say(const std::string& text) override { PrintMessage(Printable(text)); }
     bool Data(uint32_t, const char* data, unsigned length) override {
+        fixity_.Chunk(data, length);
         if (mode_ != Mode::kPipe || std::fwrite(data, 1, length, stdout) == length) return true;
         return PipeFailed();
     }
-    bool DataEnd(uint32_t) override {
+    bool DataEnd(uint32_t index) override {
+        fixity_.DataRead(index);
         return mode_ != Mode::kPipe || std::fflush(stdout) == 0 || PipeFailed();
     }
     void Outcome(const FileOutcome& o) override;
@@ -205,16 +210,23 @@ private:
         PkgContextMessage(session_.context(), PKG_IDS_WRITE, PKG_MB_ICONHAND, "standard output");
         return false;
     }
-    // A file's record for --json, with its path (a name refused has none).
+    // A file extracted: its fixity, its digests' line, and its record for
+    // --json, with its path (a name refused has none).
     void Note(const PkgFileItem& item, const std::string& path, const char* status) {
+        fixity_.Outcome(item, path, status);
+        if (lines_ && fixity_.wanted() && std::string(status) != "skipped")
+            PrintLine("  " + path + ":" + fixity_.DigestText(item));
         if (json_)
-            records_.push_back(path.empty() ? FileRecord(item, status)
-                                            : FileRecord(item, status).Add("path", path));
+            records_.push_back(fixity_.AddDigests(
+                path.empty() ? FileRecord(item, status)
+                             : FileRecord(item, status).Add("path", path),
+                item));
     }
     void Tested(const FileOutcome& o, const PkgFileItem& item);
 
     ReadSession& session_;
     const std::vector<PkgFileItem>& files_;
+    FixityRecorder& fixity_;
     const Mode mode_;
     const bool quiet_;
     const bool json_;
@@ -236,14 +248,17 @@ void TerminalObserver::Tested(const FileOutcome& o, const PkgFileItem& item) {
         const Fate fate = ok ? Fate::kWhole : o.became == Became::kPartial ? Fate::kPartial
                                                                           : Fate::kLost;
         report_.Note(name, fate, o.bytes, item.size, o.why);
-        records_.push_back(FileRecord(item, kStatus[int(fate)]).Add("bytes", o.bytes));
+        fixity_.Outcome(item, name, kStatus[int(fate)]);
+        records_.push_back(fixity_.AddDigests(
+            FileRecord(item, kStatus[int(fate)]).Add("bytes", o.bytes), item));
     } else {
         if (o.damaged) damaged_.push_back({name, o.bytes, item.size, Left::kBytesPassed});
-        records_.push_back(FileRecord(item, ok ? "ok" : "failed"));
+        fixity_.Outcome(item, name, ok ? "ok" : "failed");
+        records_.push_back(fixity_.AddDigests(FileRecord(item, ok ? "ok" : "failed"), item));
     }
     // Salvaging, -q leaves the lines to the summary.
     if (!json_ && (!quiet_ || (!ok && !session_.salvage())))
-        PrintLine(name + ": " + (ok ? "OK" : "FAILED"));
+        PrintLine(name + ": " + (ok ? "OK" : "FAILED") + fixity_.DigestText(item));
 }
 
 void TerminalObserver::Outcome(const FileOutcome& o) {
@@ -302,21 +317,26 @@ void TerminalObserver::Outcome(const FileOutcome& o) {
 int RunTest(const Arguments& args) {
     const bool quiet = args.Has("-q");
     const bool json = args.Has("--json");
+    FixityRecorder fixity;
+    std::string wrong;
+    if (!fixity.Configure(args, &wrong)) return UsageError(args, wrong);
     InstallInterruptHandler();
     ReadSession session;
     session.SetSalvage(args.Has("--salvage"));
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled(session) : kExitFailed;
+    fixity.Attach(session.context(), files);
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
-    TerminalObserver observer(session, files, Mode::kTest, quiet, json, nullptr);
+    TerminalObserver observer(session, files, Mode::kTest, quiet, json, nullptr, fixity);
     UnpackOptions options;
     options.write = false;
     options.salvage = session.salvage();
     Unpack run(session.reader(), files, taken, options, observer);
     const UnpackResult result = run.Run();
     if (Interrupted()) return Cancelled(session);
+    const bool recorded = fixity.Write(".", args);
     if (session.salvage()) {
         const SalvageReport& report = observer.report();
         if (json)
@@ -327,7 +347,7 @@ int RunTest(const Arguments& args) {
         else if (!quiet || report.AnythingLost())
             report.Print(quiet);
         const int status = report.AnythingLost() ? kExitFailed : kExitOk;
-        return SayUnmatched(filter) ? status : kExitFailed;
+        return SayUnmatched(filter) && recorded ? status : kExitFailed;
     }
     const bool ok = result.ok;
     SayDamaged(observer.damaged(), true);
@@ -343,7 +363,7 @@ int RunTest(const Arguments& args) {
     if (!quiet && !json && !taken.empty())
         PrintLine(taken.size() == 1 ? "The 1 file is OK."
                                     : "All " + std::to_string(taken.size()) + " files are OK.");
-    return matched ? kExitOk : kExitFailed;
+    return matched && recorded ? kExitOk : kExitFailed;
 }
 
 int RunExtract(const Arguments& args) {
@@ -369,6 +389,9 @@ int RunExtract(const Arguments& args) {
                           "--pipe writes no file, only the bytes to standard output: "
                           "it takes no -C, --overwrite, --yes, --lowercase, --json or "
                           "--salvage");
+    FixityRecorder fixity;
+    std::string wrong;
+    if (!fixity.Configure(args, &wrong)) return UsageError(args, wrong);
 
     InstallInterruptHandler();
     ReadSession session;
@@ -379,6 +402,7 @@ int RunExtract(const Arguments& args) {
     std::vector<PkgFileItem> files;
     if (!session.Open(args.operands) || !session.ReadFileList(&files))
         return Interrupted() ? Cancelled(session) : kExitFailed;
+    fixity.Attach(session.context(), files);
     NameFilter filter(args.Values("--filter"));
     const std::vector<uint32_t> taken = TakenFiles(files, filter);
 
@@ -391,7 +415,7 @@ int RunExtract(const Arguments& args) {
     if (pipe) SetBinaryOutput();
 
     TerminalObserver observer(session, files, pipe ? Mode::kPipe : Mode::kExtract, quiet, json,
-                              &progress);
+                              &progress, fixity);
     UnpackOptions options;
     options.destination = destination;
     options.write = !pipe;
@@ -407,6 +431,7 @@ int RunExtract(const Arguments& args) {
     ClearStatusLine();
     if (Interrupted()) return Cancelled(session);
     bool ok = result.ok;
+    if (!fixity.Write(destination, args)) ok = false;
     SayDamaged(observer.damaged(), !pipe);
     if (ok && result.readsToTheEnd && !session.EveryVolumeRead()) ok = false;
     const bool matched = SayUnmatched(filter);

@@ -118,4 +118,22 @@ TEST_F(DebTest, UnpackedItListsAndExtractsTheSampleAndShowsItsPage) {
     EXPECT_EQ(r.out, "extract explode\n") << r.err;
 }
 
+// The descriptions of a volume stand where the tools read them, or where
+// the README points them: file(1) names both disks of the sample by the
+// installed magic.
+TEST_F(DebTest, ItInstallsWhatNamesAVolumeToTheTools) {
+    const std::string root = Path("root");
+    ASSERT_EQ(RunTool({"dpkg", "-x", deb_, root}, dir).status, 0);
+    const std::string magic = root + "/usr/share/tavpkg/magic/tavrin-package";
+    for (const std::string& file :
+         {magic, root + "/usr/share/mime/packages/tavrin-package.xml",
+          root + "/usr/share/tavpkg/pronom/tavrin-package-signature.xml"})
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    const RunResult r = RunTool({"file", "-b", "--mime-type", "-m", magic,
+                                 std::string(kSample) + "/disk1/sample.pkg",
+                                 std::string(kSample) + "/disk2/sample.pkg"},
+                                dir);
+    EXPECT_EQ(r.out, "application/x-tavrin-package\napplication/x-tavrin-package\n") << r.err;
+}
+
 }  // namespace
