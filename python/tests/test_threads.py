@@ -1,58 +1,96 @@
-"""The interpreter's lock is let go while chunks expand: two threads that
-read two packages at once take about the time one takes, where with the
-lock held they would take the time of both. Both runs are measured in the
-one test, and only their ratio is judged."""
+"""The interpreter's lock is let go while chunks expand, so that another
+thread runs meanwhile: two threads reading two packages at once then take
+about the time one takes. Whether the lock is let go is judged by what
+another thread does during one call, never by a time: with the switch
+interval made longer than any call, a thread that holds the lock through a
+call lets no other Python code run in it at all."""
 
 import os
-import shutil
+import sys
 import threading
 import time
+
+import pytest
 
 import tavrin
 
 from conftest import CORPUS
 
 
-def test_two_threads_read_two_packages_in_about_the_time_of_one(tmp_path):
-    # Text as documents are, long enough that expanding it is most of the time.
+@pytest.fixture(scope="module")
+def big_package(tmp_path_factory):
+    # Text as documents are, long enough that expanding it takes a while.
+    folder = tmp_path_factory.mktemp("threads")
     bench = os.path.join(CORPUS, "bench")
     text = b"".join(open(os.path.join(bench, name), "rb").read() for name in sorted(os.listdir(bench))
                     if not name.endswith((".jpeg", ".pdf")))
-    data = text * 16
-    (tmp_path / "BIG.TXT").write_bytes(data)
-    first = tavrin.create(tmp_path / "P1.PKG", [tmp_path / "BIG.TXT"])[0]
-    shutil.copy(first, tmp_path / "P2.PKG")
-    os.remove(tmp_path / "BIG.TXT")
-    packages = [tavrin.Package(tmp_path / name) for name in ("P1.PKG", "P2.PKG")]
+    data = text * 4
+    (folder / "BIG.TXT").write_bytes(data)
+    path = tavrin.create(folder / "P.PKG", [folder / "BIG.TXT"])[0]
+    os.remove(folder / "BIG.TXT")
+    return path, data
 
-    # Into buffers made beforehand: the memory is the system's to give
-    # once, not in each run.
-    buffers = {id(pkg): bytearray(len(data)) for pkg in packages}
+
+def steps_of_another_thread_during(call):
+    """How many steps a second Python thread makes while `call` runs: each
+    step gives the lock back (sleep(0)), so the call's thread can take it
+    again once its call is done."""
+    steps = 0
+    stop = threading.Event()
+    running = threading.Event()
+
+    def count():
+        nonlocal steps
+        running.set()
+        while not stop.is_set():
+            steps += 1
+            time.sleep(0)
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(5)
+    thread = threading.Thread(target=count)
+    try:
+        thread.start()
+        running.wait()
+        # Nothing between here and the call gives the lock back.
+        before = steps
+        call()
+        during = steps - before
+    finally:
+        stop.set()
+        thread.join()
+        sys.setswitchinterval(old)
+    return during
+
+
+@pytest.mark.parametrize("how", ["read", "open"])
+def test_another_thread_runs_while_a_file_is_expanded(big_package, how):
+    path, data = big_package
+    pkg = tavrin.Package(path)
+    buffer = bytearray(len(data))
+
+    def read():
+        if how == "read":
+            assert pkg.read("BIG.TXT") == data
+        else:
+            with pkg.open("BIG.TXT") as f:
+                assert f.readinto(buffer) == len(data)
+            assert buffer == data
+
+    assert steps_of_another_thread_during(read) > 0
+
+
+def test_two_threads_read_two_packages_at_once(big_package):
+    path, data = big_package
+    packages = [tavrin.Package(path), tavrin.Package(path)]
+    got = {}
 
     def read(pkg):
-        with pkg.open("BIG.TXT") as f:
-            assert f.readinto(buffers[id(pkg)]) == len(data)
+        got[id(pkg)] = pkg.read("BIG.TXT")
 
-    def one_after_the_other():
-        for pkg in packages:
-            read(pkg)
-
-    def at_once():
-        threads = [threading.Thread(target=read, args=(pkg,)) for pkg in packages]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-
-    def best(run):
-        times = []
-        for _ in range(3):
-            start = time.perf_counter()
-            run()
-            times.append(time.perf_counter() - start)
-        return min(times)
-
-    ratio = best(at_once) / best(one_after_the_other)
-    # 0.5 where both threads have a processor each; 1 with the lock held.
-    print("two threads at once: %.2f of the time one after the other" % ratio)
-    assert ratio < 0.8, "two threads at once took %.2f of the time one after the other" % ratio
+    threads = [threading.Thread(target=read, args=(pkg,)) for pkg in packages]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(got[id(pkg)] == data for pkg in packages)
