@@ -211,9 +211,10 @@ async function answerRead(unpacker, helpers, indexes) {
 
 async function answerPage(unpacker, helpers, request) {
   if (request.open) {
-    // The helpers are given copies, before this worker opens its own.
-    for (const helper of helpers) helper.worker.postMessage(request);
+    // The helpers are given copies once the list is on its way: they open
+    // theirs while the user reads it.
     self.postMessage({ listed: unpacker.open(request.open) });
+    for (const helper of helpers) helper.worker.postMessage(request);
   } else if (helpers.length === 0) {
     readShare(unpacker, request.read, (m, transfer) => self.postMessage(m, transfer));
   } else {
