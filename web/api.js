@@ -176,35 +176,33 @@ function shares(unpacker, indexes, count) {
   return parts.filter((part) => part.length > 0);
 }
 
-// A share's reading: its files and meter passed on, the rest kept. Once a
-// share is not whole, the shares after it are not told: a reading ends at
-// the file that fails, and what is wrong is said once.
+// The shares read, this worker's first: their files and meter passed on
+// in order, their messages kept. Once a share is not whole, the shares
+// after it are not told: a reading ends at the file that fails, and what is
+// wrong is said once. Every helper's answer is awaited all the same, so
+// that none is still reading when the next request comes.
 async function answerRead(unpacker, helpers, indexes) {
   const parts = shares(unpacker, indexes, helpers.length + 1);
   const asked = parts.slice(1).map((part, k) => helpers[k].read(part));
-  let progress = 0, whole = true;
+  let before = 0, now = 0, whole = true;  // bytes of the shares passed on, and of this one
   const messages = [];
-  const take = (m) => {
-    if (m.progress !== undefined) self.postMessage({ progress: progress + m.progress });
-    else if (m.file !== undefined) self.postMessage(m, [m.bytes.buffer]);
-    else if (m.done) {
+  const pass = (m) => {
+    if (m.progress !== undefined) {
+      now = m.progress;
+      self.postMessage({ progress: before + now });
+    } else if (m.file !== undefined) {
+      self.postMessage(m, [m.bytes.buffer]);
+    } else {
       whole = m.done.whole;
       for (const line of m.done.messages) if (!messages.includes(line)) messages.push(line);
+      before += now;
+      now = 0;
     }
   };
-  let last = 0;
-  readShare(unpacker, parts[0], (m, transfer) => {
-    if (m.progress !== undefined) last = m.progress;
-    if (m.done) take(m); else self.postMessage(m, transfer);
-  });
-  progress = last;
+  readShare(unpacker, parts[0], pass);
   for (const answers of await Promise.all(asked)) {
     if (!whole) break;
-    for (const m of answers) {
-      take(m);
-      if (m.progress !== undefined) last = m.progress;
-    }
-    progress += last;
+    answers.forEach(pass);
   }
   self.postMessage({ done: { whole, messages } });
 }
@@ -227,8 +225,13 @@ async function answerPage(unpacker, helpers, request) {
 // {failed: why}: the page would otherwise wait for its answer for ever. A
 // helper's failure is its worker's.
 if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {
-  const failed = (e) => self.postMessage({ failed: String((e && e.message) || e) });
-  const helpers = self.name === 'helper' ? [] : Array.from({ length: Math.max(kHelpers, 0) }, () => new Helper(failed));
+  // Said once: this worker's module and its helpers' may all fail alike.
+  let told = false;
+  const failed = (e) => {
+    if (!told) self.postMessage({ failed: String((e && e.message) || e) });
+    told = true;
+  };
+  const helpers = self.name === 'helper' ? [] : Array.from({ length: kHelpers }, () => new Helper(failed));
   const ready = TavWeb.unpacker();
   ready.catch(failed);
   // One request at a time, in the order they came.

@@ -18,11 +18,9 @@ let failures = 0;  // of the workers so far
 class WorkerFailure extends Error {}
 
 function startWorker() {
-  const started = worker = new Worker('tavweb.js');
+  worker = new Worker('tavweb.js');
   worker.onmessage = (event) => {
     const m = event.data, p = pending;
-    // A worker ended at its failure may have said more before it ended.
-    if (started !== worker) return;
     if (m.failed) workerFailed(m.failed);
     else if (!p) return;
     else if (m.listed) settle(() => p.resolve(m.listed));
