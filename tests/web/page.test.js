@@ -138,6 +138,56 @@ test('a large package shows how far the reading is', { skip: skip || f.missing('
   assert.strictEqual(await page.isHidden('#meter'), true);
 });
 
+test('a package read in shares gives its files in order, and its failure once', { skip: skip || f.missing('tavpkg') || false }, async (t) => {
+  // The corpus's files over disks, read by the worker and its helpers a
+  // share each (as many as the browser has processors for, up to four).
+  const p = f.corpusPackage('shared', 400000);
+  assert.ok(p.volumes.length >= 3, `${p.volumes.length} disks`);
+  const last = p.volumes.length;
+  // The volumes, that of `disk` with 400 bytes overwritten at `at`.
+  const damaged = (disk, at) => {
+    const to = path.join(f.scratch, `shared-damaged${disk}`, `disk${disk}`, 'shared.pkg');
+    fs.mkdirSync(path.dirname(to), { recursive: true });
+    const bytes = fs.readFileSync(p.volumes[disk - 1]);
+    fs.writeFileSync(to, bytes.fill(0x55, at, at + 400));
+    return p.volumes.map((v, i) => (i === disk - 1 ? to : v));
+  };
+  const corrupt = (name) => `File ${name} is corrupt.  Unpackaging has been cancelled.`;
+  const page = await load(t);
+  // [what, the files given, the message shown once all are asked for]
+  const cases = [
+    ['whole', p.volumes, null],
+    ['its last disk missing', p.volumes.slice(0, -1), `Disk #${last} is needed: give its volume file or floppy image with the others.`],
+    // In the second file, where the reading ends in the first share, and
+    // in the last file.
+    ['its first disk damaged', damaged(1, 120000), corrupt(path.basename(p.files[1]))],
+    ['its last disk damaged', damaged(last, 1000), corrupt(path.basename(p.files[p.files.length - 1]))],
+  ];
+  for (const [what, files, said] of cases) {
+    await t.test(what, async () => {
+      await page.evaluate(() => { document.querySelector('#status').textContent = ''; });
+      await page.setInputFiles('#files', files);
+      await page.waitForFunction(() => /bytes\.$/.test(document.querySelector('#status').textContent), null, { timeout: 10000 });
+      const got = await downloaded(page, () => page.getByRole('button', { name: 'Download all as .zip' }).click());
+      const entries = unzip(got.bytes);
+      // In the list's order, the files before the one that failed.
+      entries.forEach((e, i) => {
+        assert.ok(e.bytes.equals(fs.readFileSync(p.files[i])), `${e.name}: the bytes differ`);
+      });
+      const status = await page.textContent('#status');
+      const shown = await page.$$eval('#messages p', (ps) => ps.map((x) => x.textContent));
+      if (said === null) {
+        assert.strictEqual(status, `${p.files.length} files unpacked into shared.zip.`);
+        assert.deepStrictEqual(shown, []);
+      } else {
+        assert.strictEqual(status, `${entries.length} of ${p.files.length} files unpacked into shared.zip.`);
+        assert.ok(entries.length > 0 && entries.length < p.files.length, status);
+        assert.deepStrictEqual(shown, [said]);
+      }
+    });
+  }
+});
+
 test('the page is used with the keyboard alone', { skip }, async (t) => {
   const page = await load(t);
   // The first stop is the file input, named by its label.
