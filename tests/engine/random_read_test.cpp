@@ -1,7 +1,8 @@
 // The random reader over packages of the independent writer on simulated
 // volume files: every byte read at any offset is the file's own, a read
 // expands only the chunks that hold it, several readers at once get the
-// same bytes, a chunk of another length than the entry's chunk size is
+// same bytes, also reading in order while the chunks after are read ahead,
+// a chunk of another length than the entry's chunk size is
 // found and the file's layout learnt, salvaging keeps what is good of a
 // file on a missing disk, and a volume cut short after the indexing gives a
 // failed read, never other bytes.
@@ -133,6 +134,30 @@ TEST_F(RandomReadTest, SeveralReadersAtOnceGetTheFilesBytes) {
     for (unsigned t = 0; t < 6; ++t)
         readers.emplace_back([&, t] {
             for (uint32_t i = 0; i < files.size(); ++i) ExpectReads(i, files[i], 100 + t, 60);
+        });
+    for (std::thread& reader : readers) reader.join();
+}
+
+TEST_F(RandomReadTest, ReadersInOrderGetTheFilesBytesWhileTheChunksAfterAreReadAhead) {
+    // Readers from the start to the end in reads of a page, of a chunk and a
+    // half and of several chunks, all at once: the chunks read ahead for one
+    // fill the small cache beside the others' reads and are evicted by them.
+    const std::vector<Bytes> files = Files();
+    PutBeside(Volumes(files));
+    ASSERT_TRUE(Index());
+    std::vector<std::thread> readers;
+    for (size_t step : {size_t(4096), size_t(24576), size_t(70000)})
+        readers.emplace_back([&, step] {
+            for (int pass = 0; pass < 3; ++pass)
+                for (uint32_t i = 0; i < files.size(); ++i) {
+                    Bytes got(files[i].size());
+                    for (size_t at = 0; at < got.size(); at += step) {
+                        const size_t n = std::min(step, got.size() - at);
+                        ASSERT_EQ(int64_t(n), reader->ReadAt(i, at, got.data() + at, n))
+                            << "file " << i << " at " << at;
+                    }
+                    EXPECT_TRUE(got == files[i]) << "file " << i << " in reads of " << step;
+                }
         });
     for (std::thread& reader : readers) reader.join();
 }
