@@ -378,8 +378,24 @@ void RandomReader::ReadAhead(uint32_t index, File& file, uint32_t first, uint32_
     // lest the chunks read ahead push out those being read.
     const uint32_t window = uint32_t(std::min<size_t>(
         kChunksAhead, cacheBytes_ / 2 / std::max<size_t>(file.chunkSize, 1)));
-    const uint32_t end = uint32_t(std::min<size_t>(size_t(last) + 1 + window, file.chunks.size()));
-    uint32_t from = std::max(last + 1, file.aheadTo.load());
+    const size_t wanted = size_t(last) + 1 + window;
+    Post(index, file, last + 1, wanted, window);
+    // A window past the file's end goes on into the start of the next file
+    // of the package: a reader of every file takes them in its order, as a
+    // package made of a listing by name holds them.
+    if (wanted <= file.chunks.size() || index + 1 >= files_.size()) return;
+    File& next = *files_[index + 1];
+    // Not while its layout is being learnt.
+    std::shared_lock<std::shared_mutex> lock(next.layout, std::try_to_lock);
+    if (lock.owns_lock()) Post(index + 1, next, 0, wanted - file.chunks.size(), window);
+}
+
+void RandomReader::Post(uint32_t index, File& file, uint32_t from, size_t to, uint32_t window) {
+    const uint32_t end = uint32_t(std::min(to, file.chunks.size()));
+    // Those queued already, unless that was for a window before (a file
+    // read again).
+    const uint32_t queued = file.aheadTo;
+    if (queued > from && queued <= end) from = queued;
     // Reads of several files in order share one window's worth of jobs.
     for (; from < end && ahead_ < window; ++from) {
         ++ahead_;

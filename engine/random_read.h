@@ -18,9 +18,10 @@
 //
 // Read ahead: reads of a file that come in order (a reader that begins at
 // its start, or where the read before ended) have the chunks after them
-// expanded on the threads beside, up to kChunksAhead past the read, into the
-// cache, so that the next read finds them there; a read that wants a chunk
-// being expanded so waits for it rather than expanding it twice.
+// expanded on the threads beside, up to kChunksAhead past the read (going
+// on into the next file of the package), into the cache, so that the next
+// read finds them there; a read that wants a chunk being expanded so waits
+// for it rather than expanding it twice.
 #ifndef TAV_ENGINE_RANDOM_READ_H
 #define TAV_ENGINE_RANDOM_READ_H
 
@@ -128,6 +129,10 @@ private:
     // the reads come in order; the file's layout held shared.
     static constexpr uint32_t kChunksAhead = 48;
     void ReadAhead(uint32_t index, File& file, uint32_t first, uint32_t last);
+    // Queues the chunks `from` to `to` (short of it) of the file, but those
+    // queued already, while fewer than `window` are queued; the file's
+    // layout held shared.
+    void Post(uint32_t index, File& file, uint32_t from, size_t to, uint32_t window);
     void ExpandAhead(uint32_t index, uint32_t chunk);
     // The data of chunks `first` to `last` of the file, from the cache or
     // expanded, several side by side; null for one that cannot be had.
