@@ -56,8 +56,9 @@ private:
 
 // The threads beside a reader's that expand the chunks of a read of several:
 // a read hands them tasks and does one itself, then helps with those that
-// no thread has taken until all are done. Kept for the reader's life, so
-// that a read starts no thread.
+// no thread has taken until all are done; the chunks read ahead are jobs
+// of their own, behind a read's tasks. Kept for the reader's life, so that
+// a read starts no thread; ended, they do the jobs queued first.
 class RandomReader::Helpers {
 public:
     explicit Helpers(size_t count) {
@@ -76,7 +77,8 @@ public:
         Batch batch{&task, tasks - 1};
         {
             std::lock_guard<std::mutex> lock(lock_);
-            for (size_t t = 1; t < tasks; ++t) queue_.push_back({&batch, t});
+            // Before the jobs read ahead: a reader waits for these.
+            for (size_t t = tasks - 1; t >= 1; --t) queue_.push_front({&batch, t, {}});
         }
         wake_.notify_all();
         task(0);
@@ -89,6 +91,14 @@ public:
             done_.wait(lock);
         }
     }
+    // Runs the job on a thread beside, once those before it are done.
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            queue_.push_back({nullptr, 0, std::move(job)});
+        }
+        wake_.notify_one();
+    }
 
 private:
     struct Batch {
@@ -96,14 +106,20 @@ private:
         size_t left;  // tasks not done yet
     };
     struct Job {
-        Batch* batch;
+        Batch* batch;  // null for a job of its own
         size_t t;
+        std::function<void()> own;
     };
     // Runs the first job of the queue, the lock let go meanwhile.
     void RunFirst(std::unique_lock<std::mutex>& lock) {
-        const Job job = queue_.front();
+        const Job job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
+        if (job.batch == nullptr) {
+            job.own();
+            lock.lock();
+            return;
+        }
         (*job.batch->task)(job.t);
         lock.lock();
         if (--job.batch->left == 0) done_.notify_all();
@@ -130,6 +146,8 @@ RandomReader::RandomReader(size_t cacheBytes)
     : helpers_(std::make_unique<Helpers>(kMostThreadsARead - 1)), cacheBytes_(cacheBytes) {}
 
 RandomReader::~RandomReader() {
+    // The chunks still to be read ahead are read before the files go.
+    helpers_.reset();
     if (context_ != nullptr) PkgSwapHost(context_, keeper_->inner());
 }
 
@@ -284,13 +302,18 @@ bool RandomReader::ReadStored(const File& file, const Chunk& chunk, std::vector<
 
 RandomReader::Data RandomReader::Expanded(std::vector<uint8_t>&& stored, const Chunk& chunk) {
     if (!chunk.imploded) return std::make_shared<const std::vector<uint8_t>>(std::move(stored));
-    PkgChunkBlock block;
+    // A block of each thread's, kept from chunk to chunk: no block to
+    // allocate and clear for each.
+    struct Block {
+        PkgChunkBlock block;
+        ~Block() { PkgFreeBlock(block.bytes); }
+    };
+    thread_local Block kept;
+    PkgChunkBlock& block = kept.block;
     const unsigned result = PkgExpandChunk(stored.data(), chunk.stored, &block);
-    Data data = result == PKG_IDS_OK ? std::make_shared<const std::vector<uint8_t>>(
-                                           block.bytes, block.bytes + block.length)
-                                     : nullptr;
-    PkgFreeBlock(block.bytes);
-    return data;
+    return result == PKG_IDS_OK ? std::make_shared<const std::vector<uint8_t>>(
+                                      block.bytes, block.bytes + block.length)
+                                : nullptr;
 }
 
 RandomReader::Data RandomReader::FromCache(uint64_t key) {
@@ -316,13 +339,101 @@ void RandomReader::Keep(uint64_t key, const Data& data) {
     }
 }
 
+bool RandomReader::Claim(uint64_t key, Data* data, bool wait) {
+    std::unique_lock<std::mutex> lock(cacheLock_);
+    for (;;) {
+        const auto it = cached_.find(key);
+        if (it != cached_.end()) {
+            recent_.splice(recent_.begin(), recent_, it->second);
+            *data = it->second->data;
+            return false;
+        }
+        if (expanding_.count(key) == 0) break;
+        if (!wait) return false;
+        expanded_.wait(lock);
+        // Expanded, it may have failed, or gone from the cache already.
+        if (expanding_.count(key) == 0 && cached_.count(key) == 0) break;
+    }
+    expanding_.insert(key);
+    return true;
+}
+
+void RandomReader::Release(uint64_t key, const Data& data) {
+    if (data != nullptr) Keep(key, data);
+    {
+        std::lock_guard<std::mutex> lock(cacheLock_);
+        expanding_.erase(key);
+    }
+    expanded_.notify_all();
+}
+
+void RandomReader::ReadAhead(uint32_t index, File& file, uint32_t first, uint32_t last) {
+    const uint32_t before = file.next.exchange(last + 1);
+    const bool inOrder = first == 0 || first == before || first + 1 == before;
+    if (!inOrder) {
+        file.aheadTo = 0;
+        return;
+    }
+    // A window of kChunksAhead, or of half the cache where that is smaller,
+    // lest the chunks read ahead push out those being read.
+    const uint32_t window = uint32_t(std::min<size_t>(
+        kChunksAhead, cacheBytes_ / 2 / std::max<size_t>(file.chunkSize, 1)));
+    const size_t wanted = size_t(last) + 1 + window;
+    Post(index, file, last + 1, wanted, window);
+    // A window past the file's end goes on into the start of the next file
+    // of the package: a reader of every file takes them in its order, as a
+    // package made of a listing by name holds them.
+    if (wanted <= file.chunks.size() || index + 1 >= files_.size()) return;
+    File& next = *files_[index + 1];
+    // Not while its layout is being learnt.
+    std::shared_lock<std::shared_mutex> lock(next.layout, std::try_to_lock);
+    if (lock.owns_lock()) Post(index + 1, next, 0, wanted - file.chunks.size(), window);
+}
+
+void RandomReader::Post(uint32_t index, File& file, uint32_t from, size_t to, uint32_t window) {
+    const uint32_t end = uint32_t(std::min(to, file.chunks.size()));
+    // Those queued already, unless that was for a window before (a file
+    // read again).
+    const uint32_t queued = file.aheadTo;
+    if (queued > from && queued <= end) from = queued;
+    // Reads of several files in order share one window's worth of jobs.
+    for (; from < end && ahead_ < window; ++from) {
+        ++ahead_;
+        helpers_->Post([this, index, from] {
+            ExpandAhead(index, from);
+            --ahead_;
+        });
+    }
+    file.aheadTo = from;
+}
+
+void RandomReader::ExpandAhead(uint32_t index, uint32_t k) {
+    File& file = *files_[index];
+    // A file whose layout is being learnt is not read ahead.
+    std::shared_lock<std::shared_mutex> lock(file.layout, std::try_to_lock);
+    const uint64_t key = uint64_t(index) << 32 | k;
+    Data data;
+    if (!lock.owns_lock() || k >= file.chunks.size() || !Claim(key, &data, false)) return;
+    const Chunk& chunk = file.chunks[k];
+    std::vector<uint8_t> stored;
+    bool read;
+    {
+        std::lock_guard<std::mutex> volumes(volumes_);
+        read = ReadStored(file, chunk, &stored);
+    }
+    if (read) data = Expanded(std::move(stored), chunk);
+    Release(key, data);
+}
+
 std::vector<RandomReader::Data> RandomReader::ChunksData(uint32_t index, const File& file,
                                                          uint32_t first, uint32_t last) {
     const auto key = [index](uint32_t k) { return uint64_t(index) << 32 | k; };
     std::vector<Data> data(last - first + 1);
     std::vector<uint32_t> missing;
     for (uint32_t k = first; k <= last; ++k)
-        if ((data[k - first] = FromCache(key(k))) == nullptr) missing.push_back(k);
+        if ((data[k - first] = FromCache(key(k))) == nullptr &&
+            Claim(key(k), &data[k - first], true))
+            missing.push_back(k);
     if (missing.empty()) return data;
     // The stored bytes read in the package's order, under the volumes' lock
     // (a volume file's read buffer follows a reader that goes forward)...
@@ -341,10 +452,9 @@ std::vector<RandomReader::Data> RandomReader::ChunksData(uint32_t index, const F
                              : std::min<size_t>(kMostThreadsARead, missing.size());
     const std::function<void(size_t)> task = [&](size_t t) {
         for (size_t i = t; i < missing.size(); i += tasks) {
-            if (!read[i]) continue;
             const uint32_t k = missing[i];
-            data[k - first] = Expanded(std::move(stored[i]), file.chunks[k]);
-            if (data[k - first] != nullptr) Keep(key(k), data[k - first]);
+            if (read[i]) data[k - first] = Expanded(std::move(stored[i]), file.chunks[k]);
+            Release(key(k), data[k - first]);
         }
     };
     if (tasks == 1)
@@ -372,6 +482,7 @@ int64_t RandomReader::ReadAt(uint32_t index, uint64_t offset, void* buffer, size
         file.chunks[last].start + file.chunks[last].length < offset + wanted)
         return -1;
     const std::vector<Data> data = ChunksData(index, file, first, last);
+    ReadAhead(index, file, first, last);
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     for (uint32_t k = first; k <= last; ++k) {

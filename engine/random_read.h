@@ -15,16 +15,26 @@
 // different chunks overlap, and a read of several chunks expands them on up
 // to four threads; the index is fixed once made, bar a file whose
 // layout is being learnt, which its readers wait for.
+//
+// Read ahead: reads of a file that come in order (a reader that begins at
+// its start, or where the read before ended) have the chunks after them
+// expanded on the threads beside, up to kChunksAhead past the read (going
+// on into the next file of the package), into the cache, so that the next
+// read finds them there; a read that wants a chunk being expanded so waits
+// for it rather than expanding it twice.
 #ifndef TAV_ENGINE_RANDOM_READ_H
 #define TAV_ENGINE_RANDOM_READ_H
 
 #include "package/package.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +98,9 @@ private:
         State state = State::kLost;
         bool learnt = false;  // every chunk's length is its data's
         std::shared_mutex layout;
+        // Where the last read ended (the chunk after it), and the chunk up to
+        // which the chunks after it are being read ahead.
+        std::atomic<uint32_t> next{0}, aheadTo{0};
     };
     using Data = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -106,6 +119,21 @@ private:
     static Data Expanded(std::vector<uint8_t>&& stored, const Chunk& chunk);
     Data FromCache(uint64_t key);
     void Keep(uint64_t key, const Data& data);
+    // A chunk not cached taken to be expanded by the caller: true, and the
+    // caller then Releases it; false with the data when it is cached, once
+    // another thread's expanding of it is done (with `wait` false, false
+    // when another thread expands it).
+    bool Claim(uint64_t key, Data* data, bool wait);
+    void Release(uint64_t key, const Data& data);
+    // The chunks after a read of chunks `first` to `last`, read ahead when
+    // the reads come in order; the file's layout held shared.
+    static constexpr uint32_t kChunksAhead = 48;
+    void ReadAhead(uint32_t index, File& file, uint32_t first, uint32_t last);
+    // Queues the chunks `from` to `to` (short of it) of the file, but those
+    // queued already, while fewer than `window` are queued; the file's
+    // layout held shared.
+    void Post(uint32_t index, File& file, uint32_t from, size_t to, uint32_t window);
+    void ExpandAhead(uint32_t index, uint32_t chunk);
     // The data of chunks `first` to `last` of the file, from the cache or
     // expanded, several side by side; null for one that cannot be had.
     static constexpr size_t kChunksForThreads = 4;
@@ -128,6 +156,9 @@ private:
     std::unordered_map<uint64_t, std::list<Cached>::iterator> cached_;
     size_t cacheBytes_, cachedBytes_ = 0;
     uint64_t expansions_ = 0;
+    std::set<uint64_t> expanding_;  // chunks being expanded, not cached yet
+    std::condition_variable expanded_;
+    std::atomic<uint32_t> ahead_{0};  // chunks queued to be read ahead
 };
 
 #endif  // TAV_ENGINE_RANDOM_READ_H

@@ -1,7 +1,8 @@
 // The random reader over packages of the independent writer on simulated
 // volume files: every byte read at any offset is the file's own, a read
 // expands only the chunks that hold it, several readers at once get the
-// same bytes, a chunk of another length than the entry's chunk size is
+// same bytes, also reading in order while the chunks after are read ahead,
+// a chunk of another length than the entry's chunk size is
 // found and the file's layout learnt, salvaging keeps what is good of a
 // file on a missing disk, and a volume cut short after the indexing gives a
 // failed read, never other bytes.
@@ -41,6 +42,18 @@ std::vector<Bytes> Volumes(const std::vector<Bytes>& files, uint32_t chunkSize =
     w.AddEntry(1, true, MakeFileList(listed));
     for (uint32_t i = 0; i < files.size(); ++i) w.AddEntry(PkgFileEntryId(i), true, files[i]);
     return w.Volumes();
+}
+
+// Chunks of 10000 bytes under entry headers that say 16384.
+std::vector<Bytes> ShortChunkVolumes(const std::vector<Bytes>& files) {
+    std::vector<Bytes> volumes = Volumes(files, 10000);
+    for (uint32_t i = 0; i < files.size(); ++i) {
+        size_t volume, offset;
+        EXPECT_TRUE(FindRecord(volumes, 2, PkgFileEntryId(i), 0, &volume, &offset));
+        volumes[volume][offset + 18] = 0x00;
+        volumes[volume][offset + 19] = 0x40;
+    }
+    return volumes;
 }
 
 class RandomReadTest : public ::testing::Test {
@@ -137,17 +150,40 @@ TEST_F(RandomReadTest, SeveralReadersAtOnceGetTheFilesBytes) {
     for (std::thread& reader : readers) reader.join();
 }
 
-TEST_F(RandomReadTest, ChunksShorterThanTheEntrysChunkSizeAreLearnt) {
-    // Chunks of 10000 bytes under entry headers that say 16384.
+TEST_F(RandomReadTest, ReadersInOrderGetTheFilesBytesWhileTheChunksAfterAreReadAhead) {
+    // Readers from the start to the end in reads of a page, of a chunk and a
+    // half and of several chunks, all at once: the chunks read ahead for one
+    // fill the small cache beside the others' reads and are evicted by them;
+    // also while the files' layouts are learnt.
     const std::vector<Bytes> files = Files();
-    std::vector<Bytes> volumes = Volumes(files, 10000);
-    for (uint32_t i = 0; i < files.size(); ++i) {
-        size_t volume, offset;
-        ASSERT_TRUE(FindRecord(volumes, 2, PkgFileEntryId(i), 0, &volume, &offset));
-        volumes[volume][offset + 18] = 0x00;
-        volumes[volume][offset + 19] = 0x40;
+    for (bool shortChunks : {false, true}) {
+        SCOPED_TRACE(shortChunks ? "chunks shorter than the entries say"
+                                 : "chunks as the entries say");
+        TearDown();
+        reader = std::make_unique<RandomReader>(size_t(64) << 10);
+        PutBeside(shortChunks ? ShortChunkVolumes(files) : Volumes(files));
+        ASSERT_TRUE(Index());
+        std::vector<std::thread> readers;
+        for (size_t step : {size_t(4096), size_t(24576), size_t(70000)})
+            readers.emplace_back([&, step] {
+                for (int pass = 0; pass < 3; ++pass)
+                    for (uint32_t i = 0; i < files.size(); ++i) {
+                        Bytes got(files[i].size());
+                        for (size_t at = 0; at < got.size(); at += step) {
+                            const size_t n = std::min(step, got.size() - at);
+                            ASSERT_EQ(int64_t(n), reader->ReadAt(i, at, got.data() + at, n))
+                                << "file " << i << " at " << at;
+                        }
+                        EXPECT_TRUE(got == files[i]) << "file " << i << " in reads of " << step;
+                    }
+            });
+        for (std::thread& reader : readers) reader.join();
     }
-    PutBeside(volumes);
+}
+
+TEST_F(RandomReadTest, ChunksShorterThanTheEntrysChunkSizeAreLearnt) {
+    const std::vector<Bytes> files = Files();
+    PutBeside(ShortChunkVolumes(files));
     ASSERT_TRUE(Index());
     for (uint32_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(RandomReader::State::kWhole, reader->state(i)) << "file " << i;
