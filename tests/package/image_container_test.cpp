@@ -160,12 +160,12 @@ TEST(LzssHuffman, ExpandsWhatWasCompressed) {
     for (const std::string& data :
          {std::string(), std::string("a"), std::string(100000, 'x'), raw.substr(0, 300000)}) {
         const std::string packed = CompressAdvanced(data);
-        std::vector<uint8_t> out;
+        lzss_huffman::Expanded out;
         EXPECT_TRUE(lzss_huffman::Expand(reinterpret_cast<const uint8_t*>(packed.data()),
                                          packed.size(), data.size() + 65536, &out));
         // The padding after the data may expand to a little more.
-        ASSERT_GE(out.size(), data.size());
-        EXPECT_TRUE(std::string(out.begin(), out.begin() + long(data.size())) == data);
+        ASSERT_GE(out.size, data.size());
+        EXPECT_TRUE(std::string(out.data(), out.data() + data.size()) == data);
     }
 }
 
