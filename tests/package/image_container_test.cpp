@@ -391,6 +391,30 @@ TEST_F(ContainerVolume, IsReadInPlaceUpToASectorThatCannotBeRead) {
     }
 }
 
+// A volume is opened several times in a run; a container rewritten between
+// two openings, to the same size and the same bytes up to its last
+// sector's, is read as it is now.
+TEST_F(ContainerVolume, IsReadAsItIsNowWhenRewrittenBetweenOpenings) {
+    const Bytes changed = [&] {
+        Bytes b = volume;
+        b.back() ^= 0xFF;
+        return b;
+    }();
+    for (const Bytes* now : {&volume, &changed, &changed, &volume}) {
+        const std::string path =
+            Put("disk.imd",
+                ImageDiskFile(FloppyImage("DEMO    PKG", std::string(now->begin(), now->end())),
+                              k1440K));
+        ImageVolume v;
+        std::string error;
+        ASSERT_TRUE(v.Open(&system, path, "", "DEMO.PKG", &error)) << error;
+        Bytes read(volume.size() + 1);
+        EXPECT_EQ(v.Read(read.data(), uint32_t(read.size())), int32_t(volume.size()));
+        EXPECT_TRUE(std::equal(now->begin(), now->end(), read.begin()));
+        v.Close();
+    }
+}
+
 TEST_F(ContainerVolume, AFailedChecksumIsRefusedUnlessSalvaging) {
     ContainerOptions o;
     o.badHeaderCrc = true;
