@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <list>
 #include <mutex>
 
@@ -37,7 +38,7 @@ bool IsImage(PkgHost* host, const std::string& path, uint64_t size) {
 
 // The containers decoded last, their bytes with the raw image of each.
 struct Decoded {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     bool salvage;
     std::shared_ptr<const SectorImage> image;
 };
@@ -45,20 +46,25 @@ constexpr size_t kDecodedKept = 4;
 std::mutex decodedLock;
 std::list<Decoded> decoded;  // the latest first
 
-std::shared_ptr<const SectorImage> DecodedLately(const std::vector<uint8_t>& bytes, bool salvage) {
+// Those of `size` bytes decoded with or without salvage, the latest first.
+std::vector<Decoded> DecodedOfSize(uint64_t size, bool salvage) {
     const std::lock_guard<std::mutex> hold(decodedLock);
-    for (auto d = decoded.begin(); d != decoded.end(); ++d)
-        if (d->salvage == salvage && d->bytes == bytes) {
-            decoded.splice(decoded.begin(), decoded, d);
-            return d->image;
-        }
-    return nullptr;
+    std::vector<Decoded> found;
+    for (const Decoded& d : decoded)
+        if (d.salvage == salvage && d.bytes->size() == size) found.push_back(d);
+    return found;
 }
 
-void KeepDecoded(std::vector<uint8_t> bytes, bool salvage,
-                 std::shared_ptr<const SectorImage> image) {
+// Keeps `d` as the latest, whether it was kept already or not.
+void KeepDecoded(const Decoded& d) {
     const std::lock_guard<std::mutex> hold(decodedLock);
-    decoded.push_front({std::move(bytes), salvage, std::move(image)});
+    const auto kept = std::find_if(decoded.begin(), decoded.end(),
+                                   [&](const Decoded& k) { return k.image == d.image; });
+    if (kept != decoded.end()) {
+        decoded.splice(decoded.begin(), decoded, kept);
+        return;
+    }
+    decoded.push_front(d);
     if (decoded.size() > kDecodedKept) decoded.pop_back();
 }
 
@@ -195,21 +201,41 @@ bool ImageVolume::Decode(ImageContainer container, uint64_t size, const DecodeOp
         *error = std::to_string(size) + " bytes: more than an image of a floppy";
         return false;
     }
-    std::vector<uint8_t> bytes(size_t(size), 0);
-    if (!ReadImage(0, bytes.data(), uint32_t(size))) {
+    // A run opens a volume several times (for its header, to find the next
+    // ones beside it, to read it): a container whose bytes are those of one
+    // decoded lately is not decoded again. They are compared as they are
+    // read, a piece at a time, so that opening it again allocates nothing.
+    // A salvaging decode is kept apart, since a checksum that fails decodes
+    // only under salvage.
+    std::vector<Decoded> lately = DecodedOfSize(size, options.salvage);
+    uint8_t piece[16 * 1024];
+    for (uint32_t at = 0, n = 0; at < size && !lately.empty(); at += n) {
+        n = uint32_t(std::min<uint64_t>(sizeof piece, size - at));
+        if (!ReadImage(at, piece, n)) {
+            lately.clear();
+            break;
+        }
+        lately.erase(std::remove_if(lately.begin(), lately.end(),
+                                    [&](const Decoded& d) {
+                                        return std::memcmp(d.bytes->data() + at, piece, n) != 0;
+                                    }),
+                     lately.end());
+    }
+    if (!lately.empty()) {
+        KeepDecoded(lately.front());
+        sectors_ = lately.front().image;
+        return true;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(size));
+    if (!ReadImage(0, bytes->data(), uint32_t(size))) {
         *error = "it cannot be read whole";
         return false;
     }
-    // A run opens a volume several times (for its header, to find the next
-    // ones beside it, to read it): a container whose bytes are those of one
-    // decoded lately is not decoded again. A salvaging decode is kept apart,
-    // since a checksum that fails decodes only under salvage.
-    if ((sectors_ = DecodedLately(bytes, options.salvage))) return true;
     auto sectors = std::make_shared<SectorImage>();
-    if (!DecodeContainer(container, bytes.data(), bytes.size(), options, sectors.get(), error))
+    if (!DecodeContainer(container, bytes->data(), bytes->size(), options, sectors.get(), error))
         return false;
     sectors_ = std::move(sectors);
-    KeepDecoded(std::move(bytes), options.salvage, sectors_);
+    KeepDecoded({std::move(bytes), options.salvage, sectors_});
     return true;
 }
 

@@ -43,26 +43,43 @@ const PositionTables& Tables() {
 }
 
 // The compressed data, most significant bit first, through a buffer of up
-// to 64 bits filled a byte at a time.
+// to 64 bits, filled eight bytes at a time while eight are left.
 class BitReader {
 public:
     BitReader(const uint8_t* data, size_t size) : at_(data), end_(data + size) {}
-    // False when the data has ended before `n` (up to 16) bits.
-    bool Bits(uint32_t n, uint32_t* value) {
-        if (held_ < n) {
-            while (held_ <= 56 && at_ < end_) {
-                buffer_ |= uint64_t(*at_++) << (56 - held_);
-                held_ += 8;
-            }
-            if (held_ < n) return false;
+    // Holds 56 bits or more, or all that are left.
+    void Fill() {
+        if (end_ - at_ >= 8) {
+            // The bits loaded past the 56th are the next ones' own: the
+            // next fill puts the same there.
+            buffer_ |= Load(at_) >> held_;
+            at_ += (63 - held_) >> 3;
+            held_ |= 56;
+            return;
         }
-        *value = uint32_t(buffer_ >> (64 - n));
+        while (held_ <= 56 && at_ < end_) {
+            buffer_ |= uint64_t(*at_++) << (56 - held_);
+            held_ += 8;
+        }
+    }
+    uint32_t Held() const { return held_; }
+    // The next `n` bits (1 to 16) of those held.
+    uint32_t Take(uint32_t n) {
+        const uint32_t value = uint32_t(buffer_ >> (64 - n));
         buffer_ <<= n;
         held_ -= n;
-        return true;
+        return value;
     }
 
 private:
+    static uint64_t Load(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+        return v;
+    }
     const uint8_t* at_;
     const uint8_t* end_;
     uint64_t buffer_ = 0;  // the bits held, from the top
@@ -84,7 +101,7 @@ AdaptiveCode::AdaptiveCode() {
         child_[j] = i;
         parent_[i] = parent_[i + 1] = j;
     }
-    count_[kNodes] = kCountStop;
+    for (uint32_t i = kNodes; i < kNodes + kStops; ++i) count_[i] = kCountStop;
     parent_[kRoot] = 0;
 }
 
@@ -117,6 +134,16 @@ void AdaptiveCode::Rebuild() {
     }
 }
 
+uint32_t AdaptiveCode::FirstNotBelow(uint32_t from, uint32_t count) const {
+    // The counts being ordered, how many of eight are below is where the
+    // first that is not stands, when it is among them.
+    for (;; from += kStops) {
+        uint32_t below = 0;
+        for (uint32_t j = 0; j < kStops; ++j) below += count_[from + j] < count;
+        if (below < kStops) return from + below;
+    }
+}
+
 void AdaptiveCode::Update(uint32_t symbol) {
     if (count_[kRoot] == kCountLimit) Rebuild();
     uint32_t c = parent_[symbol + kNodes];
@@ -124,61 +151,75 @@ void AdaptiveCode::Update(uint32_t symbol) {
         const uint32_t k = ++count_[c];
         // A node whose count passes its neighbour's changes place with the
         // last node of a lower count (the stop ends the search).
-        uint32_t l = c + 1;
-        if (k > count_[l]) {
-            while (k > count_[++l]) {
-            }
-            --l;
+        if (k > count_[c + 1]) {
+            const uint32_t l = FirstNotBelow(c + 2, k) - 1;
             count_[c] = count_[l];
             count_[l] = k;
             const uint32_t i = child_[c];
-            parent_[i] = l;
-            if (i < kNodes) parent_[i + 1] = l;
+            parent_[i] = uint16_t(l);
+            if (i < kNodes) parent_[i + 1] = uint16_t(l);
             const uint32_t j = child_[l];
-            child_[l] = i;
-            parent_[j] = c;
-            if (j < kNodes) parent_[j + 1] = c;
-            child_[c] = j;
+            child_[l] = uint16_t(i);
+            parent_[j] = uint16_t(c);
+            if (j < kNodes) parent_[j + 1] = uint16_t(c);
+            child_[c] = uint16_t(j);
             c = l;
         }
     } while ((c = parent_[c]) != 0);
 }
 
-bool Expand(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out) {
+bool Expand(const uint8_t* data, size_t size, size_t limit, Expanded* out) {
     const PositionTables& tables = Tables();
     AdaptiveCode code;
     BitReader in(data, size);
-    uint8_t window[kWindow];
-    std::memset(window, ' ', sizeof window);
-    uint32_t r = kFirstWrite;
-    auto put = [&](uint8_t b) {
-        out->push_back(b);
-        window[r] = b;
-        r = (r + 1) & (kWindow - 1);
+    // The output follows the window's first spaces, so that every match
+    // is copied from the bytes before it; a match's last block of 16 may
+    // pass its end by up to 15.
+    constexpr size_t kBlock = 16;
+    out->window.reset(new uint8_t[kWindow + limit + kBlock]);
+    std::memset(out->window.get(), ' ', kWindow);
+    uint8_t* const begin = out->window.get() + kWindow;
+    uint8_t* const stop = begin + limit;
+    uint8_t* at = begin;
+    auto end = [&](bool whole) {
+        out->size = size_t(at - begin);
+        return whole;
     };
     for (;;) {
-        uint32_t node = code.Child(AdaptiveCode::kRoot), bit = 0;
+        in.Fill();
+        uint32_t node = code.Child(AdaptiveCode::kRoot);
         while (node < AdaptiveCode::kNodes) {
-            if (!in.Bits(1, &bit)) return true;
-            node = code.Child(node + bit);
+            if (in.Held() == 0) {
+                in.Fill();
+                if (in.Held() == 0) return end(true);
+            }
+            node = code.Child(node + in.Take(1));
         }
         const uint32_t symbol = node - AdaptiveCode::kNodes;
         code.Update(symbol);
         if (symbol < 256) {
-            if (out->size() >= limit) return false;
-            put(uint8_t(symbol));
+            if (at == stop) return end(false);
+            *at++ = uint8_t(symbol);
             continue;
         }
-        uint32_t first = 0, rest = 0;
-        if (!in.Bits(8, &first)) return true;
+        if (in.Held() < 14) in.Fill();
+        if (in.Held() < 8) return end(true);
+        const uint32_t first = in.Take(8);
         const uint32_t more = tables.length[first] - 2;
-        if (!in.Bits(more, &rest)) return true;
+        if (in.Held() < more) return end(true);
+        const uint32_t rest = in.Take(more);
         const uint32_t low = (first << more | rest) & ((1u << kLowBits) - 1);
         const uint32_t distance = uint32_t(tables.upper[first]) << kLowBits | low;
         const uint32_t length = symbol - 256 + kShortestMatch;
-        if (out->size() + length > limit) return false;
-        const uint32_t from = (r - distance - 1) & (kWindow - 1);
-        for (uint32_t k = 0; k < length; ++k) put(window[(from + k) & (kWindow - 1)]);
+        if (length > size_t(stop - at)) return end(false);
+        const uint8_t* from = at - distance - 1;
+        if (distance + 1 >= kBlock) {
+            // Each block read lies wholly before the one written.
+            for (uint32_t k = 0; k < length; k += kBlock) std::memcpy(at + k, from + k, kBlock);
+        } else {
+            for (uint32_t k = 0; k < length; ++k) at[k] = from[k];
+        }
+        at += length;
     }
 }
 

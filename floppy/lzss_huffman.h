@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace lzss_huffman {
 
@@ -41,10 +41,16 @@ public:
     void Update(uint32_t symbol);
 
 private:
+    // Counts are compared eight at a time in Update's search.
+    static constexpr uint32_t kStops = 8;
     void Rebuild();
-    uint32_t count_[kNodes + 1];  // the last a stop above every count
-    uint32_t child_[kNodes];
-    uint32_t parent_[kNodes + kSymbols];
+    // The first node from `from` on whose count is `count` or more.
+    uint32_t FirstNotBelow(uint32_t from, uint32_t count) const;
+    // Ordered by count (which Update and Rebuild keep so), and stops above
+    // every count after the root.
+    uint32_t count_[kNodes + kStops];
+    uint16_t child_[kNodes];
+    uint16_t parent_[kNodes + kSymbols];
 };
 
 // The fixed code of a distance's upper six bits: its bits, most significant
@@ -54,10 +60,18 @@ struct PositionCode {
 };
 PositionCode PositionCodeOf(uint32_t upper);
 
-// Expands `size` bytes of compressed data, appending to *out, until the
-// data ends (its last bits pad a byte). False when the output would pass
-// `limit` bytes, with what was expanded up to there.
-bool Expand(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out);
+// What Expand made: its window's first spaces, then the bytes expanded
+// (at most the limit it was given).
+struct Expanded {
+    std::unique_ptr<uint8_t[]> window;
+    size_t size = 0;
+    const uint8_t* data() const { return window.get() + kWindow; }
+};
+
+// Expands `size` bytes of compressed data until the data ends (its last
+// bits pad a byte). False when the output would pass `limit` bytes, with
+// what was expanded up to there.
+bool Expand(const uint8_t* data, size_t size, size_t limit, Expanded* out);
 
 }  // namespace lzss_huffman
 

@@ -112,7 +112,7 @@ bool DecodeTeledisk(const uint8_t* data, size_t size, const DecodeOptions& optio
     const bool comment = data[7] & kCommentFollows;
     // The rest, expanded where it is compressed, never past what a floppy's
     // tracks take.
-    std::vector<uint8_t> expanded;
+    lzss_huffman::Expanded expanded;
     const uint8_t* p = data + kHeaderSize;
     const uint8_t* end = data + size;
     if (data[0] == 't') {
@@ -121,7 +121,7 @@ bool DecodeTeledisk(const uint8_t* data, size_t size, const DecodeOptions& optio
             return false;
         }
         p = expanded.data();
-        end = p + expanded.size();
+        end = p + expanded.size;
     }
     const uint8_t* start = p;
     auto fail = [&](const std::string& why) {

@@ -160,12 +160,12 @@ TEST(LzssHuffman, ExpandsWhatWasCompressed) {
     for (const std::string& data :
          {std::string(), std::string("a"), std::string(100000, 'x'), raw.substr(0, 300000)}) {
         const std::string packed = CompressAdvanced(data);
-        std::vector<uint8_t> out;
+        lzss_huffman::Expanded out;
         EXPECT_TRUE(lzss_huffman::Expand(reinterpret_cast<const uint8_t*>(packed.data()),
                                          packed.size(), data.size() + 65536, &out));
         // The padding after the data may expand to a little more.
-        ASSERT_GE(out.size(), data.size());
-        EXPECT_TRUE(std::string(out.begin(), out.begin() + long(data.size())) == data);
+        ASSERT_GE(out.size, data.size());
+        EXPECT_TRUE(std::string(out.data(), out.data() + data.size()) == data);
     }
 }
 
@@ -387,6 +387,30 @@ TEST_F(ContainerVolume, IsReadInPlaceUpToASectorThatCannotBeRead) {
         EXPECT_EQ(got, -1);
         EXPECT_EQ(total, 100u * 512);
         EXPECT_TRUE(std::equal(read.begin(), read.begin() + total, volume.begin()));
+        v.Close();
+    }
+}
+
+// A volume is opened several times in a run; a container rewritten between
+// two openings, to the same size and the same bytes up to its last
+// sector's, is read as it is now.
+TEST_F(ContainerVolume, IsReadAsItIsNowWhenRewrittenBetweenOpenings) {
+    const Bytes changed = [&] {
+        Bytes b = volume;
+        b.back() ^= 0xFF;
+        return b;
+    }();
+    for (const Bytes* now : {&volume, &changed, &changed, &volume}) {
+        const std::string path =
+            Put("disk.imd",
+                ImageDiskFile(FloppyImage("DEMO    PKG", std::string(now->begin(), now->end())),
+                              k1440K));
+        ImageVolume v;
+        std::string error;
+        ASSERT_TRUE(v.Open(&system, path, "", "DEMO.PKG", &error)) << error;
+        Bytes read(volume.size() + 1);
+        EXPECT_EQ(v.Read(read.data(), uint32_t(read.size())), int32_t(volume.size()));
+        EXPECT_TRUE(std::equal(now->begin(), now->end(), read.begin()));
         v.Close();
     }
 }
