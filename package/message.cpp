@@ -77,6 +77,15 @@ int PkgUnansweredMessage(const PkgMessageInfo& message, unsigned style) {
     return PKG_IDOK;
 }
 
+bool PkgCutRetryQuestion(std::string* text) {
+    static const std::string kRetry = "\r\nRetry?";
+    if (text->size() < kRetry.size() ||
+        text->compare(text->size() - kRetry.size(), kRetry.size(), kRetry) != 0)
+        return false;
+    text->resize(text->size() - kRetry.size());
+    return true;
+}
+
 int PkgMessage(PkgHost* host, PkgWindow owner, unsigned caption, unsigned message, unsigned style,
                ...) {
     va_list values;

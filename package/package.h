@@ -86,6 +86,10 @@ PkgMessageInfo PkgDescribeMessage(unsigned id);
 // request, No to a question, Yes to whether to give up (so that a disk
 // nobody gives ends the reading).
 int PkgUnansweredMessage(const PkgMessageInfo& message, unsigned style);
+// A message's text without the line "Retry?" that the string table ends its
+// questions with (the line an answer replaces, or that nobody is there to
+// answer); false when the text has none.
+bool PkgCutRetryQuestion(std::string* text);
 
 // ---------------------------------------------------------------------------
 // The package format's numbers.

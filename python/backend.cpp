@@ -34,8 +34,7 @@ namespace {
 // ends with is no part of a failure.
 std::string FailureText(const char* text) {
     std::string s = text;
-    const size_t retry = s.rfind("\r\nRetry?");
-    if (retry != std::string::npos) s.erase(retry);
+    PkgCutRetryQuestion(&s);
     for (size_t at; (at = s.find("\r\n")) != std::string::npos;) s.replace(at, 2, " ");
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;

@@ -58,11 +58,8 @@ int Answer(const PkgMessageInfo& message, const char* text, const char*, unsigne
     const int answer = PkgUnansweredMessage(message, style);
     if (message.kind == PKG_MSG_INSERT_DISK || message.kind == PKG_MSG_ABORT) return answer;
     std::string told = text;
+    if (answer == PKG_IDCANCEL) PkgCutRetryQuestion(&told);
     for (size_t at; (at = told.find("\r\n")) != std::string::npos;) told.replace(at, 2, "\n");
-    const std::string retry = "\nRetry?";
-    if (answer == PKG_IDCANCEL && told.size() >= retry.size() &&
-        told.compare(told.size() - retry.size(), retry.size(), retry) == 0)
-        told.resize(told.size() - retry.size());
     Say(told);
     return answer;
 }

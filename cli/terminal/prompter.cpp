@@ -8,17 +8,6 @@
 
 namespace {
 
-// A question's text ends in a line "Retry?" that its answer replaces: the
-// text without it, and whether it had it.
-bool CutRetry(std::string* text) {
-    static const std::string kRetry = "\r\nRetry?";
-    if (text->size() < kRetry.size() ||
-        text->compare(text->size() - kRetry.size(), kRetry.size(), kRetry) != 0)
-        return false;
-    text->resize(text->size() - kRetry.size());
-    return true;
-}
-
 // The disk questions: after each the library opens the disk's volume again.
 bool IsDiskQuestion(const PkgMessageInfo& message) {
     return message.kind == PKG_MSG_INSERT_DISK || message.kind == PKG_MSG_WRONG_DISK ||
@@ -82,7 +71,7 @@ int TerminalPrompter::Ask(const PkgMessageInfo& message, const char* text, const
     // whether to abort answers itself.
     const bool abort = message.kind == PKG_MSG_ABORT;
     std::string told = text;
-    const bool retry = CutRetry(&told);
+    const bool retry = PkgCutRetryQuestion(&told);
     if (!abort || (interactive_ && !Interrupted())) {
         if (volumes_ != nullptr && volumes_->reading() && message.kind == PKG_MSG_INSERT_DISK &&
             !interactive_)
